@@ -1,0 +1,555 @@
+// Velquora's own dashboard backend, for the tests and for trying the application out.
+//
+//   cd tests/backend && ZANTREL_WEB_PORT=7900 node_modules/.bin/bun dashboard/server.ts
+//
+// Environment: ZANTREL_WEB_PORT (default 7900), ZANTREL_WEB_HOST (default 127.0.0.1) and
+// ZANTREL_WEB_TOKEN (when set, /api/*, /ws, /ws/term and the control API need it, as the query
+// parameter "token" or as "Authorization: Bearer …"). It starts with the demo model of
+// fixtures/demo.ts. With VELQUORA_TEST_PARENT_PID it exits once that process is gone.
+// No request input ever reaches a shell or the file system.
+//
+// The application's interface: the /api/ envelope {ok, result, error}; GET /api/broker,
+// POST /api/session {session_id} (select), POST /api/messages/send, GET /api/live,
+// GET /api/activity; unknown endpoints answer 404 {ok:false, error:"unknown endpoint …"}.
+// /ws pushes {"type":"state","data":…} on connect and on every change, answers "ping" with "pong".
+// /ws/term is a fake terminal: input {"t":"i","d":…} comes back as binary UTF-8 output,
+// resizes {"t":"r","c":…,"r":…} are recorded. Nothing is ever run.
+// Test helpers under /api/: /api/__echo[/…] answers what it received, /api/__hang never answers.
+//
+// The control API shapes what the server does; it answers loopback peers only, under the same
+// token rule. Bodies and answers are JSON.
+//   GET  /__control/health                 {ok:true}
+//   POST /__control/reset                  demo model back, faults, refusals and the log cleared
+//   GET  /__control/state                  the model
+//   POST /__control/state                  body = a model {selected, brokerAlive, sessions:[…]}; pushes
+//   GET  /__control/dashboard              the state that /ws would push now
+//   POST /__control/push                   pushes the state to every /ws socket now
+//   POST /__control/ws/text      {text}    one raw text frame to every /ws socket
+//   POST /__control/ws/close     {code?, reason?, which?: "ws"|"term"|"all"}  closes sockets
+//   POST /__control/ws/refuse    {count, status?, path?: "/ws"|"/ws/term"}  refuses next upgrades
+//   GET  /__control/sockets                counts of open sockets, upgrades seen and refused
+//   POST /__control/fault        {path, method?, delay_ms?, status?, body?, body_base64?,
+//                                 content_type?, hang?, times?}  shapes the answers of one path
+//   POST /__control/faults/clear           removes every fault
+//   GET  /__control/log                    {requests:[…]} every /api and socket request, in order
+//   POST /__control/log/clear
+//   GET  /__control/term                   the terminal sockets with query, inputs and resizes
+//   POST /__control/term/send    {id?, base64?, text?}  one binary (base64) or text frame
+//   POST /__control/term/exit    {id?, code?, error?}   sends {"t":"exit",…} and closes
+// A missing terminal id means the most recently opened terminal.
+
+import type { Server, ServerWebSocket } from "bun";
+import { createHash, timingSafeEqual } from "node:crypto";
+import { demoModel } from "../fixtures/demo";
+
+type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+type JsonObject = { [key: string]: Json };
+
+interface SessionEntry {
+  session: JsonObject;
+  [key: string]: Json;
+}
+
+interface Model {
+  selected: string | null;
+  brokerAlive: boolean;
+  sessions: SessionEntry[];
+}
+
+interface Fault {
+  path: string;
+  method: string | null;
+  delayMs: number;
+  status: number | null;
+  body: Uint8Array | null;
+  contentType: string;
+  hang: boolean;
+  times: number | null;
+}
+
+interface LogEntry {
+  seq: number;
+  at: number;
+  method: string;
+  path: string;
+  rawQuery: string;
+  query: [string, string][];
+  headers: { authorization: string | null; "content-type": string | null };
+  body: Json;
+  bodyText: string;
+  kind: "http" | "ws" | "term";
+}
+
+interface TermData {
+  kind: "term";
+  id: number;
+  query: [string, string][];
+  inputs: string[];
+  resizes: { c: Json; r: Json }[];
+  textFrames: string[];
+  open: boolean;
+}
+
+interface DashData {
+  kind: "ws";
+  id: number;
+}
+
+type SocketData = TermData | DashData;
+
+const port = Number(process.env.ZANTREL_WEB_PORT || 7900);
+const host = process.env.ZANTREL_WEB_HOST || "127.0.0.1";
+const token = process.env.ZANTREL_WEB_TOKEN || "";
+const logLimit = 5000;
+
+let model: Model = normaliseModel(demoModel() as unknown as JsonObject);
+let faults: Fault[] = [];
+let requestLog: LogEntry[] = [];
+let seq = 0;
+let socketSeq = 0;
+const refusals = { "/ws": { count: 0, status: 403 }, "/ws/term": { count: 0, status: 403 } };
+const counters = { wsUpgrades: 0, termUpgrades: 0, refused: 0 };
+const dashSockets = new Set<ServerWebSocket<SocketData>>();
+const termSockets = new Map<number, ServerWebSocket<SocketData>>();
+const termRecords: TermData[] = [];
+
+// ---------- helpers ----------
+
+function digest(text: string): Buffer {
+  return createHash("sha256").update(text).digest();
+}
+
+function tokenMatches(req: Request, url: URL): boolean {
+  if (!token) return true;
+  const header = req.headers.get("authorization") || "";
+  const bearer = header.toLowerCase().startsWith("bearer ") ? header.slice(7) : null;
+  const expected = digest(token);
+  for (const candidate of [url.searchParams.get("token"), bearer]) {
+    if (candidate !== null && timingSafeEqual(digest(candidate), expected)) return true;
+  }
+  return false;
+}
+
+function isLoopback(address: string | undefined): boolean {
+  if (!address) return false;
+  return address === "::1" || address.startsWith("127.") || address.startsWith("::ffff:127.");
+}
+
+function json(value: unknown, status = 200): Response {
+  return new Response(JSON.stringify(value), {
+    status,
+    headers: { "content-type": "application/json; charset=utf-8" },
+  });
+}
+
+function ok(result?: Json): Response {
+  return result === undefined ? json({ ok: true }) : json({ ok: true, result });
+}
+
+function fail(status: number, error: string): Response {
+  return json({ ok: false, error }, status);
+}
+
+// A refused upgrade ends the connection, so that the client sees the refusal at once.
+function refuse(status: number, error: string): Response {
+  const res = fail(status, error);
+  res.headers.set("connection", "close");
+  return res;
+}
+
+function isObject(v: unknown): v is JsonObject {
+  return typeof v === "object" && v !== null && !Array.isArray(v);
+}
+
+function normaliseModel(raw: unknown): Model {
+  const src = isObject(raw) ? raw : {};
+  const sessions: SessionEntry[] = [];
+  for (const entry of Array.isArray(src.sessions) ? src.sessions : []) {
+    if (isObject(entry) && isObject(entry.session) && typeof entry.session.id === "string") {
+      sessions.push(entry as SessionEntry);
+    }
+  }
+  const selected = typeof src.selected === "string" ? src.selected : sessions[0]?.session.id ?? null;
+  return { selected, brokerAlive: src.brokerAlive !== false, sessions };
+}
+
+function findSession(id: unknown): SessionEntry | undefined {
+  return typeof id === "string" ? model.sessions.find((s) => s.session.id === id) : undefined;
+}
+
+// Keys of a session entry that the model keeps for its own endpoints, not for the state push.
+const privateKeys = new Set(["session", "live", "activity"]);
+
+function dashboardState(): JsonObject {
+  const entry = findSession(model.selected);
+  const state: JsonObject = {
+    sessionId: entry ? entry.session.id : null,
+    session: entry ? entry.session : null,
+    sessions: model.sessions.map((s) => s.session),
+    slots: [], peers: [], messages: [], guardrails: [], fileLocks: [], fileOwnership: [],
+    plan: null, knowledge: [], reviews: [], approvals: [], limits: {}, managedSlots: [],
+    awaitingHuman: false, brokerAlive: model.brokerAlive, brokerMissing: [],
+    qaMode: false, managed: false, humanGate: false, confine: true,
+  };
+  if (entry) {
+    for (const [key, value] of Object.entries(entry)) {
+      if (!privateKeys.has(key)) state[key] = value;
+    }
+  }
+  return state;
+}
+
+function pushState(): void {
+  const frame = JSON.stringify({ type: "state", data: dashboardState() });
+  for (const ws of dashSockets) ws.sendText(frame);
+}
+
+function pairs(params: URLSearchParams): [string, string][] {
+  return [...params.entries()];
+}
+
+function record(entry: Omit<LogEntry, "seq" | "at">): void {
+  requestLog.push({ seq: ++seq, at: Date.now(), ...entry });
+  if (requestLog.length > logLimit) requestLog.splice(0, requestLog.length - logLimit);
+}
+
+function requestHeaders(req: Request) {
+  return { authorization: req.headers.get("authorization"), "content-type": req.headers.get("content-type") };
+}
+
+function parseJson(text: string): Json {
+  if (!text) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+function sleep(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function latestTerm(id: unknown): ServerWebSocket<SocketData> | undefined {
+  if (typeof id === "number") return termSockets.get(id);
+  let last: ServerWebSocket<SocketData> | undefined;
+  for (const ws of termSockets.values()) last = ws;
+  return last;
+}
+
+function nextMessageId(entry: SessionEntry): number {
+  const list = Array.isArray(entry.messages) ? entry.messages : [];
+  let max = 0;
+  for (const m of list) if (isObject(m) && typeof m.id === "number" && m.id > max) max = m.id;
+  return max + 1;
+}
+
+// ---------- the application's endpoints ----------
+
+type Handler = (req: Request, url: URL, body: Json) => Response | Promise<Response>;
+
+const getRoutes: Record<string, Handler> = {
+  "/api/broker": () => ok({ alive: model.brokerAlive, sessions: model.sessions.length }),
+  "/api/live": (_req, url) => {
+    const entry = findSession(url.searchParams.get("session_id"));
+    if (!entry) return fail(404, "unknown session");
+    return ok(isObject(entry.live) ? entry.live : {});
+  },
+  "/api/activity": (_req, url) => {
+    const entry = findSession(url.searchParams.get("session_id"));
+    if (!entry) return fail(404, "unknown session");
+    const after = Number(url.searchParams.get("after_id") || 0);
+    const limit = Math.max(0, Number(url.searchParams.get("limit") || 600));
+    const all = Array.isArray(entry.activity) ? entry.activity : [];
+    const newer = all.filter((e) => !isObject(e) || typeof e.id !== "number" || e.id > after);
+    return ok(newer.slice(Math.max(0, newer.length - limit)));
+  },
+};
+
+const postRoutes: Record<string, Handler> = {
+  "/api/session": (_req, _url, body) => {
+    const id = isObject(body) ? body.session_id : undefined;
+    if (typeof id !== "string" || !id) return fail(400, "session_id is required");
+    if (!findSession(id)) return fail(404, `unknown session ${id}`);
+    model.selected = id;
+    pushState();
+    return ok();
+  },
+  "/api/messages/send": (_req, _url, body) => {
+    if (!isObject(body)) return fail(400, "a JSON object body is required");
+    const entry = findSession(body.session_id);
+    if (!entry) return fail(404, `unknown session ${String(body.session_id)}`);
+    const text = typeof body.text === "string" ? body.text.trim() : "";
+    if (!text) return fail(400, "text is required");
+    const toAll = body.slot_id === "all" || body.slot_id === undefined || body.slot_id === null;
+    const slots = Array.isArray(entry.slots) ? entry.slots : [];
+    const slot = toAll ? undefined : slots.find((s) => isObject(s) && s.id === body.slot_id);
+    if (!toAll && !slot) return fail(404, `unknown slot ${String(body.slot_id)}`);
+    const message: JsonObject = {
+      id: nextMessageId(entry),
+      msg_type: "chat",
+      from_id: "human",
+      to_id: toAll ? "all" : (isObject(slot) && typeof slot.peer_id === "string" ? slot.peer_id : `slot-${String(body.slot_id)}`),
+      from_slot_id: null,
+      to_slot_id: toAll ? null : (body.slot_id as number),
+      text,
+      interrupt: body.interrupt === true,
+      sent_at: new Date().toISOString(),
+    };
+    entry.messages = [...(Array.isArray(entry.messages) ? entry.messages : []), message];
+    entry.session.last_active_at = Date.now();
+    if (model.selected === entry.session.id) pushState();
+    return ok({ id: message.id as number });
+  },
+};
+
+async function answerApi(req: Request, url: URL): Promise<Response> {
+  const bytes = new Uint8Array(await req.arrayBuffer());
+  const bodyText = new TextDecoder().decode(bytes);
+  const body = parseJson(bodyText);
+  record({
+    kind: "http", method: req.method, path: url.pathname, rawQuery: url.search.replace(/^\?/, ""),
+    query: pairs(url.searchParams), headers: requestHeaders(req), body, bodyText,
+  });
+  if (!tokenMatches(req, url)) return fail(401, "unauthorized");
+
+  const fault = faults.find((f) => f.path === url.pathname && (f.method === null || f.method === req.method));
+  if (fault) {
+    if (fault.times !== null && --fault.times <= 0) faults = faults.filter((f) => f !== fault);
+    if (fault.hang) return new Promise<Response>(() => {});
+    if (fault.delayMs > 0) await sleep(fault.delayMs);
+    if (fault.status !== null) {
+      return new Response(fault.body ?? new Uint8Array(), {
+        status: fault.status,
+        headers: { "content-type": fault.contentType },
+      });
+    }
+  }
+
+  if (url.pathname === "/api/__hang") return new Promise<Response>(() => {});
+  if (url.pathname === "/api/__echo" || url.pathname.startsWith("/api/__echo/")) {
+    const queryMap: Record<string, string[]> = {};
+    for (const [k, v] of url.searchParams.entries()) (queryMap[k] ??= []).push(v);
+    return ok({
+      method: req.method, path: url.pathname, rawQuery: url.search.replace(/^\?/, ""),
+      query: pairs(url.searchParams), queryMap, headers: requestHeaders(req), body, bodyText,
+    } as unknown as Json);
+  }
+
+  const routes = req.method === "GET" ? getRoutes : req.method === "POST" ? postRoutes : {};
+  const handler = routes[url.pathname];
+  if (!handler) return fail(404, `unknown endpoint ${req.method} ${url.pathname}`);
+  if (req.method === "POST" && bytes.length > 0 && body === null && bodyText.trim() !== "null") {
+    return fail(400, "the body is not JSON");
+  }
+  return handler(req, url, body);
+}
+
+// ---------- the control API ----------
+
+function decodeBase64(text: unknown): Uint8Array | null {
+  return typeof text === "string" ? new Uint8Array(Buffer.from(text, "base64")) : null;
+}
+
+async function answerControl(req: Request, url: URL, server: Server): Promise<Response> {
+  if (!isLoopback(server.requestIP(req)?.address)) return fail(403, "the control API answers loopback only");
+  if (!tokenMatches(req, url)) return fail(401, "unauthorized");
+  const body = parseJson(await req.text());
+  const b: JsonObject = isObject(body) ? body : {};
+  const route = `${req.method} ${url.pathname.slice("/__control".length)}`;
+
+  switch (route) {
+    case "GET /health":
+      return ok();
+    case "POST /reset":
+      model = normaliseModel(demoModel() as unknown as JsonObject);
+      faults = [];
+      requestLog = [];
+      refusals["/ws"].count = 0;
+      refusals["/ws/term"].count = 0;
+      pushState();
+      return ok();
+    case "GET /state":
+      return ok(model as unknown as Json);
+    case "POST /state":
+      if (!isObject(body)) return fail(400, "the model must be a JSON object");
+      model = normaliseModel(body);
+      pushState();
+      return ok({ sessions: model.sessions.length, selected: model.selected });
+    case "GET /dashboard":
+      return ok(dashboardState());
+    case "POST /push":
+      pushState();
+      return ok({ sockets: dashSockets.size });
+    case "POST /ws/text": {
+      if (typeof b.text !== "string") return fail(400, "text is required");
+      for (const ws of dashSockets) ws.sendText(b.text);
+      return ok({ sockets: dashSockets.size });
+    }
+    case "POST /ws/close": {
+      const code = typeof b.code === "number" ? b.code : 1001;
+      const reason = typeof b.reason === "string" ? b.reason : "closed by the test";
+      const which = typeof b.which === "string" ? b.which : "ws";
+      let closed = 0;
+      if (which === "ws" || which === "all") for (const ws of [...dashSockets]) { ws.close(code, reason); closed++; }
+      if (which === "term" || which === "all") for (const ws of [...termSockets.values()]) { ws.close(code, reason); closed++; }
+      return ok({ closed });
+    }
+    case "POST /ws/refuse": {
+      const count = typeof b.count === "number" ? Math.max(0, Math.floor(b.count)) : 1;
+      const status = typeof b.status === "number" ? b.status : 403;
+      const paths = b.path === "/ws" || b.path === "/ws/term" ? [b.path] : ["/ws", "/ws/term"] as const;
+      for (const p of paths) refusals[p as "/ws" | "/ws/term"] = { count, status };
+      return ok();
+    }
+    case "GET /sockets":
+      return ok({ ws: dashSockets.size, term: termSockets.size, ...counters });
+    case "POST /fault": {
+      if (typeof b.path !== "string" || !b.path.startsWith("/api/")) return fail(400, "path must start with /api/");
+      const fault: Fault = {
+        path: b.path,
+        method: typeof b.method === "string" ? b.method.toUpperCase() : null,
+        delayMs: typeof b.delay_ms === "number" ? b.delay_ms : 0,
+        status: typeof b.status === "number" ? b.status : null,
+        body: decodeBase64(b.body_base64) ?? (typeof b.body === "string" ? new TextEncoder().encode(b.body) : null),
+        contentType: typeof b.content_type === "string" ? b.content_type : "application/json",
+        hang: b.hang === true,
+        times: typeof b.times === "number" ? b.times : null,
+      };
+      faults = [fault, ...faults.filter((f) => !(f.path === fault.path && f.method === fault.method))];
+      return ok();
+    }
+    case "POST /faults/clear":
+      faults = [];
+      return ok();
+    case "GET /log":
+      return ok({ requests: requestLog as unknown as Json });
+    case "POST /log/clear":
+      requestLog = [];
+      return ok();
+    case "GET /term":
+      return ok(termRecords as unknown as Json);
+    case "POST /term/send": {
+      const ws = latestTerm(b.id);
+      if (!ws) return fail(404, "no open terminal");
+      const bytes = decodeBase64(b.base64);
+      if (bytes) ws.sendBinary(bytes);
+      else if (typeof b.text === "string") ws.sendText(b.text);
+      else return fail(400, "base64 or text is required");
+      return ok();
+    }
+    case "POST /term/exit": {
+      const ws = latestTerm(b.id);
+      if (!ws) return fail(404, "no open terminal");
+      const exit: JsonObject = { t: "exit", code: b.code ?? 0 };
+      if (typeof b.error === "string") exit.error = b.error;
+      ws.sendText(JSON.stringify(exit));
+      ws.close(1000, "exit");
+      return ok();
+    }
+  }
+  return fail(404, `unknown control route ${route}`);
+}
+
+// ---------- sockets ----------
+
+function upgrade(req: Request, url: URL, server: Server): Response | undefined {
+  const path = url.pathname as "/ws" | "/ws/term";
+  const isTerm = path === "/ws/term";
+  record({
+    kind: isTerm ? "term" : "ws", method: req.method, path, rawQuery: url.search.replace(/^\?/, ""),
+    query: pairs(url.searchParams), headers: requestHeaders(req), body: null, bodyText: "",
+  });
+  if (isTerm) counters.termUpgrades++;
+  else counters.wsUpgrades++;
+  const refusal = refusals[path];
+  if (refusal.count > 0) {
+    refusal.count--;
+    counters.refused++;
+    return refuse(refusal.status, "upgrade refused by the test");
+  }
+  if (!tokenMatches(req, url)) return refuse(401, "unauthorized");
+  const data: SocketData = isTerm
+    ? { kind: "term", id: ++socketSeq, query: pairs(url.searchParams), inputs: [], resizes: [], textFrames: [], open: true }
+    : { kind: "ws", id: ++socketSeq };
+  if (server.upgrade(req, { data })) return undefined;
+  return refuse(400, "a WebSocket upgrade was expected");
+}
+
+const server = Bun.serve<SocketData, never>({
+  port,
+  hostname: host,
+  // Hanging answers are a feature of this server: never let Bun cut an idle request.
+  idleTimeout: 0,
+  async fetch(req, srv) {
+    const url = new URL(req.url);
+    if (url.pathname === "/ws" || url.pathname === "/ws/term") return upgrade(req, url, srv);
+    if (url.pathname.startsWith("/__control/")) return answerControl(req, url, srv);
+    if (url.pathname.startsWith("/api/")) return answerApi(req, url);
+    return new Response("Velquora test backend: the API lives under /api/.\n", { status: 404 });
+  },
+  websocket: {
+    open(ws) {
+      if (ws.data.kind === "ws") {
+        dashSockets.add(ws);
+        ws.sendText(JSON.stringify({ type: "state", data: dashboardState() }));
+      } else {
+        termSockets.set(ws.data.id, ws);
+        termRecords.push(ws.data);
+        if (termRecords.length > 200) termRecords.shift();
+        ws.sendBinary(new TextEncoder().encode("velquora test terminal\r\n$ "));
+      }
+    },
+    message(ws, message) {
+      if (ws.data.kind === "ws") {
+        if (message === "ping") ws.sendText("pong");
+        return;
+      }
+      const term = ws.data;
+      if (typeof message !== "string") return;
+      const parsed = parseJson(message);
+      if (!isObject(parsed)) {
+        term.textFrames.push(message);
+        return;
+      }
+      if (parsed.t === "i" && typeof parsed.d === "string") {
+        term.inputs.push(parsed.d);
+        // An echoing line discipline: what was typed comes back as output.
+        ws.sendBinary(new TextEncoder().encode(parsed.d.replace(/\r/g, "\r\n")));
+      } else if (parsed.t === "r") {
+        term.resizes.push({ c: parsed.c ?? null, r: parsed.r ?? null });
+      } else {
+        term.textFrames.push(message);
+      }
+    },
+    close(ws) {
+      if (ws.data.kind === "ws") dashSockets.delete(ws);
+      else {
+        ws.data.open = false;
+        termSockets.delete(ws.data.id);
+      }
+    },
+  },
+});
+
+console.log(`velquora test backend on http://${server.hostname}:${server.port}${token ? " (token required)" : ""}`);
+
+// A test that crashes cannot stop its server: the server then notices that its parent is gone.
+const parent = Number(process.env.VELQUORA_TEST_PARENT_PID || 0);
+if (parent > 0) {
+  setInterval(() => {
+    try {
+      process.kill(parent, 0);
+    } catch {
+      server.stop(true);
+      process.exit(0);
+    }
+  }, 1000);
+}
+
+for (const signal of ["SIGTERM", "SIGINT"] as const) {
+  process.on(signal, () => {
+    server.stop(true);
+    process.exit(0);
+  });
+}
