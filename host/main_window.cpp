@@ -1,0 +1,143 @@
+#include "host/main_window.h"
+
+#include "host/fonts_channel.h"
+#include "host/host_engine.h"
+#include "host/plugins/register_plugins.h"
+#include "host/push_bridge.h"
+#include "host/window_rules.h"
+
+#include "engine/method_channel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLocale>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(const Options &options, QWidget *parent)
+    : QMainWindow(parent),
+      m_ownState(options.state ? nullptr : std::make_unique<QSettings>()),
+      m_state(options.state ? options.state : m_ownState.get()),
+      m_engine(std::make_unique<HostEngine>([this](QWidget *root) { setRootWidget(root); })),
+      m_content(new QWidget(this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    auto *layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_content->setAutoFillBackground(true);
+    setCentralWidget(m_content);
+    buildMenus();
+
+    restoreFrame();
+    setMinimumSize(windowrules::minWidth, windowrules::minHeight);
+    setWindowTitle(windowrules::windowTitle(QLocale::system().uiLanguages()));
+    applyAppearance();
+
+    RegisterGeneratedPlugins(&m_engine->registry(), this, options.tray, options.preferencesFile);
+    PushBridge::shared().attach(m_engine->hostMessenger());
+    m_fontsChannel = attachFontsChannel(m_engine->hostMessenger());
+
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveFrame);
+}
+
+MainWindow::~MainWindow()
+{
+    // The root may hold channels on the engine's messenger; it goes before the engine does.
+    delete m_root;
+}
+
+void MainWindow::buildMenus()
+{
+    // The standard menus a desktop program starts with. The Window menu's title must stay
+    // exactly "Window": the application delegate finds it by that title.
+    QMenu *appMenu = menuBar()->addMenu(QStringLiteral("Velquora"));
+    QAction *quit = appMenu->addAction(QStringLiteral("Quit Velquora"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    QMenu *windowMenu = menuBar()->addMenu(QStringLiteral("Window"));
+    QAction *minimize = windowMenu->addAction(QStringLiteral("Minimize"));
+    minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(minimize, &QAction::triggered, this, [] {
+        if (QWidget *w = QApplication::activeWindow())
+            w->showMinimized();
+    });
+    QAction *zoom = windowMenu->addAction(QStringLiteral("Zoom"));
+    connect(zoom, &QAction::triggered, this, [] {
+        if (QWidget *w = QApplication::activeWindow())
+            w->isMaximized() ? w->showNormal() : w->showMaximized();
+    });
+}
+
+void MainWindow::restoreFrame()
+{
+    const QByteArray saved = m_state->value(QString::fromLatin1(frameKey)).toByteArray();
+    if (!saved.isEmpty() && restoreGeometry(saved))
+        return;
+    std::optional<QRect> available;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        available = screen->availableGeometry();
+    setGeometry(windowrules::initialFrame(available));
+}
+
+void MainWindow::saveFrame()
+{
+    m_state->setValue(QString::fromLatin1(frameKey), saveGeometry());
+    m_state->sync();
+}
+
+QColor MainWindow::backgroundColor() const
+{
+    return m_content->palette().color(QPalette::Window);
+}
+
+void MainWindow::applyAppearance()
+{
+    // Decided from the application's palette, which follows the desktop's light or dark mode.
+    const QColor colour = windowrules::background(windowrules::isDark(QGuiApplication::palette()));
+    if (m_content->palette().color(QPalette::Window) == colour
+        && m_content->palette().isBrushSet(QPalette::Active, QPalette::Window))
+        return;
+    m_applyingAppearance = true;
+    QPalette p = m_content->palette();
+    p.setColor(QPalette::Window, colour);
+    m_content->setPalette(p);
+    m_applyingAppearance = false;
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::ThemeChange:
+        if (!m_applyingAppearance)
+            applyAppearance();
+        break;
+    default:
+        break;
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    saveFrame();
+    // Hidden, not destroyed: the same window and engine come back with "显示主窗口".
+    hide();
+    event->ignore();
+}
+
+void MainWindow::setRootWidget(QWidget *root)
+{
+    if (m_root == root)
+        return;
+    delete m_root;
+    m_root = root;
+    if (root)
+        m_content->layout()->addWidget(root);
+}

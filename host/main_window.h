@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class HostEngine;
+class MethodChannel;
+class QSettings;
+class QSystemTrayIcon;
+
+// The one main window. It carries the engine: the plug-ins, the push bridge and the fonts
+// channel are set up when it is built, before the application library runs; whatever the
+// library shows becomes its content. Closing it only hides it.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        // Where the frame is kept under "velquora.main"; the user's settings when null.
+        QSettings *state = nullptr;
+        // Carries notifications where the desktop has no notification service; may be null.
+        QSystemTrayIcon *tray = nullptr;
+        // The preferences store's file; the user's own when empty.
+        QString preferencesFile;
+    };
+
+    static constexpr const char *frameKey = "velquora.main";
+
+    explicit MainWindow(const Options &options, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    HostEngine *engine() const { return m_engine.get(); }
+
+    // Replaces the content with root (the window owns it).
+    void setRootWidget(QWidget *root);
+    QWidget *rootWidget() const { return m_root; }
+
+    // The current background colour, light or dark after the application palette.
+    QColor backgroundColor() const;
+
+    void saveFrame();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void restoreFrame();
+    void applyAppearance();
+
+    std::unique_ptr<QSettings> m_ownState;
+    QSettings *m_state;
+    std::unique_ptr<HostEngine> m_engine;
+    std::unique_ptr<MethodChannel> m_fontsChannel;
+    QWidget *m_content;
+    QPointer<QWidget> m_root;
+    bool m_applyingAppearance = false;
+};
