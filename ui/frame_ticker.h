@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantAnimation>
+
+// Drives repaints while something animates: one frame signal per animation-timer tick, and
+// no timer at all once stopped. Animated values are computed from a Clock by their owners;
+// the ticker only says when to look again.
+class FrameTicker : public QObject {
+    Q_OBJECT
+public:
+    explicit FrameTicker(QObject *parent = nullptr);
+
+    void start();
+    void stop();
+    bool isRunning() const;
+
+Q_SIGNALS:
+    void frame();
+
+private:
+    QVariantAnimation anim;
+};
