@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QChar>
+#include <QFont>
+#include <QString>
+
+// The Material icon glyphs of the tour cards, drawn from the system's Material Icons font.
+namespace TourIcons {
+// The glyph of a Material icon name ("groups", "view_sidebar", …); a null QChar when unknown.
+QChar glyph(const QString &name);
+QFont font(int pixelSize);
+} // namespace TourIcons
