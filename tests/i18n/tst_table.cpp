@@ -157,6 +157,28 @@ private Q_SLOTS:
         }
     }
 
+    void shippedAsset_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("asset entry") << "Dashboard server unreachable" << "无法连接仪表盘服务器";
+        QTest::newRow("toast label") << "{label} failed: {error}" << "{label}失败：{error}";
+        QTest::newRow("backend exit") << "The backend exited (code 1). See the backend log."
+                                      << "后端已退出（退出码 1）。请查看后端日志。";
+        QTest::newRow("negative exit code") << "The backend exited (code -9). See the backend log."
+                                            << "后端已退出（退出码 -9）。请查看后端日志。";
+        QTest::newRow("http status") << "HTTP 502" << "HTTP 错误 502";
+        QTest::newRow("not a status") << "HTTP 5020" << "HTTP 5020";
+        QTest::newRow("status with newline") << "HTTP 502\n" << "HTTP 502\n";
+        QTest::newRow("built-in rule first") << "Switched to Chat" << "已切换到 聊天";
+    }
+    void shippedAsset()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(::tr(text), expected);
+    }
+
     // Rules of the asset must compile and use only the groups their patterns have.
     void assetRulesCompile()
     {
