@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+
+// The wall clock as everything that shows or compares "now" sees it. Tests pin it with
+// ClockOverride so that relative times ("3m ago", "resets in …") are exact.
+qint64 currentMsSinceEpoch();
+QDateTime currentLocalDateTime();
+
+// Pins the clock to a fixed instant for as long as it lives; not nestable.
+class ClockOverride
+{
+public:
+    explicit ClockOverride(qint64 msSinceEpoch);
+    ~ClockOverride();
+    ClockOverride(const ClockOverride &) = delete;
+    ClockOverride &operator=(const ClockOverride &) = delete;
+
+    void set(qint64 msSinceEpoch);
+    void advance(qint64 ms);
+};

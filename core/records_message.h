@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/json_record.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// One chat message.
+class Message : public JsonRecord
+{
+public:
+    using JsonRecord::JsonRecord;
+
+    qint64 id() const;
+    // "msg_type": "chat", or one of the system message types.
+    QString type() const;
+    // "sent_at" in local time. A message without a readable time keeps the moment this
+    // process first saw it, so it does not move to "now" on every state push.
+    QDateTime sentAt() const;
+    std::optional<qint64> toSlotId() const;
+};
+
+// Reads an ISO-8601 date-time as the backend writes it; invalid when it does not parse.
+QDateTime parseIsoDateTime(const QString &text);
