@@ -5,7 +5,8 @@
 // Environment: ZANTREL_WEB_PORT (default 7900), ZANTREL_WEB_HOST (default 127.0.0.1) and
 // ZANTREL_WEB_TOKEN (when set, /api/*, /ws, /ws/term and the control API need it, as the query
 // parameter "token" or as "Authorization: Bearer …"). It starts with the demo model of
-// fixtures/demo.ts. With VELQUORA_TEST_PARENT_PID it exits once that process is gone.
+// fixtures/demo.ts. With VELQUORA_TEST_PARENT_PID it exits once that process is gone;
+// VELQUORA_TEST_IGNORE_SIGTERM=1 makes it ignore the terminate signal.
 // No request input ever reaches a shell or the file system.
 //
 // The application's interface: the /api/ envelope {ok, result, error}; GET /api/broker,
@@ -547,8 +548,15 @@ if (parent > 0) {
   }, 1000);
 }
 
+// VELQUORA_TEST_IGNORE_SIGTERM=1 plays a server that hangs on shutdown, so that the supervisor
+// has to kill it; the line it prints shows that the terminate signal did arrive first.
+const ignoreTerm = process.env.VELQUORA_TEST_IGNORE_SIGTERM === "1";
 for (const signal of ["SIGTERM", "SIGINT"] as const) {
   process.on(signal, () => {
+    if (signal === "SIGTERM" && ignoreTerm) {
+      console.log("ignoring SIGTERM");
+      return;
+    }
     server.stop(true);
     process.exit(0);
   });
