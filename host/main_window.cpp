@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -21,8 +22,14 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
       m_ownState(options.state ? nullptr : std::make_unique<QSettings>()),
       m_state(options.state ? options.state : m_ownState.get()),
       m_engine(std::make_unique<HostEngine>([this](QWidget *root) { setRootWidget(root); })),
-      m_content(new QWidget(this))
+      m_content(new QWidget(this)),
+      m_frameSaver(new QTimer(this))
 {
+    // The frame is kept as it changes, so it survives a session that ends without a quit.
+    m_frameSaver->setSingleShot(true);
+    m_frameSaver->setInterval(500);
+    connect(m_frameSaver, &QTimer::timeout, this, &MainWindow::saveFrame);
+
     setObjectName(QStringLiteral("mainWindow"));
     auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -47,6 +54,7 @@ MainWindow::~MainWindow()
 {
     // The root may hold channels on the engine's messenger; it goes before the engine does.
     delete m_root;
+    PushBridge::shared().detach(m_engine->hostMessenger());
 }
 
 void MainWindow::buildMenus()
@@ -87,6 +95,7 @@ void MainWindow::restoreFrame()
 
 void MainWindow::saveFrame()
 {
+    m_frameSaver->stop();
     m_state->setValue(QString::fromLatin1(frameKey), saveGeometry());
     m_state->sync();
 }
@@ -114,6 +123,7 @@ void MainWindow::changeEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ApplicationPaletteChange:
+    case QEvent::PaletteChange:
     case QEvent::ThemeChange:
         if (!m_applyingAppearance)
             applyAppearance();
@@ -130,6 +140,20 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Hidden, not destroyed: the same window and engine come back with "显示主窗口".
     hide();
     event->ignore();
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        m_frameSaver->start();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        m_frameSaver->start();
 }
 
 void MainWindow::setRootWidget(QWidget *root)

@@ -9,6 +9,7 @@ class HostEngine;
 class MethodChannel;
 class QSettings;
 class QSystemTrayIcon;
+class QTimer;
 
 // The one main window. It carries the engine: the plug-ins, the push bridge and the fonts
 // channel are set up when it is built, before the application library runs; whatever the
@@ -47,6 +48,8 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildMenus();
@@ -59,5 +62,6 @@ private:
     std::unique_ptr<MethodChannel> m_fontsChannel;
     QWidget *m_content;
     QPointer<QWidget> m_root;
+    QTimer *m_frameSaver;
     bool m_applyingAppearance = false;
 };

@@ -34,6 +34,12 @@ bool PushBridge::attached() const
     return m_channel != nullptr;
 }
 
+void PushBridge::detach(BinaryMessenger *messenger)
+{
+    if (m_channel && m_channel->messenger() == messenger)
+        m_channel.reset();
+}
+
 void PushBridge::setRegistrar(PushRegistrar registrar)
 {
     m_registrar = std::move(registrar);

@@ -31,6 +31,8 @@ public:
     // releases) the first channel, so later calls go to the new endpoint only.
     void attach(BinaryMessenger *messenger);
     bool attached() const;
+    // Drops the channel when it lives on messenger, which is about to go away.
+    void detach(BinaryMessenger *messenger);
 
     // Replaces how registration is asked for. The default reports that this system has no
     // remote-notification service.

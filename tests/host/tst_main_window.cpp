@@ -1,0 +1,258 @@
+#include "engine/method_channel.h"
+#include "engine/plugins/file_picker.h"
+#include "engine/plugins/local_notifications.h"
+#include "engine/plugins/preferences_store.h"
+#include "engine/plugins/url_launcher.h"
+#include "engine/plugins/web_view.h"
+#include "host/app_library.h"
+#include "host/host_engine.h"
+#include "host/main_window.h"
+#include "host/push_bridge.h"
+#include "host/window_rules.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QScreen>
+#include <QSettings>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void noSavedFrame_usesTheSizingRule();
+    void savedFrame_isRestored();
+    void badSavedFrame_fallsBackToTheRule();
+    void title_andMinimumSize();
+    void background_followsLightAndDark();
+    void plugins_registeredInOrderBeforeTheLibrary();
+    void fontsChannel_answersOnTheEngine();
+    void close_hidesAndKeepsTheSameEngine();
+    void pushBridge_followsTheWindowsEngine();
+    void appLibrary_runsAndShowsItsRoot();
+    void appLibrary_missingOrBroken_data();
+    void appLibrary_missingOrBroken();
+    void candidatePaths_followTheBuildTree();
+
+private:
+    std::unique_ptr<MainWindow> makeWindow(QSettings &state);
+    QTemporaryDir m_dir;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+}
+
+std::unique_ptr<MainWindow> TestMainWindow::makeWindow(QSettings &state)
+{
+    MainWindow::Options options;
+    options.state = &state;
+    options.preferencesFile = m_dir.filePath(QStringLiteral("prefs.json"));
+    return std::make_unique<MainWindow>(options);
+}
+
+void TestMainWindow::noSavedFrame_usesTheSizingRule()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("fresh.ini")), QSettings::IniFormat);
+    const auto window = makeWindow(state);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    QCOMPARE(window->geometry(), windowrules::initialFrame(screen->availableGeometry()));
+}
+
+void TestMainWindow::savedFrame_isRestored()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("saved.ini")), QSettings::IniFormat);
+    QRect moved;
+    {
+        const auto window = makeWindow(state);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->setGeometry(QRect(40, 30, 770, 530));
+        QTRY_COMPARE(window->geometry().size(), QSize(770, 530));
+        moved = window->geometry();
+        // Kept as it changes, without a close or a quit.
+        QTRY_VERIFY(state.contains(QLatin1String(MainWindow::frameKey)));
+    }
+    const auto again = makeWindow(state);
+    QCOMPARE(again->geometry().size(), moved.size());
+}
+
+void TestMainWindow::badSavedFrame_fallsBackToTheRule()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("bad.ini")), QSettings::IniFormat);
+    state.setValue(QLatin1String(MainWindow::frameKey), QByteArrayLiteral("not a frame"));
+    const auto window = makeWindow(state);
+    QCOMPARE(window->geometry(), windowrules::initialFrame(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+void TestMainWindow::title_andMinimumSize()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("title.ini")), QSettings::IniFormat);
+    const auto window = makeWindow(state);
+    QCOMPARE(window->windowTitle(), windowrules::windowTitle(QLocale::system().uiLanguages()));
+    QCOMPARE(window->minimumSize(), QSize(760, 520));
+}
+
+void TestMainWindow::background_followsLightAndDark()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("bg.ini")), QSettings::IniFormat);
+    const auto window = makeWindow(state);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QPalette original = QApplication::palette();
+
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(dark);
+    QTRY_COMPARE(window->backgroundColor(), QColor(0x11, 0x13, 0x19));
+    // The colour is what is painted, not only what is stored.
+    const QImage shot = window->centralWidget()->grab().toImage();
+    QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2), QColor(0x11, 0x13, 0x19));
+
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+    QApplication::setPalette(light);
+    QTRY_COMPARE(window->backgroundColor(), QColor(0xF6, 0xF1, 0xE7));
+    QApplication::setPalette(original);
+}
+
+void TestMainWindow::plugins_registeredInOrderBeforeTheLibrary()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("plugins.ini")), QSettings::IniFormat);
+    const auto window = makeWindow(state);
+    PluginRegistry *plugins = window->engine()->plugins();
+    QCOMPARE(plugins->pluginKeys(), QStringList({
+                                        QString::fromLatin1(FilePicker::pluginKey),
+                                        QString::fromLatin1(LocalNotifications::pluginKey),
+                                        QString::fromLatin1(PreferencesStore::pluginKey),
+                                        QString::fromLatin1(UrlLauncher::pluginKey),
+                                        QString::fromLatin1(WebViewFactory::pluginKey),
+                                    }));
+    QVERIFY(plugins->service<FilePicker>());
+    QVERIFY(plugins->service<LocalNotifications>());
+    QVERIFY(plugins->service<UrlLauncher>());
+    QVERIFY(plugins->service<WebViewFactory>());
+    PreferencesStore *prefs = plugins->service<PreferencesStore>();
+    QVERIFY(prefs);
+    QVERIFY(prefs->setString(QStringLiteral("mode"), QStringLiteral("local")));
+    QCOMPARE(prefs->string(QStringLiteral("mode")), std::optional<QString>(QStringLiteral("local")));
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("prefs.json"))));
+    // The URL launcher refuses what is not a web or mail address.
+    QVERIFY(!plugins->service<UrlLauncher>()->openExternal(QUrl(QStringLiteral("file:///etc/passwd"))));
+}
+
+void TestMainWindow::fontsChannel_answersOnTheEngine()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("fonts.ini")), QSettings::IniFormat);
+    const auto window = makeWindow(state);
+    MethodChannel app(window->engine()->messenger(), QStringLiteral("velquora/fonts"));
+    std::optional<MethodResponse> got;
+    app.invokeMethod(QStringLiteral("families"), {}, [&](const MethodResponse &r) { got = r; });
+    QTRY_VERIFY(got.has_value());
+    QCOMPARE(got->value.toStringList(), QFontDatabase::families());
+}
+
+void TestMainWindow::close_hidesAndKeepsTheSameEngine()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("close.ini")), QSettings::IniFormat);
+    const auto window = makeWindow(state);
+    HostEngine *engine = window->engine();
+    auto *root = new QLabel(QStringLiteral("root"));
+    window->setRootWidget(root);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->close();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->engine(), engine);
+    QCOMPARE(window->rootWidget(), root);
+    window->show();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->rootWidget(), root);
+}
+
+void TestMainWindow::pushBridge_followsTheWindowsEngine()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("push.ini")), QSettings::IniFormat);
+    auto window = makeWindow(state);
+    QVERIFY(PushBridge::shared().attached());
+    MethodChannel app(window->engine()->messenger(), QStringLiteral("velquora/push"));
+    std::optional<MethodResponse> got;
+    app.invokeMethod(QStringLiteral("register"), {}, [&](const MethodResponse &r) { got = r; });
+    QTRY_VERIFY(got.has_value());
+    QVERIFY(got->isSuccess());
+    // A window that goes takes its channel with it; a later token has nowhere to go.
+    window.reset();
+    QVERIFY(!PushBridge::shared().attached());
+    PushBridge::shared().token(QByteArray("\x01", 1));
+}
+
+void TestMainWindow::appLibrary_runsAndShowsItsRoot()
+{
+    const QString binary = qEnvironmentVariable("VELQUORA_BINARY_DIR");
+    QVERIFY(!binary.isEmpty());
+    QSettings state(m_dir.filePath(QStringLiteral("library.ini")), QSettings::IniFormat);
+    const auto window = makeWindow(state);
+    // Watch the application library's question arrive on the host's fonts channel.
+    int fontQuestions = 0;
+    window->engine()->hostMessenger()->setMessageHandler(
+        QStringLiteral("velquora/fonts"), [&](const QByteArray &message, BinaryReply reply) {
+            const auto call = StandardMethodCodec::decodeMethodCall(message);
+            if (call && call->method == QLatin1String("families"))
+                ++fontQuestions;
+            reply(*StandardMethodCodec::encodeSuccessEnvelope(QStringList{QStringLiteral("Noto Sans")}));
+        });
+    AppLibrary library;
+    const QStringList candidates = AppLibrary::candidatePaths(binary + QStringLiteral("/host"));
+    QVERIFY2(library.run(candidates, window->engine()), qPrintable(library.errorText()));
+    QCOMPARE(QFileInfo(library.loadedPath()).canonicalFilePath(),
+             QFileInfo(binary + QStringLiteral("/app/libvelquora-app.so")).canonicalFilePath());
+    QVERIFY(window->rootWidget());
+    QCOMPARE(window->rootWidget()->objectName(), QStringLiteral("appShell"));
+    QTRY_COMPARE(fontQuestions, 1);
+    const auto labels = window->rootWidget()->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first()->text(), QStringLiteral("Velquora is not connected."));
+}
+
+void TestMainWindow::appLibrary_missingOrBroken_data()
+{
+    QTest::addColumn<QString>("fileContent"); // empty: no file at all
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << QString() << QStringLiteral("was not found");
+    QTest::newRow("not a library") << QStringLiteral("plain text") << QStringLiteral("could not be loaded");
+}
+
+void TestMainWindow::appLibrary_missingOrBroken()
+{
+    QFETCH(QString, fileContent);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(AppLibrary::fileName));
+    if (!fileContent.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileContent.toUtf8());
+    }
+    QSettings state(m_dir.filePath(QStringLiteral("broken.ini")), QSettings::IniFormat);
+    const auto window = makeWindow(state);
+    AppLibrary library;
+    QVERIFY(!library.run({path}, window->engine()));
+    QVERIFY2(library.errorText().contains(expected), qPrintable(library.errorText()));
+    QVERIFY(!window->rootWidget());
+}
+
+void TestMainWindow::candidatePaths_followTheBuildTree()
+{
+    QCOMPARE(AppLibrary::candidatePaths(QStringLiteral("/opt/velquora/build/host")),
+             QStringList({QStringLiteral("/opt/velquora/build/host/libvelquora-app.so"),
+                          QStringLiteral("/opt/velquora/build/app/libvelquora-app.so"),
+                          QStringLiteral("/opt/velquora/build/lib/velquora/libvelquora-app.so")}));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,91 @@
+#include "host/window_rules.h"
+
+#include <QPalette>
+#include <QtTest>
+
+class TestWindowRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initialFrame_data();
+    void initialFrame();
+    void windowTitle_data();
+    void windowTitle();
+    void background_data();
+    void background();
+};
+
+using OptionalRect = std::optional<QRect>;
+Q_DECLARE_METATYPE(OptionalRect)
+
+void TestWindowRules::initialFrame_data()
+{
+    QTest::addColumn<OptionalRect>("available");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("1280x760 is covered exactly") << OptionalRect(QRect(0, 0, 1280, 760)) << QRect(0, 0, 1280, 760);
+    QTest::newRow("1280x760 below a top bar") << OptionalRect(QRect(0, 32, 1280, 760)) << QRect(0, 32, 1280, 760);
+    QTest::newRow("2560x1400 gives 1440x900 centred")
+        << OptionalRect(QRect(0, 0, 2560, 1400)) << QRect(560, 250, 1440, 900);
+    QTest::newRow("second screen to the right")
+        << OptionalRect(QRect(1920, 0, 2560, 1400)) << QRect(2480, 250, 1440, 900);
+    QTest::newRow("exactly 1440x900") << OptionalRect(QRect(0, 0, 1440, 900)) << QRect(0, 0, 1440, 900);
+    QTest::newRow("wide but short") << OptionalRect(QRect(0, 0, 3000, 700)) << QRect(780, 0, 1440, 700);
+    QTest::newRow("odd leftover rounds down") << OptionalRect(QRect(0, 0, 1441, 901)) << QRect(0, 0, 1440, 900);
+    QTest::newRow("no screen") << OptionalRect() << QRect(0, 0, 1440, 900);
+}
+
+void TestWindowRules::initialFrame()
+{
+    QFETCH(OptionalRect, available);
+    QFETCH(QRect, expected);
+    QCOMPARE(windowrules::initialFrame(available), expected);
+}
+
+void TestWindowRules::windowTitle_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("title");
+    const QString zh = QStringLiteral("维舟");
+    const QString en = QStringLiteral("Velquora");
+    QTest::newRow("zh-Hans-CN") << QStringList{QStringLiteral("zh-Hans-CN")} << zh;
+    QTest::newRow("zh-TW then en") << QStringList{QStringLiteral("zh-TW"), QStringLiteral("en")} << zh;
+    QTest::newRow("bare zh") << QStringList{QStringLiteral("zh")} << zh;
+    QTest::newRow("en-US first, zh-Hans second")
+        << QStringList{QStringLiteral("en-US"), QStringLiteral("zh-Hans")} << en;
+    QTest::newRow("de-DE") << QStringList{QStringLiteral("de-DE")} << en;
+    QTest::newRow("empty list") << QStringList{} << en;
+    QTest::newRow("empty first entry") << QStringList{QString(), QStringLiteral("zh-CN")} << en;
+}
+
+void TestWindowRules::windowTitle()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, title);
+    QCOMPARE(windowrules::windowTitle(languages), title);
+}
+
+void TestWindowRules::background_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("expected");
+    const QColor dark(0x11, 0x13, 0x19);
+    const QColor light(0xF6, 0xF1, 0xE7);
+    QTest::newRow("black window") << QColor(Qt::black) << dark;
+    QTest::newRow("dark grey window") << QColor(0x2d, 0x2d, 0x2d) << dark;
+    QTest::newRow("white window") << QColor(Qt::white) << light;
+    QTest::newRow("light grey window") << QColor(0xef, 0xef, 0xef) << light;
+    QTest::newRow("mid grey counts as light") << QColor(0x80, 0x80, 0x80) << light;
+}
+
+void TestWindowRules::background()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, expected);
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    QCOMPARE(windowrules::background(windowrules::isDark(palette)), expected);
+}
+
+QTEST_GUILESS_MAIN(TestWindowRules)
+#include "tst_window_rules.moc"
