@@ -288,10 +288,7 @@ void TermSession::close()
 {
     ended_ = true;
     closed_ = true;
-    if (socket_) {
-        socket_->disconnect(this);
-        socket_->close();
-    }
+    dropSocket();
 }
 
 void TermSession::handleBinaryFrame(const QByteArray &bytes)
@@ -351,12 +348,21 @@ void TermSession::end(const std::optional<QString> &code, const std::optional<QS
         line += QStringLiteral(" · ") + *error;
     line += QStringLiteral("]\x1b[0m\r\n");
     write(line);
-    if (socket_) {
-        // Nothing more is sent or read once the shell has ended.
-        socket_->disconnect(this);
-        socket_->close();
-    }
+    // Nothing more is sent or read once the shell has ended.
+    dropSocket();
     Q_EMIT endedChanged();
+}
+
+void TermSession::dropSocket()
+{
+    if (!socket_)
+        return;
+    socket_->disconnect(this);
+    // A socket that is not open has no one to say goodbye to.
+    if (socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->close();
+    else
+        socket_->abort();
 }
 
 void TermSession::send(const QJsonObject &message)

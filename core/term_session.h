@@ -130,6 +130,7 @@ private:
     void feed(const QByteArray &utf8);
     void end(const std::optional<QString> &code, const std::optional<QString> &error);
     void send(const QJsonObject &message);
+    void dropSocket();
     void sendResize();
     void onOutput(const char *bytes, size_t len);
     void addDamage(const QRect &rect);
