@@ -6,7 +6,7 @@ NotifyingFlag &setupOpen()
     return flag;
 }
 
-bool setupSeen(const FlagStore &prefs)
+bool setupSeen(const PreferencesStore &prefs)
 {
-    return prefs.flag(QStringLiteral("setup_done_v1"));
+    return prefs.flag(QStringLiteral("setup_done_v1")).value_or(false);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/flag_store.h"
+#include "engine/plugins/preferences_store.h"
 #include "ui/notifying_flag.h"
 
 // The two values of the first-run setup wizard that the tours wait on. The wizard itself
@@ -8,4 +8,4 @@
 NotifyingFlag &setupOpen();
 
 // Whether the first-run setup has been completed ("setup_done_v1"; false when absent).
-bool setupSeen(const FlagStore &prefs);
+bool setupSeen(const PreferencesStore &prefs);

@@ -16,13 +16,13 @@ const QString prefPrefix = QStringLiteral("tour_shown_");
 
 } // namespace
 
-TourController::TourController(QWidget *shellWidget, TourShell &s, FlagStore &p, Clock &c, NotifyingFlag &splash,
+TourController::TourController(QWidget *shellWidget, TourShell &s, PreferencesStore &p, Clock &c, NotifyingFlag &splash,
                                NotifyingFlag &setup, QObject *parent)
     : QObject(parent), shellView(shellWidget), shell(s), prefs(p), clock(c), splashFinished(splash), setupOpenFlag(setup)
 {
 }
 
-TourController::TourController(QWidget *shellWidget, TourShell &s, FlagStore &p, QObject *parent)
+TourController::TourController(QWidget *shellWidget, TourShell &s, PreferencesStore &p, QObject *parent)
     : TourController(shellWidget, s, p, Clock::system(), LaunchSplash::finished(), ::setupOpen(), parent)
 {
 }
@@ -79,7 +79,7 @@ void TourController::showTourIfNeeded(const QString &id, const QList<TourStep> &
         finish();
         return;
     }
-    if (prefs.flag(prefKey(id))) {
+    if (prefs.flag(prefKey(id)).value_or(false)) {
         finish();
         return;
     }
@@ -191,7 +191,7 @@ void TourController::tabSequence(const QString &tab)
     });
 }
 
-void resetTours(FlagStore &prefs)
+void resetTours(PreferencesStore &prefs)
 {
     const QStringList keys = prefs.keys();
     for (const QString &k : keys)

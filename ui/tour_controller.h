@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/clock.h"
-#include "ui/flag_store.h"
+#include "engine/plugins/preferences_store.h"
 #include "ui/notifying_flag.h"
 #include "ui/tour_contents.h"
 
@@ -41,10 +41,10 @@ public:
     static constexpr qint64 tabDelayMs = 500;
 
     // shellWidget is the shell's view: tours open over its window and stop once it is gone.
-    TourController(QWidget *shellWidget, TourShell &shell, FlagStore &prefs, Clock &clock,
+    TourController(QWidget *shellWidget, TourShell &shell, PreferencesStore &prefs, Clock &clock,
                    NotifyingFlag &splashFinished, NotifyingFlag &setupOpen, QObject *parent = nullptr);
     // The same with the process-wide splash and setup flags and the real clock.
-    TourController(QWidget *shellWidget, TourShell &shell, FlagStore &prefs, QObject *parent = nullptr);
+    TourController(QWidget *shellWidget, TourShell &shell, PreferencesStore &prefs, QObject *parent = nullptr);
     ~TourController() override;
 
     // The triggers; the shell calls this first thing in every build.
@@ -77,7 +77,7 @@ private:
 
     QPointer<QWidget> shellView;
     TourShell &shell;
-    FlagStore &prefs;
+    PreferencesStore &prefs;
     Clock &clock;
     NotifyingFlag &splashFinished;
     NotifyingFlag &setupOpenFlag;
@@ -90,4 +90,4 @@ private:
 };
 
 // Forgets every tour that was shown, so all of them play again.
-void resetTours(FlagStore &prefs);
+void resetTours(PreferencesStore &prefs);

@@ -196,19 +196,19 @@ void TourOverlay::paintEvent(QPaintEvent *)
     veil = veil.subtracted(rounded(h, 10));
     p.fillPath(veil, TourStyle::veil(dark));
 
-    // The glow: a soft band fading outwards from a 6-pixel stroke, then a crisp line.
+    // The glow: a 6-pixel band blurred outwards (its gaussian profile drawn as thin rings),
+    // then a crisp line on the edge.
     const QRectF g = h.adjusted(-(3 * b + 2), -(3 * b + 2), 3 * b + 2, 3 * b + 2);
     const double sigma = 6 + 6 * b;
     const double strength = 0.35 + 0.3 * b;
+    const double peak = strength * std::min(1.0, 6.0 / (sigma * 2.5066));
     p.setBrush(Qt::NoBrush);
-    const int reach = int(std::ceil(2 * sigma));
-    for (int d = reach; d >= 0; d -= 2) {
-        const double a = strength * std::exp(-(d * d) / (2 * sigma * sigma));
-        p.setPen(QPen(TourStyle::withAlpha(accent, a * 0.5), 2.0));
+    const int reach = int(std::ceil(2.5 * sigma));
+    for (int d = reach; d >= 1; --d) {
+        const double a = peak * std::exp(-(d * d) / (2 * sigma * sigma));
+        p.setPen(QPen(TourStyle::withAlpha(accent, a), 1.0));
         p.drawPath(rounded(g.adjusted(-d, -d, d, d), 10 + d));
     }
-    p.setPen(QPen(TourStyle::withAlpha(accent, strength), 6.0));
-    p.drawPath(rounded(g, 10));
     p.setPen(QPen(TourStyle::withAlpha(accent, 0.95), 1.4));
     p.drawPath(rounded(g, 10));
 }
