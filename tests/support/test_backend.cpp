@@ -264,7 +264,7 @@ HttpResult TestBackend::get(const QString &path, const QueryList &query, bool wi
     QList<QPair<QByteArray, QByteArray>> headers;
     if (withToken && !m_token.isEmpty())
         headers.append({"Authorization", "Bearer " + m_token.toUtf8()});
-    return request("GET", url(path, query, false), {}, headers);
+    return request("GET", url(path, query, withToken), {}, headers);
 }
 
 HttpResult TestBackend::post(const QString &path, const QJsonValue &body, bool withToken)
@@ -275,7 +275,7 @@ HttpResult TestBackend::post(const QString &path, const QJsonValue &body, bool w
     QJsonArray wrapped{body};
     QByteArray bytes = QJsonDocument(wrapped).toJson(QJsonDocument::Compact);
     bytes = bytes.mid(1, bytes.size() - 2);
-    return request("POST", url(path, {}, false), bytes, headers);
+    return request("POST", url(path, {}, withToken), bytes, headers);
 }
 
 QJsonValue TestBackend::control(const QByteArray &method, const QString &route, const QJsonValue &body)
@@ -358,6 +358,8 @@ bool TestBackend::setFault(const BackendFault &fault)
         body.insert(QStringLiteral("content_type"), fault.contentType);
     if (fault.hang)
         body.insert(QStringLiteral("hang"), true);
+    if (fault.trickleMs > 0)
+        body.insert(QStringLiteral("trickle_ms"), fault.trickleMs);
     if (fault.times > 0)
         body.insert(QStringLiteral("times"), fault.times);
     return !control("POST", QStringLiteral("fault"), body).isUndefined();

@@ -40,6 +40,7 @@ struct BackendFault {
     QByteArray body;         // sent as raw bytes (may be invalid UTF-8)
     QString contentType;     // empty: application/json
     bool hang = false;
+    int trickleMs = 0;       // sends the body one byte per trickleMs
     int times = -1;          // -1: until cleared
 };
 
@@ -72,7 +73,8 @@ public:
     QUrl wsUrl(const QString &path = QStringLiteral("/ws"), const QueryList &query = {},
                bool withToken = true) const;
 
-    // Plain requests with the bearer header when withToken and a token is set.
+    // Plain requests carrying the token as the application does (query "token" and bearer
+    // header) when withToken and a token is set.
     HttpResult get(const QString &path, const QueryList &query = {}, bool withToken = true);
     HttpResult post(const QString &path, const QJsonValue &body = QJsonObject(), bool withToken = true);
     HttpResult request(const QByteArray &method, const QUrl &url, const QByteArray &body = {},

@@ -30,7 +30,8 @@
 //   POST /__control/ws/refuse    {count, status?, path?: "/ws"|"/ws/term"}  refuses next upgrades
 //   GET  /__control/sockets                counts of open sockets, upgrades seen and refused
 //   POST /__control/fault        {path, method?, delay_ms?, status?, body?, body_base64?,
-//                                 content_type?, hang?, times?}  shapes the answers of one path
+//                                 content_type?, hang?, trickle_ms?, times?}  shapes the answers of
+//                                 one path; trickle_ms sends the body one byte at a time
 //   POST /__control/faults/clear           removes every fault
 //   GET  /__control/log                    {requests:[…]} every /api and socket request, in order
 //   POST /__control/log/clear
@@ -65,6 +66,7 @@ interface Fault {
   body: Uint8Array | null;
   contentType: string;
   hang: boolean;
+  trickleMs: number;
   times: number | null;
 }
 
@@ -231,6 +233,22 @@ function sleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
+// A body sent one byte at a time: the connection is never idle for long, the answer is slow.
+function trickle(bytes: Uint8Array, everyMs: number): ReadableStream<Uint8Array> {
+  let i = 0;
+  return new ReadableStream<Uint8Array>({
+    async pull(controller) {
+      if (i >= bytes.length) {
+        controller.close();
+        return;
+      }
+      if (i > 0) await sleep(everyMs);
+      controller.enqueue(bytes.slice(i, i + 1));
+      i++;
+    },
+  });
+}
+
 function latestTerm(id: unknown): ServerWebSocket<SocketData> | undefined {
   if (typeof id === "number") return termSockets.get(id);
   let last: ServerWebSocket<SocketData> | undefined;
@@ -319,6 +337,12 @@ async function answerApi(req: Request, url: URL): Promise<Response> {
     if (fault.times !== null && --fault.times <= 0) faults = faults.filter((f) => f !== fault);
     if (fault.hang) return new Promise<Response>(() => {});
     if (fault.delayMs > 0) await sleep(fault.delayMs);
+    if (fault.status !== null && fault.trickleMs > 0) {
+      return new Response(trickle(fault.body ?? new Uint8Array(), fault.trickleMs), {
+        status: fault.status,
+        headers: { "content-type": fault.contentType, "content-length": String(fault.body?.length ?? 0) },
+      });
+    }
     if (fault.status !== null) {
       return new Response(fault.body ?? new Uint8Array(), {
         status: fault.status,
@@ -415,6 +439,7 @@ async function answerControl(req: Request, url: URL, server: Server): Promise<Re
         body: decodeBase64(b.body_base64) ?? (typeof b.body === "string" ? new TextEncoder().encode(b.body) : null),
         contentType: typeof b.content_type === "string" ? b.content_type : "application/json",
         hang: b.hang === true,
+        trickleMs: typeof b.trickle_ms === "number" ? b.trickle_ms : 0,
         times: typeof b.times === "number" ? b.times : null,
       };
       faults = [fault, ...faults.filter((f) => !(f.path === fault.path && f.method === fault.method))];
