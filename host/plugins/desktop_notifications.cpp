@@ -13,9 +13,8 @@ namespace {
 const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
 
-bool serviceAvailable()
+bool serviceAvailable(const QDBusConnection &bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
     QDBusConnectionInterface *iface = bus.interface();
@@ -30,13 +29,18 @@ bool serviceAvailable()
 } // namespace
 
 DesktopNotifications::DesktopNotifications(QSystemTrayIcon *tray, QObject *parent)
-    : QObject(parent), m_tray(tray)
+    : DesktopNotifications(tray, QDBusConnection::sessionBus(), parent)
+{
+}
+
+DesktopNotifications::DesktopNotifications(QSystemTrayIcon *tray, const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_bus(bus), m_tray(tray)
 {
 }
 
 bool DesktopNotifications::initialize()
 {
-    if (serviceAvailable())
+    if (serviceAvailable(m_bus))
         m_route = Route::Service;
     else if (m_tray && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
         m_route = Route::Tray;
@@ -68,7 +72,7 @@ void DesktopNotifications::show(int id, const QString &title, const QString &bod
     const QString appName = QGuiApplication::applicationDisplayName();
     call << (appName.isEmpty() ? QStringLiteral("Velquora") : appName) << m_serviceIds.value(id, 0u)
          << QString() << title << body << QStringList() << hints << qint32(-1);
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<uint> reply = *w;
         if (!reply.isError())

@@ -2,6 +2,7 @@
 
 #include "engine/plugins/local_notifications.h"
 
+#include <QDBusConnection>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -18,14 +19,18 @@ public:
     static constexpr const char *serviceName = "org.freedesktop.Notifications";
 
     explicit DesktopNotifications(QSystemTrayIcon *tray, QObject *parent = nullptr);
+    // On another bus than the session bus (a test's private bus).
+    DesktopNotifications(QSystemTrayIcon *tray, const QDBusConnection &bus, QObject *parent = nullptr);
 
     bool initialize() override;
     void show(int id, const QString &title, const QString &body, bool sound) override;
 
     enum class Route { None, Service, Tray };
     Route route() const { return m_route; }
+    bool knowsServiceId(int id) const { return m_serviceIds.contains(id); }
 
 private:
+    QDBusConnection m_bus;
     QPointer<QSystemTrayIcon> m_tray;
     Route m_route = Route::None;
     // Our ids to the service's ids, so that showing an id again replaces its notification.
