@@ -67,8 +67,22 @@ LocalBackendImpl::LocalBackendImpl(QObject *parent)
     QObject::connect(killTimer_, &QTimer::timeout, this, [this] {
         if (!process_)
             return;
-        if (process_->state() != QProcess::NotRunning)
+        if (!killSent_) {
+            killSent_ = true;
             process_->kill();
+            killTimer_->start(timings_.killDelay);
+            return;
+        }
+        // A process that outlives the kill signal (stuck in the kernel) must not hold up
+        // quitting: give up on it. Deleting the QProcess would block until it ends, so it is
+        // let go instead.
+        QProcess *stuck = process_;
+        stuck->disconnect(this);
+        stuck->setParent(nullptr);
+        process_ = nullptr;
+        append(appPrefix + QStringLiteral("the backend did not end after the kill signal (pid ") +
+               QString::number(stuck->processId()) + QStringLiteral(")"));
+        finishChildExit(-9);
     });
     QObject::connect(loginProbe_, &LoginPathProbe::finished, this, [this](const QString &path) {
         if (startPending_ && status_ == BackendStatus::Starting && !process_)
@@ -396,11 +410,17 @@ void LocalBackendImpl::onChildExited(int code)
         return;
     readOutput(false, true);
     readOutput(true, true);
-    killTimer_->stop();
     process_->disconnect(this);
     process_->deleteLater();
     process_ = nullptr;
     append(appPrefix + QStringLiteral("backend exited with code ") + QString::number(code));
+    finishChildExit(code);
+}
+
+void LocalBackendImpl::finishChildExit(int code)
+{
+    killTimer_->stop();
+    killSent_ = false;
     if (stopping_) {
         finishStop();
         return;
@@ -423,8 +443,10 @@ void LocalBackendImpl::terminateChild()
     if (!process_)
         return;
     process_->terminate();
-    if (!killTimer_->isActive())
+    if (!killTimer_->isActive()) {
+        killSent_ = false;
         killTimer_->start(timings_.killDelay);
+    }
 }
 
 void LocalBackendImpl::finishStart()

@@ -116,6 +116,7 @@ private:
     void probeReadiness();
     void readOutput(bool errorChannel, bool flush);
     void onChildExited(int code);
+    void finishChildExit(int code);
     void terminateChild();
     void finishStart();
     void finishStop();
@@ -140,6 +141,7 @@ private:
     QNetworkAccessManager *net_ = nullptr;
     LoginPathProbe *loginProbe_ = nullptr;
     QTimer *killTimer_ = nullptr;
+    bool killSent_ = false;
     Utf8Stream outDecoder_;
     Utf8Stream errDecoder_;
     QString outPartial_;

@@ -167,11 +167,15 @@ class TestLocalBackend : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir appDir_; // stands for the folder of the installed executable, with bun beside it
+    QTemporaryDir home_;   // a home of our own: other checkouts run this test at the same time
 
 private Q_SLOTS:
     void initTestCase()
     {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
         QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(LocalBackendImpl::pidFilePath().startsWith(home_.path()));
         QVERIFY2(QFileInfo(realBun()).isExecutable(), "run scripts/setup to install the test backend's bun");
         // Servers we start end themselves if this test dies before it can stop them.
         qputenv("VELQUORA_TEST_PARENT_PID", QByteArray::number(QCoreApplication::applicationPid()));
