@@ -124,6 +124,29 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
 
+    // One frame of the clock: while the card waits only the circling arc moves.
+    void frame()
+    {
+        if (line.phase() == SplashTimeline::Phase::Waiting)
+            update(ringRect().toAlignedRect().adjusted(-3, -3, 3, 3));
+        else
+            update();
+    }
+
+    // The heights of the column's rows, which the letter spacing does not change.
+    static double columnHeight()
+    {
+        const double titleH = QFontMetricsF(TourStyle::titleFont(34)).height();
+        const double captionH = QFontMetricsF(TourStyle::titleFont(11.5)).height();
+        return ringBox + 26 + titleH + 16 + rulesBox.height() + 14 + captionH;
+    }
+
+    // The ring's box in this widget while the card is not scaled (intro and waiting).
+    QRectF ringRect() const
+    {
+        return QRectF(width() / 2.0 - ringBox / 2, height() / 2.0 - columnHeight() / 2, ringBox, ringBox);
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -147,8 +170,7 @@ protected:
         QFont captionFont = TourStyle::titleFont(11.5);
         captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 8 - 2 * captionT);
         const double titleH = QFontMetricsF(titleFont).height();
-        const double captionH = QFontMetricsF(captionFont).height();
-        const double total = ringBox + 26 + titleH + 16 + rulesBox.height() + 14 + captionH;
+        const double total = columnHeight();
 
         // The content grows slightly about its centre while it fades.
         painter.translate(width() / 2.0, height() / 2.0);
@@ -215,7 +237,7 @@ LaunchSplash::LaunchSplash(QWidget *parent, Clock &clock, NotifyingFlag &flag, q
       titleCard(new SplashCard(*line, this)),
       finishedFlag(flag)
 {
-    connect(ticker, &FrameTicker::frame, titleCard, [this] { titleCard->update(); });
+    connect(ticker, &FrameTicker::frame, titleCard, [this] { titleCard->frame(); });
     connect(line, &SplashTimeline::phaseChanged, this, &LaunchSplash::onPhase);
     connect(line, &SplashTimeline::passThroughChanged, this, [this](bool passes) {
         if (titleCard)

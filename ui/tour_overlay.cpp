@@ -174,7 +174,14 @@ void TourOverlay::refreshFrame()
         else
             effect->setOpacity(fade);
     }
-    update();
+    // Once the veil stands still only the breathing glow changes: repaint just its band.
+    if (fade < 1.0 || h != paintedHole) {
+        paintedHole = h;
+        update();
+    } else {
+        const double reach = 5 + 2.5 * 12 + 2;
+        update(h.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+    }
 }
 
 void TourOverlay::paintEvent(QPaintEvent *)

@@ -74,6 +74,7 @@ private:
     QList<TourStep> steps;
     int current = 0;
     std::optional<QRectF> fromRect;
+    QRectF paintedHole;
     qint64 moveStart = 0;
     bool moveRunning = false;
     qint64 openedAt = 0;

@@ -191,6 +191,39 @@ private Q_SLOTS:
         QCOMPARE(h.tours.overlay()->stepCount(), 1);
     }
 
+    // The agents tour on a team whose first agent is online and not paused: the steps of
+    // "Take offline" and "Pause" show, those of "Bring online" and "Resume" do not.
+    void agentsTourFollowsTheButtonsOnScreen()
+    {
+        TourHarness h;
+        auto *card = new QWidget;
+        auto *lay = new QVBoxLayout(card);
+        auto *head = new QLabel(QStringLiteral("Analyst · analysis · Claude Code"));
+        lay->addWidget(head);
+        TourKeys::agentHead.attach(head);
+        QList<QPushButton *> buttons;
+        for (const char *action : {"take-offline", "bring-online", "pause", "resume", "message"}) {
+            auto *b = new QPushButton(QString::fromLatin1(action));
+            lay->addWidget(b);
+            TourKeys::agentButton(QString::fromLatin1(action)).attach(b);
+            buttons << b;
+        }
+        buttons.at(1)->hide(); // bring online: the agent is online
+        buttons.at(3)->hide(); // resume: the agent is not paused
+        h.ws.pages->addWidget(card);
+        h.ws.pages->setCurrentWidget(card);
+        h.tours.showTourIfNeeded(QStringLiteral("tab_agents"), Tours::tab(QStringLiteral("agents")));
+        h.clock.advance(450);
+        TourOverlay *o = h.tours.overlay();
+        QVERIFY(o);
+        QStringList titles;
+        for (const TourStep &step : o->tourSteps())
+            titles << step.title;
+        QCOMPARE(titles, (QStringList{QStringLiteral("Who this agent is"), QStringLiteral("Take offline"),
+                                      QStringLiteral("Message"), QStringLiteral("Pause")}));
+        QCOMPARE(o->card()->counterText(), QStringLiteral("1 / 4"));
+    }
+
     void alreadyShownAndEmptyToursAreSkipped()
     {
         TourHarness h;
