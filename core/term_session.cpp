@@ -1,5 +1,6 @@
 #include "core/term_session.h"
 
+#include "core/api_client.h"
 #include "core/i18n.h"
 
 #include <QJsonArray>
@@ -237,36 +238,18 @@ bool TermSession::isConnected() const
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-QUrl TermSession::socketUrl(const QUrl &base, const QString &token, const QString &sessionId,
-                            std::optional<int> slotId, int cols, int rows)
+QUrl TermSession::socketUrl(const ApiClient &api, const QString &sessionId, std::optional<int> slotId, int cols,
+                            int rows)
 {
-    QUrl url(base);
-    url.setScheme(base.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
-    QString path = base.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    url.setPath(path + QStringLiteral("/ws/term"));
-    QList<std::pair<QString, QString>> items{{QStringLiteral("session_id"), sessionId}};
+    ApiQuery query{{QStringLiteral("session_id"), sessionId}};
     if (slotId)
-        items.append({QStringLiteral("slot_id"), QString::number(*slotId)});
-    items.append({QStringLiteral("cols"), QString::number(cols)});
-    items.append({QStringLiteral("rows"), QString::number(rows)});
-    if (!token.isEmpty())
-        items.append({QStringLiteral("token"), token});
-    // Every reserved character is escaped, '+' included: servers read a bare '+' in a query
-    // as a space, which would change a token or session id that holds one.
-    QByteArray query;
-    for (const auto &[key, value] : items) {
-        if (!query.isEmpty())
-            query += '&';
-        query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-    }
-    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    url.setFragment(QString());
-    return url;
+        query.append({QStringLiteral("slot_id"), *slotId});
+    query.append({QStringLiteral("cols"), cols});
+    query.append({QStringLiteral("rows"), rows});
+    return api.socketUrl(QStringLiteral("/ws/term"), query);
 }
 
-void TermSession::connect(const QUrl &base, const QString &token, const QString &sessionId)
+void TermSession::connect(const ApiClient &api, const QString &sessionId)
 {
     if (socket_ || ended_)
         return;
@@ -279,9 +262,15 @@ void TermSession::connect(const QUrl &base, const QString &token, const QString 
 #else
     QObject::connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
 #endif
-                     [this](QAbstractSocket::SocketError) { end(std::nullopt, socket_->errorString()); });
+                     [this, token = api.token()](QAbstractSocket::SocketError) {
+                         // The error text may quote the address, token included.
+                         QString text = socket_->errorString();
+                         if (!token.isEmpty())
+                             text.replace(token, QStringLiteral("***"));
+                         end(std::nullopt, text);
+                     });
     QObject::connect(socket_, &QWebSocket::disconnected, this, [this] { end(std::nullopt, std::nullopt); });
-    socket_->open(socketUrl(base, token, sessionId, slotId_, cols_, rows_));
+    socket_->open(socketUrl(api, sessionId, slotId_, cols_, rows_));
 }
 
 void TermSession::close()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class ApiClient;
 class QWebSocket;
 struct VTerm;
 struct VTermScreen;
@@ -71,13 +72,12 @@ public:
     bool ended() const { return ended_; }
     bool isConnected() const;
 
-    // The /ws/term address for a server base URL (which may carry a path prefix): ws, or wss
-    // for an https base; the query holds session_id, slot_id (when there is one), cols, rows
-    // and token (when one is set).
-    static QUrl socketUrl(const QUrl &base, const QString &token, const QString &sessionId,
-                          std::optional<int> slotId, int cols, int rows);
-    // Opens the socket in the background; nothing reconnects it.
-    void connect(const QUrl &base, const QString &token, const QString &sessionId);
+    // The /ws/term address of the client's server: session_id, slot_id (when there is one),
+    // cols and rows, then the client's token; ws, or wss for an https server.
+    static QUrl socketUrl(const ApiClient &api, const QString &sessionId, std::optional<int> slotId, int cols,
+                          int rows);
+    // Opens the socket in the background; nothing reconnects it. The client is only used here.
+    void connect(const ApiClient &api, const QString &sessionId);
     // Ends the session from our side: no end line, no endedChanged().
     void close();
 

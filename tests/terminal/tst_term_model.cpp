@@ -1,6 +1,8 @@
 // The terminal session without a socket: frames are handed to its frame handlers directly.
 #include "core/term_session.h"
 
+#include "core/api_client.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -145,35 +147,36 @@ private Q_SLOTS:
 
     void socketUrl_data()
     {
-        QTest::addColumn<QUrl>("base");
+        QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("session");
         QTest::addColumn<int>("slot"); // -1: none
         QTest::addColumn<QString>("expected");
         QTest::newRow("project folder, no token")
-            << QUrl("http://127.0.0.1:7900") << "" << "s1" << -1
+            << "http://127.0.0.1:7900" << "" << "s1" << -1
             << "ws://127.0.0.1:7900/ws/term?session_id=s1&cols=80&rows=24";
         QTest::newRow("agent with a token")
-            << QUrl("http://127.0.0.1:7900/") << "t0k" << "s1" << 3
+            << "http://127.0.0.1:7900/" << "t0k" << "s1" << 3
             << "ws://127.0.0.1:7900/ws/term?session_id=s1&slot_id=3&cols=80&rows=24&token=t0k";
         QTest::newRow("https base gives wss, path prefix kept")
-            << QUrl("https://example.test/x/") << "" << "s1" << -1
+            << "https://example.test/x/" << "" << "s1" << -1
             << "wss://example.test/x/ws/term?session_id=s1&cols=80&rows=24";
         QTest::newRow("reserved characters are escaped")
-            << QUrl("http://127.0.0.1:1") << "a+b &c=d#e/\xC3\xA9" << "s 1&x" << -1
+            << "http://127.0.0.1:1" << "a+b &c=d#e/\xC3\xA9" << "s 1&x" << -1
             << "ws://127.0.0.1:1/ws/term?session_id=s%201%26x&cols=80&rows=24&token=a%2Bb%20%26c%3Dd%23e%2F%C3%A9";
-        QTest::newRow("the base's own query is replaced")
-            << QUrl("http://h:2/?q=1") << "" << "s" << 0 << "ws://h:2/ws/term?session_id=s&slot_id=0&cols=80&rows=24";
+        QTest::newRow("slot 0 is a slot") << "http://h:2" << "" << "s" << 0
+                                          << "ws://h:2/ws/term?session_id=s&slot_id=0&cols=80&rows=24";
     }
     void socketUrl()
     {
-        QFETCH(QUrl, base);
+        QFETCH(QString, base);
         QFETCH(QString, token);
         QFETCH(QString, session);
         QFETCH(int, slot);
         QFETCH(QString, expected);
         const std::optional<int> slotId = slot < 0 ? std::nullopt : std::optional<int>(slot);
-        const QUrl url = TermSession::socketUrl(base, token, session, slotId, 80, 24);
+        const ApiClient api(base, token);
+        const QUrl url = TermSession::socketUrl(api, session, slotId, 80, 24);
         QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
     }
 

@@ -2,6 +2,8 @@
 // and the ways a shell ends.
 #include "core/term_session.h"
 
+#include "core/api_client.h"
+
 #include "tests/support/test_backend.h"
 
 #include <QHostAddress>
@@ -80,7 +82,7 @@ private Q_SLOTS:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         const std::optional<int> slotId = slot < 0 ? std::nullopt : std::optional<int>(slot);
         TermSession session(slotId, QStringLiteral("Project folder"));
-        session.connect(server.url(), token, sessionId);
+        session.connect(ApiClient(server.url().toString(), token), sessionId);
         QTRY_VERIFY(session.isConnected());
         QTRY_COMPARE(session.lineText(0), greeting);
         const QJsonArray upgrades = server.requestLog("/ws/term");
@@ -101,7 +103,7 @@ private Q_SLOTS:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         TermSession session(std::nullopt, QStringLiteral("t"));
         session.resize(100, 30); // before the socket opens: sent once it is
-        session.connect(server.url(), QString(), QStringLiteral("s1"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
         QTRY_VERIFY(session.isConnected());
         QTRY_COMPARE(resizesOf(lastTerminal(server)), (QList<QPair<int, int>>{{100, 30}}));
         QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
@@ -124,7 +126,7 @@ private Q_SLOTS:
         TestBackend server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         TermSession session(std::nullopt, QStringLiteral("t"));
-        session.connect(server.url(), QString(), QStringLiteral("s1"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
         QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
         QVERIFY(server.termSend("\r\nA\xF0\x9F"));
         QVERIFY(server.termSend("\x98\x80" "B\xE4\xB8"));
@@ -155,7 +157,7 @@ private Q_SLOTS:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         TermSession session(std::nullopt, QStringLiteral("t"));
         QSignalSpy ended(&session, &TermSession::endedChanged);
-        session.connect(server.url(), QString(), QStringLiteral("s1"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
         QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
         QVERIFY(server.termExit(code, error));
         QTRY_VERIFY(session.ended());
@@ -178,7 +180,7 @@ private Q_SLOTS:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         TermSession session(std::nullopt, QStringLiteral("t"));
         QSignalSpy ended(&session, &TermSession::endedChanged);
-        session.connect(server.url(), QString(), QStringLiteral("s1"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
         QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
         QVERIFY(server.closeSockets("term", 1001));
         QTRY_VERIFY(session.ended());
@@ -196,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(server.refuseUpgrades(1, 403, "/ws/term"));
         TermSession session(std::nullopt, QStringLiteral("t"));
         QSignalSpy ended(&session, &TermSession::endedChanged);
-        session.connect(server.url(), QString(), QStringLiteral("s1"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
         QTRY_VERIFY(session.ended());
         QTest::qWait(100);
         QCOMPARE(ended.count(), 1);
@@ -215,7 +217,7 @@ private Q_SLOTS:
         probe.close();
         TermSession session(std::nullopt, QStringLiteral("t"));
         QSignalSpy ended(&session, &TermSession::endedChanged);
-        session.connect(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), QString(), QStringLiteral("s1"));
+        session.connect(ApiClient(QStringLiteral("http://127.0.0.1:%1").arg(port), QString()), QStringLiteral("s1"));
         session.close();
         QVERIFY(session.ended());
         QTest::qWait(300);
@@ -229,7 +231,7 @@ private Q_SLOTS:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         TermSession session(std::nullopt, QStringLiteral("t"));
         QSignalSpy ended(&session, &TermSession::endedChanged);
-        session.connect(server.url(), QString(), QStringLiteral("s1"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
         QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
         session.close();
         session.sendText(QStringLiteral("after close"));
