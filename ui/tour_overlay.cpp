@@ -94,6 +94,7 @@ TourOverlay::TourOverlay(const QList<TourStep> &list, QWidget *host, Clock &c)
     showStep();
     raise();
     show();
+    focusBefore = window ? window->focusWidget() : nullptr;
     setFocus(Qt::OtherFocusReason);
     ticker->start();
     refreshFrame();
@@ -255,6 +256,8 @@ void TourOverlay::closeTour()
     if (window)
         window->removeEventFilter(this);
     hide();
+    if (focusBefore && focusBefore->isVisible())
+        focusBefore->setFocus(Qt::OtherFocusReason);
     Q_EMIT closed();
     deleteLater();
 }

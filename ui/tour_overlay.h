@@ -84,4 +84,6 @@ private:
     FrameTicker *ticker;
     TourCard *cardWidget;
     QPointer<QWidget> window;
+    // Gets the keyboard focus back when the tour ends.
+    QPointer<QWidget> focusBefore;
 };

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void keyboard()
     {
         TourHarness h;
+        auto *input = h.ws.composer->findChild<QLineEdit *>();
+        input->setFocus();
         TourOverlay *o = open(h, Tours::session());
         QVERIFY(o);
         QVERIFY(o->hasFocus());
@@ -62,7 +64,11 @@ private Q_SLOTS:
         // Typing does not reach the controls beneath.
         h.press(Qt::Key_A);
         QCOMPARE(o->index(), 1);
+        QCOMPARE(input->text(), QString());
         QVERIFY(!h.shown(QStringLiteral("test")));
+        // Closing hands the keyboard back to where it was.
+        h.press(Qt::Key_Escape);
+        QVERIFY(input->hasFocus());
     }
 
     // A tap anywhere on the veil moves on, the hole included; taps on the card do not.
