@@ -3,6 +3,8 @@
 #include "ui/tour_icons.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QSet>
 #include <QTest>
 
@@ -45,7 +47,15 @@ private Q_SLOTS:
             QVERIFY(!s.body.isEmpty());
             // Every icon has a glyph in the icon font.
             QVERIFY2(!TourIcons::glyph(s.icon).isNull(), qPrintable(s.icon));
+            QVERIFY2(QFontMetrics(TourIcons::font(16)).inFont(TourIcons::glyph(s.icon)), qPrintable(s.icon));
         }
+    }
+
+    // The glyphs come from the Material Icons font that setup installs.
+    void iconFontIsInstalled()
+    {
+        QCOMPARE(QFontInfo(TourIcons::font(16)).family(), QStringLiteral("Material Icons"));
+        QVERIFY(QFontMetrics(TourIcons::font(16)).inFont(TourIcons::glyph(QStringLiteral("groups"))));
     }
 
     void firstAndLastStepsPointWhereTheyShould()
