@@ -173,6 +173,7 @@ struct TermSession::Callbacks {
             --used;
         auto &lines = s->scrollback_->lines;
         lines.emplace_back(cells, cells + used);
+        ++s->scrolledLines_;
         while (lines.size() > size_t(TermSession::scrollbackLimit))
             lines.pop_front();
         s->scrollbackDirty_ = true;
@@ -189,6 +190,7 @@ struct TermSession::Callbacks {
         for (int col = 0; col < cols; ++col)
             cells[col] = col < int(line.size()) ? line[size_t(col)] : blank;
         lines.pop_back();
+        --s->scrolledLines_;
         s->scrollbackDirty_ = true;
         return 1;
     }

@@ -89,6 +89,9 @@ public:
     int columns() const { return cols_; }
     int rows() const { return rows_; }
     int scrollbackCount() const;
+    // Lines moved into the scrollback minus lines pulled back, since creation. A view scrolled
+    // back into the history adds the growth since its last look to stay on the same lines.
+    qint64 scrolledLines() const { return scrolledLines_; }
     TermCell cell(int row, int col) const;
     QList<TermCell> line(int row) const;
     QString lineText(int row) const; // the characters of a line, trailing blanks removed
@@ -149,6 +152,7 @@ private:
     struct Scrollback;
     std::unique_ptr<Scrollback> scrollback_;
     bool scrollbackDirty_ = false;
+    qint64 scrolledLines_ = 0;
     bool closed_ = false;
     QList<QRect> damage_;
     TermCursor cursor_;

@@ -192,6 +192,7 @@ private Q_SLOTS:
         // 24 rows: the last printed line is on row 22, row 23 holds the cursor.
         QCOMPARE(session.lineText(22), QStringLiteral("line %1").arg(total - 1));
         QCOMPARE(session.scrollbackCount(), TermSession::scrollbackLimit);
+        QCOMPARE(session.scrolledLines(), qint64(total - 23));
         QCOMPARE(session.lineText(-1), QStringLiteral("line %1").arg(total - 24));
         const int oldestKept = total - 23 - TermSession::scrollbackLimit;
         QCOMPARE(session.lineText(-TermSession::scrollbackLimit), QStringLiteral("line %1").arg(oldestKept));
@@ -209,9 +210,11 @@ private Q_SLOTS:
             out += "row " + QByteArray::number(i) + "\r\n";
         session.handleBinaryFrame(out);
         QCOMPARE(session.scrollbackCount(), 7);
+        QCOMPARE(session.scrolledLines(), 7);
         session.resize(80, 30);
         QCOMPARE(session.rows(), 30);
         QCOMPARE(session.scrollbackCount(), 1);
+        QCOMPARE(session.scrolledLines(), 1);
         QCOMPARE(session.lineText(0), QStringLiteral("row 1"));
         QCOMPARE(session.lineText(-1), QStringLiteral("row 0"));
         session.resize(40, 10);
