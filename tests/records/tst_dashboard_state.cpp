@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/dashboard_state.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void messageWithoutTimeIsStableAcrossRebuilds();
     void fromJsonBytes_data();
     void fromJsonBytes();
+    void generatedFixtureDecodes();
 };
 
 // moc reads the declarations only: it cannot tokenize the JSON cases below.
@@ -527,6 +529,28 @@ void TestDashboardState::fromJsonBytes()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ok);
     QCOMPARE(DashboardState::fromJson(bytes).has_value(), ok);
+}
+
+
+void TestDashboardState::generatedFixtureDecodes()
+{
+    // The fuzz seeds come from the benchmark's state generator: a real-looking push.
+    QFile file(QFINDTESTDATA("../fuzz/corpus/state_small.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::optional<DashboardState> s = DashboardState::fromJson(file.readAll());
+    QVERIFY(s.has_value());
+    QCOMPARE(s->messages().size(), 12);
+    QCOMPARE(s->sessionId(), std::optional<QString>(QStringLiteral("session-0")));
+    QVERIFY(s->session().has_value());
+    QVERIFY(!s->slots().isEmpty());
+    QVERIFY(s->plan().has_value());
+    QCOMPARE(s->plan()->title(), QStringLiteral("Release plan"));
+    QCOMPARE(s->limits().keys(), (QStringList{QStringLiteral("agent_tokens"), QStringLiteral("session_cost_usd")}));
+    for (const Message &m : s->messages())
+        QVERIFY(!m.json().value(QLatin1String("sent_at")).toString().isEmpty() && m.sentAt().isValid());
+    // Snapshots arrive both as objects and as JSON texts; both give real settings.
+    for (const Slot &slot : s->slots())
+        QVERIFY(!slot.settings().model.isEmpty());
 }
 
 #endif

@@ -1,0 +1,66 @@
+// Arbitrary bytes through the state decoder and every getter of every record: nothing the
+// backend (or a broken proxy in front of it) sends may crash the application.
+
+#include "bench/support/state_reader.h"
+#include "core/dashboard_state.h"
+#include "core/json_coerce.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+volatile quint64 sink = 0;
+
+// Every object one level below the top, and the objects inside lists there, get read as
+// every kind of record too: that is where the polls' records come from.
+void readNested(const QJsonObject &top)
+{
+    int budget = 64;
+    for (auto it = top.constBegin(); it != top.constEnd() && budget > 0; ++it) {
+        const QJsonValue v = it.value();
+        if (v.isObject()) {
+            sink = sink + readEveryRecordKind(v.toObject());
+            --budget;
+        } else if (v.isArray()) {
+            const QJsonArray arr = v.toArray();
+            for (qsizetype i = 0; i < arr.size() && budget > 0; ++i) {
+                if (arr.at(i).isObject()) {
+                    sink = sink + readEveryRecordKind(arr.at(i).toObject());
+                    --budget;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    if (const std::optional<DashboardState> state = DashboardState::fromJson(bytes)) {
+        sink = sink + readEveryGetter(*state);
+        const QJsonObject top = state->json();
+        sink = sink + readEveryRecordKind(top);
+        // A whole socket message carries the state under "data".
+        if (const auto inner = optObj(top, QLatin1String("data")))
+            sink = sink + readEveryGetter(DashboardState(*inner));
+        readNested(top);
+    }
+
+    // The same bytes as one text value: the text coercions see everything too.
+    const QString text = QString::fromUtf8(bytes);
+    sink = sink + quint64(parseIntText(text).value_or(0));
+    const double number = coerceNum(QJsonValue(text));
+    quint64 bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    sink = sink + bits;
+    sink = sink + quint64(coerceObj(QJsonValue(text)).size());
+    return 0;
+}
