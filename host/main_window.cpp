@@ -15,11 +15,17 @@
 #include <QScreen>
 #include <QTimer>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVBoxLayout>
+
+QString MainWindow::defaultStatePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/window.ini");
+}
 
 MainWindow::MainWindow(const Options &options, QWidget *parent)
     : QMainWindow(parent),
-      m_ownState(options.state ? nullptr : std::make_unique<QSettings>()),
+      m_ownState(options.state ? nullptr : std::make_unique<QSettings>(defaultStatePath(), QSettings::IniFormat)),
       m_state(options.state ? options.state : m_ownState.get()),
       m_engine(std::make_unique<HostEngine>([this](QWidget *root) { setRootWidget(root); })),
       m_content(new QWidget(this)),

@@ -21,7 +21,7 @@ class MainWindow : public QMainWindow
 public:
     struct Options
     {
-        // Where the frame is kept under "velquora.main"; the user's settings when null.
+        // Where the frame is kept under "velquora.main"; defaultStatePath() when null.
         QSettings *state = nullptr;
         // Carries notifications where the desktop has no notification service; may be null.
         QSystemTrayIcon *tray = nullptr;
@@ -32,6 +32,9 @@ public:
     static constexpr const char *frameKey = "velquora.main";
 
     explicit MainWindow(const Options &options, QWidget *parent = nullptr);
+
+    // window.ini in the application's configuration folder, beside the preferences.
+    static QString defaultStatePath();
     ~MainWindow() override;
 
     HostEngine *engine() const { return m_engine.get(); }
