@@ -103,7 +103,27 @@ bool TestBackend::start()
     return false;
 }
 
-bool TestBackend::startOnce(QString *reason, bool *portTaken)
+bool TestBackend::restart()
+{
+    const quint16 port = m_port;
+    stop();
+    if (port == 0)
+        return start();
+    QString reason;
+    // The old server's socket may take a moment to release the port.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        bool portTaken = false;
+        if (startOnce(&reason, &portTaken, port))
+            return true;
+        if (!portTaken)
+            break;
+        pause(250);
+    }
+    m_error = reason;
+    return false;
+}
+
+bool TestBackend::startOnce(QString *reason, bool *portTaken, quint16 port)
 {
     const QString dir = backendDir();
     const QString bun = QDir(dir).filePath(QStringLiteral("node_modules/.bin/bun"));
@@ -111,7 +131,7 @@ bool TestBackend::startOnce(QString *reason, bool *portTaken)
         *reason = QStringLiteral("bun not found at %1 (run scripts/setup)").arg(bun);
         return false;
     }
-    m_port = freeLoopbackPort();
+    m_port = port != 0 ? port : freeLoopbackPort();
     if (m_port == 0) {
         *reason = QStringLiteral("no free loopback port");
         return false;

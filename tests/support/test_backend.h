@@ -58,6 +58,9 @@ public:
 
     bool start();
     void stop();
+    // Stops the server and starts a new one on the same port (a backend that went away and came
+    // back, as a client sees it).
+    bool restart();
     bool isRunning() const;
     QString errorString() const;
     // Everything the server printed so far (standard output and error).
@@ -104,7 +107,7 @@ public:
     bool termExit(const QJsonValue &code, const QString &error = QString(), int id = -1);
 
 private:
-    bool startOnce(QString *reason, bool *portTaken);
+    bool startOnce(QString *reason, bool *portTaken, quint16 port = 0);
     QString backendDir() const;
 
     QString m_token;
