@@ -30,4 +30,8 @@ public:
     virtual bool remove(const QString &key) = 0;
 
     virtual QString lastError() const = 0;
+
+    // The file the store keeps its values in, when it is one ("" otherwise): the owner of a
+    // secret kept here restricts the file to its own user.
+    virtual QString location() const { return QString(); }
 };

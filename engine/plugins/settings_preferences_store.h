@@ -36,6 +36,7 @@ public:
     bool remove(const QString &key) override;
 
     QString lastError() const override;
+    QString location() const override { return filePath(); }
 
 private:
     QVariant read(const QString &key) const;
