@@ -491,9 +491,10 @@ void LocalBackendImpl::finishStop()
     abandonError_.clear();
     set(BackendStatus::Stopped);
     stopping_ = false;
-    Q_EMIT stopFinished();
-    // A start that the stop cut short ends here, in stopped.
+    // A start that the stop cut short ends here, in stopped: before stopFinished, whose listeners
+    // may start anew and must not have their new start ended by the old one's end.
     finishStart();
+    Q_EMIT stopFinished();
 }
 
 void LocalBackendImpl::shutdown()
