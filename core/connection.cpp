@@ -1,0 +1,235 @@
+// The connection half of AppController: connect, the dashboard socket with its keep-alive and
+// reconnects, state pushes with the session change, and the launch environment.
+#include "core/app_controller.h"
+
+#include "core/api_client.h"
+#include "core/local_backend.h"
+#include "core/notifier.h"
+#include "core/push_client.h"
+#include "core/reconnect_delay.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QWebSocket>
+
+namespace {
+constexpr int pingIntervalMs = 30000;
+// The first opening and this many reconnects failing before any state means the connection failed.
+constexpr int failedAfterAttempts = 3;
+} // namespace
+
+std::optional<QString> AppController::launchEnv(const QString &name)
+{
+    const QByteArray key = name.toLocal8Bit();
+    if (!qEnvironmentVariableIsSet(key.constData()))
+        return std::nullopt;
+    return qEnvironmentVariable(key.constData());
+}
+
+void AppController::connect(std::function<void()> done)
+{
+    if (m_shutDown) {
+        if (done)
+            done();
+        return;
+    }
+    // A connect that starts while an earlier one still waits for the backend takes over: the
+    // earlier one sees a newer sequence number when the backend settles and opens nothing.
+    const quint64 seq = ++m_connectSeq;
+    closeSocket();
+    m_connectFailed = false;
+    const bool hadState = bool(m_state);
+    m_state.reset();
+    notify(Change::Connection | (hadState ? Changes(Change::State) : Changes()));
+
+    if (m_mode == ConnMode::Remote) {
+        afterBackendStarted(seq, std::move(done));
+        return;
+    }
+    QObject::connect(
+        m_backend.get(), &LocalBackendImpl::startFinished, this,
+        [this, seq, done = std::move(done)]() mutable { afterBackendStarted(seq, std::move(done)); },
+        Qt::SingleShotConnection);
+    m_backend->start(BackendOptions{m_port, m_lan, m_token, m_backendDir});
+}
+
+void AppController::afterBackendStarted(quint64 seq, std::function<void()> done)
+{
+    const auto finish = [&done] {
+        if (done)
+            done();
+    };
+    if (seq != m_connectSeq || m_shutDown) {
+        finish();
+        return;
+    }
+    if (m_mode == ConnMode::Local) {
+        const BackendStatus status = m_backend->status();
+        if (status == BackendStatus::Starting) {
+            // Another start is still settling (this one was folded into it): wait for its end.
+            QObject::connect(
+                m_backend.get(), &LocalBackendImpl::startFinished, this,
+                [this, seq, done = std::move(done)]() mutable { afterBackendStarted(seq, std::move(done)); },
+                Qt::SingleShotConnection);
+            return;
+        }
+        if (status != BackendStatus::Running && status != BackendStatus::External) {
+            m_connectFailed = true;
+            notify(Change::Connection);
+            finish();
+            return;
+        }
+    }
+    if (m_api) {
+        m_api->close();
+        m_api->deleteLater();
+    }
+    m_api = new ApiClient(serverUrl(), m_token, this);
+    m_pushClient->start(m_api);
+    openSocket();
+    startPolls();
+    notify(Change::Connection);
+    finish();
+}
+
+void AppController::openSocket()
+{
+    if (!m_api || m_shutDown)
+        return;
+    m_wsStatus = m_wsAttempts != 0 ? WsStatus::Reconnecting : WsStatus::Connecting;
+    notify(Change::Connection);
+
+    QWebSocket *ws = m_api->openSocket(this);
+    m_ws = ws;
+    QObject::connect(ws, &QWebSocket::connected, this, [this, ws] { onSocketConnected(ws); });
+    QObject::connect(ws, &QWebSocket::textMessageReceived, this, &AppController::handleSocketText);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    const auto errorSignal = &QWebSocket::errorOccurred;
+#else
+    const auto errorSignal = qOverload<QAbstractSocket::SocketError>(&QWebSocket::error);
+#endif
+    QObject::connect(ws, errorSignal, this, [this, ws] {
+        if (ws == m_ws)
+            scheduleReconnect();
+    });
+    QObject::connect(ws, &QWebSocket::disconnected, this, [this, ws] {
+        if (ws == m_ws)
+            scheduleReconnect();
+    });
+
+    if (!m_pingTimer) {
+        m_pingTimer = new QTimer(this);
+        m_pingTimer->setInterval(pingIntervalMs);
+        QObject::connect(m_pingTimer, &QTimer::timeout, this, [this] {
+            if (m_ws && m_ws->state() == QAbstractSocket::ConnectedState)
+                m_ws->sendTextMessage(QStringLiteral("ping"));
+        });
+        m_pingTimer->start();
+    }
+}
+
+void AppController::onSocketConnected(QWebSocket *ws)
+{
+    if (ws != m_ws)
+        return;
+    m_wsAttempts = 0;
+    m_wsStatus = WsStatus::Live;
+    m_connectFailed = false;
+    notify(Change::Connection);
+}
+
+void AppController::scheduleReconnect()
+{
+    // Forget the socket first, so that an error followed by the end of the stream schedules
+    // only one reconnect.
+    if (QWebSocket *ws = m_ws) {
+        m_ws = nullptr;
+        QObject::disconnect(ws, nullptr, this, nullptr);
+        ws->abort();
+        ws->deleteLater();
+    }
+    if (m_shutDown)
+        return;
+    m_wsStatus = WsStatus::Reconnecting;
+    if (m_wsAttempts >= failedAfterAttempts && !m_state)
+        m_connectFailed = true;
+    notify(Change::Connection);
+    m_reconnectTimer.stop();
+    const int delay = reconnectDelayMs(m_wsAttempts);
+    ++m_wsAttempts;
+    m_reconnectTimer.start(delay);
+}
+
+void AppController::closeSocket()
+{
+    m_reconnectTimer.stop();
+    if (QWebSocket *ws = m_ws) {
+        m_ws = nullptr;
+        QObject::disconnect(ws, nullptr, this, nullptr);
+        ws->close();
+        ws->deleteLater();
+    }
+    m_wsAttempts = 0;
+}
+
+void AppController::handleSocketText(const QString &text)
+{
+    if (text == QLatin1String("pong"))
+        return;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return;
+    const QJsonObject message = doc.object();
+    if (message.value(QLatin1String("type")) != QLatin1String("state"))
+        return;
+    const QJsonValue data = message.value(QLatin1String("data"));
+    if (!data.isObject())
+        return;
+
+    const std::optional<QString> previous = m_state ? m_state->sessionId() : std::nullopt;
+    m_state = std::make_shared<const DashboardState>(data.toObject());
+    Changes what = Change::State;
+    if (m_state->sessionId() != previous) {
+        onSessionChanged();
+        what |= Change::Session | Change::Live | Change::Activity | Change::Git | Change::Terminals | Change::Ui;
+    }
+    if (!m_launchApplied && m_state->session()) {
+        applyLaunchView();
+        what |= Change::Ui;
+    }
+    m_notifier->observe(*m_state, m_notificationsEnabled);
+    notify(what);
+}
+
+void AppController::onSessionChanged()
+{
+    m_activityLog.reset();
+    m_liveMap.clear();
+    m_previewPath.reset();
+    m_openDiffFile.reset();
+    ++m_sessionEpoch;
+    m_gitStatus.reset();
+    m_gitError.reset();
+    m_diffCache.clear();
+    m_gitSlotId.reset();
+    m_branches.reset();
+    m_pr.reset();
+    closeAllTerminals();
+    m_chatTarget = QStringLiteral("all");
+}
+
+void AppController::applyLaunchView()
+{
+    if (m_launchApplied || !m_state || !m_state->session())
+        return;
+    m_launchApplied = true;
+    if (const auto tab = launchEnv(QStringLiteral("VELQUORA_TAB")); tab && visibleTabs().contains(*tab))
+        m_tab = *tab;
+    if (const auto preview = launchEnv(QStringLiteral("VELQUORA_PREVIEW")); preview && !preview->isEmpty()) {
+        QTimer::singleShot(m_launchPreviewDelayMs, this, [this, path = *preview] {
+            m_previewPath = path;
+            notify(Change::Ui);
+        });
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class DashboardState;
+class LocalNotifications;
+
+// Raises desktop notifications when the team needs the person while the window is in the
+// background: a new approval, a new message to the person, and the moment the whole team waits
+// for the person's approval. Items present when a session is first seen are never notified, and
+// items are marked seen even while nothing is shown.
+class Notifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Longest body, in UTF-16 code units, before it is cut and "…" appended.
+    static constexpr int maxBody = 220;
+
+    explicit Notifier(LocalNotifications *plugin, QObject *parent = nullptr);
+
+    // Prepares the desktop service; notifications are shown only after it succeeded.
+    void init();
+    bool ready() const { return m_ready; }
+
+    // The application's foreground state as the window reports it; not yet known counts as
+    // background.
+    void setForeground(bool foreground) { m_foreground = foreground; }
+    bool foreground() const { return m_foreground; }
+
+    void observe(const DashboardState &state, bool enabled);
+
+    // Identifiers handed out so far (the next notification's id is this modulo 1000).
+    int nextId() const { return m_nextId; }
+
+    // The body as shown: cut to maxBody code units plus "…" when longer.
+    static QString clipBody(const QString &body);
+
+private:
+    void show(const QString &title, const QString &body);
+
+    LocalNotifications *m_plugin;
+    bool m_ready = false;
+    bool m_foreground = false;
+    int m_nextId = 0;
+    std::optional<QString> m_sessionId;
+    QSet<qint64> m_seenApprovals;
+    QSet<qint64> m_seenMessages;
+    bool m_awaiting = false;
+};
