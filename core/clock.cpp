@@ -1,6 +1,7 @@
 #include "core/clock.h"
 
 #include <atomic>
+#include <limits>
 
 namespace {
 std::atomic<bool> pinned{false};
@@ -40,4 +41,25 @@ void ClockOverride::set(qint64 msSinceEpoch)
 void ClockOverride::advance(qint64 ms)
 {
     pinnedMs.fetch_add(ms);
+}
+
+QDateTime localDateTimeAt(qint64 msSinceEpoch)
+{
+    constexpr qint64 quarterHour = 15 * 60 * 1000;
+    struct Cached
+    {
+        qint64 bucket = std::numeric_limits<qint64>::min();
+        int offsetSeconds = 0;
+    };
+    thread_local Cached cached;
+    // Floor division, so that instants before the epoch land in the right quarter.
+    const qint64 bucket = msSinceEpoch / quarterHour - (msSinceEpoch % quarterHour < 0 ? 1 : 0);
+    if (bucket != cached.bucket) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime);
+        if (!local.isValid())
+            return local;
+        cached.offsetSeconds = local.offsetFromUtc();
+        cached.bucket = bucket;
+    }
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::OffsetFromUTC, cached.offsetSeconds);
 }

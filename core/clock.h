@@ -19,3 +19,9 @@ public:
     void set(qint64 msSinceEpoch);
     void advance(qint64 ms);
 };
+
+// The local wall-clock date-time of an instant, as a date-time carrying the zone's offset
+// at that instant. Reading thousands of message times per state push is the hot path: the
+// offset is looked up once per quarter hour of the timeline (zones change offset only on
+// quarter-hour boundaries) instead of once per message.
+QDateTime localDateTimeAt(qint64 msSinceEpoch);

@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The same bytes as one text value: the text coercions see everything too.
     const QString text = QString::fromUtf8(bytes);
     sink = sink + quint64(parseIntText(text).value_or(0));
+    sink = sink + quint64(parseIsoUtcMs(text).value_or(0));
+    sink = sink + quint64(Message(QJsonObject{{QStringLiteral("sent_at"), text}}).sentAt().time().msecsSinceStartOfDay());
     const double number = coerceNum(QJsonValue(text));
     quint64 bits = 0;
     std::memcpy(&bits, &number, sizeof bits);

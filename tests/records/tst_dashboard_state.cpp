@@ -472,9 +472,14 @@ void TestDashboardState::messageSentAt_data()
     const QDateTime utcNoon(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
     QTest::newRow("utc with Z") << "2024-03-05T12:00:00Z" << utcNoon;
     QTest::newRow("fraction") << "2024-03-05T12:00:00.250Z" << utcNoon.addMSecs(250);
+    QTest::newRow("microseconds") << "2024-03-05T12:00:00.123456Z" << utcNoon.addMSecs(123);
     QTest::newRow("offset") << "2024-03-05T14:00:00+02:00" << utcNoon;
+    QTest::newRow("offset without colon") << "2024-03-05T14:00:00+0200" << utcNoon;
     QTest::newRow("blank separator") << "2024-03-05 12:00:00Z" << utcNoon;
     QTest::newRow("no zone is local") << "2024-03-05T20:00:00" << utcNoon;
+    QTest::newRow("lower-case separators") << "2024-03-05t12:00:00z" << utcNoon;
+    QTest::newRow("end of day as 24:00") << "2024-03-04T24:00:00Z" << utcNoon.addSecs(-12 * 3600);
+    QTest::newRow("leap day") << "2024-02-29T12:00:00.000Z" << utcNoon.addDays(-5);
 }
 
 void TestDashboardState::messageSentAt()
@@ -482,9 +487,10 @@ void TestDashboardState::messageSentAt()
     QFETCH(QString, sentAt);
     QFETCH(QDateTime, expected);
     const QDateTime got = Message(QJsonObject{{QStringLiteral("sent_at"), sentAt}}).sentAt();
-    QCOMPARE(got.timeSpec(), Qt::LocalTime);
     QCOMPARE(got.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
-    QCOMPARE(got.time().hour(), 20); // CST-8
+    // Local wall-clock time: the pinned zone is eight hours ahead of UTC.
+    QCOMPARE(got.offsetFromUtc(), 8 * 3600);
+    QCOMPARE(got.time(), expected.toUTC().time().addSecs(8 * 3600));
 }
 
 void TestDashboardState::messageWithoutTimeIsStableAcrossRebuilds_data()
@@ -493,6 +499,8 @@ void TestDashboardState::messageWithoutTimeIsStableAcrossRebuilds_data()
     QTest::newRow("absent") << QByteArray(R"({"id": 101, "text": "hi"})");
     QTest::newRow("unparsable") << QByteArray(R"({"id": 102, "text": "hi", "sent_at": "yesterday"})");
     QTest::newRow("not a text") << QByteArray(R"({"id": 103, "text": "hi", "sent_at": 12})");
+    QTest::newRow("impossible date") << QByteArray(R"({"id": 104, "text": "hi", "sent_at": "2023-02-29T12:00:00Z"})");
+    QTest::newRow("impossible hour") << QByteArray(R"({"id": 105, "text": "hi", "sent_at": "2024-03-05T25:00:00Z"})");
     QTest::newRow("no id") << QByteArray(R"({"text": "only text", "from_id": "human"})");
 }
 
@@ -503,7 +511,7 @@ void TestDashboardState::messageWithoutTimeIsStableAcrossRebuilds()
     const QByteArray push = "{\"messages\": [" + message + "]}";
     const QDateTime first = state(push).messages().at(0).sentAt();
     QCOMPARE(first.toMSecsSinceEpoch(), 1700000000000);
-    QCOMPARE(first.timeSpec(), Qt::LocalTime);
+    QCOMPARE(first.offsetFromUtc(), 8 * 3600);
     clock.advance(90000);
     // A later push of the same message, decoded anew.
     QCOMPARE(state(push).messages().at(0).sentAt(), first);
