@@ -1,6 +1,7 @@
 // The terminal view over a terminal session: keys and pastes reaching the shell of our test
 // backend, selection and copy, mouse reports, scrolling back, size reports, repaint work and
 // the theme's colours.
+#include "core/api_client.h"
 #include "core/term_session.h"
 #include "tests/support/test_backend.h"
 #include "ui/style_terminal.h"
@@ -40,7 +41,7 @@ struct Live {
         layout->setContentsMargins(0, 0, 0, 0);
         view = new TerminalView(&session, &window);
         layout->addWidget(view);
-        session.connect(backend.url(), backend.token(), QStringLiteral("s1"));
+        session.connect(ApiClient(backend.url().toString(), backend.token()), QStringLiteral("s1"));
         window.show();
     }
     ~Live() { session.close(); }
