@@ -237,7 +237,10 @@ LaunchSplash::LaunchSplash(QWidget *parent, Clock &clock, NotifyingFlag &flag, q
       titleCard(new SplashCard(*line, this)),
       finishedFlag(flag)
 {
-    connect(ticker, &FrameTicker::frame, titleCard, [this] { titleCard->frame(); });
+    connect(ticker, &FrameTicker::frame, titleCard, [this] {
+        if (titleCard)
+            titleCard->frame();
+    });
     connect(line, &SplashTimeline::phaseChanged, this, &LaunchSplash::onPhase);
     connect(line, &SplashTimeline::passThroughChanged, this, [this](bool passes) {
         if (titleCard)
