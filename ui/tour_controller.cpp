@@ -198,3 +198,8 @@ void resetTours(PreferencesStore &prefs)
         if (k.startsWith(prefPrefix))
             prefs.remove(k);
 }
+
+TourOverlay *TourController::overlay() const
+{
+    return openOverlay.data();
+}

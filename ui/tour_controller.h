@@ -60,7 +60,7 @@ public:
     static QString prefKey(const QString &id);
 
     // The overlay of the tour on screen, if any.
-    TourOverlay *overlay() const { return openOverlay.data(); }
+    TourOverlay *overlay() const;
 
 Q_SIGNALS:
     void tourOpened(const QString &id);
