@@ -63,11 +63,15 @@ AppController::AppController(PreferencesStore *prefs, Services services, QObject
 AppController::~AppController()
 {
     // Terminals and sockets belong to this controller; close them before the members go.
+    // Requests cancelled below must not run their continuations on a controller that is going.
+    m_destroying = true;
+    m_shutDown = true;
     m_reconnectTimer.stop();
     closeSocket();
     closeAllTerminals();
-    if (m_api)
-        delete m_api.data();
+    ApiClient *api = m_api;
+    m_api = nullptr;
+    delete api;
 }
 
 void AppController::notify(Changes what)
@@ -396,7 +400,10 @@ void AppController::track(ApiReply *reply, ActionDone done)
     // cancels (a new connection closes the old client) completes as unreachable, so that no
     // in-flight flag or busy button waits for an answer that will never come.
     auto delivered = std::make_shared<bool>(false);
-    auto finish = std::make_shared<ActionDone>(std::move(done));
+    auto finish = std::make_shared<ActionDone>([this, done = std::move(done)](const ActionResult &r) {
+        if (!m_destroying)
+            done(r);
+    });
     reply->then(
         this,
         [delivered, finish](const QJsonValue &value) {

@@ -322,6 +322,7 @@ private:
     bool m_connectFailed = false;
     quint64 m_connectSeq = 0;
     bool m_shutDown = false;
+    bool m_destroying = false;
 
     std::shared_ptr<const DashboardState> m_state;
     bool m_launchApplied = false;
