@@ -172,10 +172,16 @@ struct TermSession::Callbacks {
         while (used > 0 && isBlank(cells[used - 1]))
             --used;
         auto &lines = s->scrollback_->lines;
-        lines.emplace_back(cells, cells + used);
-        ++s->scrolledLines_;
-        while (lines.size() > size_t(TermSession::scrollbackLimit))
+        // Once the history is full, the oldest line's storage takes the new line: a flood of
+        // output then scrolls without allocating.
+        std::vector<VTermScreenCell> line;
+        while (lines.size() >= size_t(TermSession::scrollbackLimit)) {
+            line = std::move(lines.front());
             lines.pop_front();
+        }
+        line.assign(cells, cells + used);
+        lines.push_back(std::move(line));
+        ++s->scrolledLines_;
         s->scrollbackDirty_ = true;
         return 1;
     }

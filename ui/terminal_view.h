@@ -67,6 +67,9 @@ public:
 
     QString preeditText() const { return preedit_; }
 
+    // Output has arrived that is not yet scheduled for painting.
+    bool repaintPending() const { return quietTimer_.isActive() || frameTimer_.isActive(); }
+
     // Render work, for tests: paint events handled and the region of the last one.
     int paintCount() const { return paintCount_; }
     QRegion lastPaintRegion() const { return lastPaintRegion_; }

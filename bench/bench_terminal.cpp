@@ -1,0 +1,121 @@
+// A flood of output through the terminal session and its view (model, scrollback and painting
+// at display rate, as on screen) against the same bytes fed to a bare libvterm screen.
+//   terminal_rate_ratio = our bytes per second / bare bytes per second (1 = as fast as bare)
+
+#include "core/term_session.h"
+#include "ui/terminal_view.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr qsizetype totalBytes = 10 * 1024 * 1024;
+constexpr qsizetype chunkBytes = 4096; // about what one socket frame carries
+constexpr int cols = 80;
+constexpr int rows = 24;
+
+// Build-log and listing-like text: plain lines, coloured words, some wide characters and
+// long lines that wrap.
+QByteArray makeFlood()
+{
+    const QList<QByteArray> pieces = {
+        "[ 42%] Building CXX object ui/CMakeFiles/velquora_ui.dir/terminal_view.cpp.o\r\n",
+        "\x1b[1;34msrc\x1b[0m  \x1b[1;32mbuild.sh\x1b[0m  README.md  \x1b[31merror\x1b[0m: \x1b[1mexpected ';'\x1b[0m\r\n",
+        "drwxr-xr-x  5 user user  4096 Dec 16 12:00 \x1b[01;34mnode_modules\x1b[0m\r\n",
+        "\xe6\xb5\x8b\xe8\xaf\x95\xe8\xbe\x93\xe5\x87\xba \xe4\xb8\xad\xe6\x96\x87 text mixed with \xe6\xb1\x89\xe5\xad\x97\r\n",
+        "a long line that wraps past the right edge of the screen and keeps going for a while so that "
+        "the terminal has to wrap it onto the next row as well\r\n",
+        "\x1b[38;5;208mwarning\x1b[0m \x1b[38;2;10;200;120mtrue colour\x1b[0m done.\r\n",
+    };
+    QByteArray out;
+    out.reserve(totalBytes + 256);
+    for (int i = 0; out.size() < totalBytes; ++i)
+        out += pieces[i % pieces.size()];
+    out.truncate(totalBytes);
+    return out;
+}
+
+double bare(const QByteArray &bytes)
+{
+    VTerm *vt = vterm_new(rows, cols);
+    vterm_set_utf8(vt, 1);
+    VTermScreen *screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    const auto start = Clock::now();
+    for (qsizetype at = 0; at < bytes.size(); at += chunkBytes)
+        vterm_input_write(vt, bytes.constData() + at, size_t(std::min(chunkBytes, bytes.size() - at)));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    vterm_free(vt);
+    return seconds;
+}
+
+double ours(const QByteArray &bytes, int *paints)
+{
+    TermSession session(std::nullopt, QStringLiteral("bench"));
+    TerminalView view(&session);
+    const TerminalMetrics &m = view.metrics();
+    view.resize(int(cols * m.cellWidth) + 1 + view.style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                rows * m.cellHeight);
+    view.show();
+    const auto settle = Clock::now() + std::chrono::milliseconds(TerminalView::resizeSettleMs * 4);
+    while (Clock::now() < settle)
+        QCoreApplication::processEvents();
+    if (session.columns() != cols || session.rows() != rows)
+        std::fprintf(stderr, "view fitted %dx%d instead of %dx%d\n", session.columns(), session.rows(), cols, rows);
+    const int before = view.paintCount();
+    const auto start = Clock::now();
+    auto pumped = start;
+    for (qsizetype at = 0; at < bytes.size(); at += chunkBytes) {
+        session.handleBinaryFrame(bytes.mid(at, chunkBytes));
+        // The event loop runs often enough for the view's frame timers to fire on time; what
+        // a socket costs to read is not part of what is measured here.
+        const auto now = Clock::now();
+        if (now - pumped >= std::chrono::milliseconds(4)) {
+            QCoreApplication::processEvents();
+            pumped = now;
+        }
+    }
+    // The last output is painted too.
+    while (view.repaintPending())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    *paints = view.paintCount() - before;
+    return seconds;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QByteArray flood = makeFlood();
+    std::vector<double> bareTimes, ourTimes;
+    int paints = 0;
+    for (int round = 0; round < 3; ++round) {
+        bareTimes.push_back(bare(flood));
+        ourTimes.push_back(ours(flood, &paints));
+    }
+    const double mb = double(flood.size()) / (1024.0 * 1024.0);
+    const double bareRate = mb / median(bareTimes);
+    const double ourRate = mb / median(ourTimes);
+    std::printf("terminal_bare_mb_per_s: %.1f\n", bareRate);
+    std::printf("terminal_view_mb_per_s: %.1f\n", ourRate);
+    std::printf("terminal_view_paints: %d\n", paints);
+    std::printf("terminal_rate_ratio: %.2f\n", ourRate / bareRate);
+    return 0;
+}
