@@ -18,7 +18,8 @@
 // One state push of the backend: the whole dashboard of the selected session. Built once
 // from the push's "data" object and never changed; the next push replaces it whole.
 // The lists are built eagerly but each record only shares the decoded object, so building
-// costs little beside the JSON parse itself.
+// costs little beside the JSON parse itself. (slots() needs QT_NO_KEYWORDS, which every
+// target of ours sets.)
 class DashboardState : public JsonRecord
 {
 public:

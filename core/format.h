@@ -35,7 +35,8 @@ QString fmtTokens(T n)
 // $0.500, $12.50.
 QString fmtUsd(double x);
 // The first n UTF-16 code units and "…" when the text is longer; a surrogate pair is
-// never split, so the cut may come one unit early.
+// never split, so the cut may come one unit early. Pass a QString: given a plain C string,
+// overload resolution would pick truncate(2) from <unistd.h> instead.
 QString truncate(const QString &s, qsizetype n);
 QString taskLabel(const QString &state);
 // An unknown mode comes back unchanged and untranslated.
