@@ -1,5 +1,6 @@
 #include "core/notifier.h"
 
+#include "core/format.h"
 #include "core/i18n.h"
 #include "core/json_coerce.h"
 #include "core/records.h"
@@ -41,9 +42,8 @@ void Notifier::init()
 
 QString Notifier::clipBody(const QString &body)
 {
-    if (body.size() <= maxBody)
-        return body;
-    return body.left(maxBody) + QChar(0x2026);
+    // truncate never leaves half of a surrogate pair (an emoji) at the cut.
+    return truncate(body, maxBody);
 }
 
 void Notifier::observe(const DashboardState &state, bool enabled)

@@ -37,7 +37,8 @@ public:
     // Identifiers handed out so far (the next notification's id is this modulo 1000).
     int nextId() const { return m_nextId; }
 
-    // The body as shown: cut to maxBody code units plus "…" when longer.
+    // The body as shown: cut to maxBody code units plus "…" when longer (one unit earlier
+    // when the cut would split a surrogate pair).
     static QString clipBody(const QString &body);
 
 private:
