@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+// Lays its items out in rows that wrap at the available width, items centred vertically
+// within their row.
+class FlowLayout : public QLayout {
+public:
+  explicit FlowLayout(QWidget *parent = nullptr, int hSpacing = 6, int vSpacing = 6);
+  ~FlowLayout() override;
+  void addItem(QLayoutItem *item) override;
+  int count() const override { return int(m_items.size()); }
+  QLayoutItem *itemAt(int i) const override { return m_items.value(i); }
+  QLayoutItem *takeAt(int i) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return doLayout(QRect(0, 0, w, 0), true); }
+  QSize minimumSize() const override;
+  QSize sizeHint() const override;
+  void setGeometry(const QRect &r) override;
+
+private:
+  int doLayout(const QRect &r, bool testOnly) const;
+  QList<QLayoutItem *> m_items;
+  int m_h, m_v;
+};

@@ -1,0 +1,62 @@
+#include "ui/icons.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+
+namespace {
+
+// 24 by 24 outlines drawn with the current colour; stroked so they read at 14 to 20 px.
+const QHash<QString, QString> &svgs() {
+  static const QHash<QString, QString> s = {
+      {QStringLiteral("expand_more"), QStringLiteral("<path d='M6 9.5l6 6 6-6' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'/>")},
+      {QStringLiteral("close"), QStringLiteral("<path d='M6.5 6.5l11 11M17.5 6.5l-11 11' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round'/>")},
+      {QStringLiteral("person"), QStringLiteral("<circle cx='12' cy='8.2' r='3.7' fill='none' stroke='currentColor' stroke-width='1.9'/><path d='M4.8 19.6c0-3.6 3.2-5.6 7.2-5.6s7.2 2 7.2 5.6' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linecap='round'/>")},
+      {QStringLiteral("folder"), QStringLiteral("<path d='M3.5 7A1.5 1.5 0 0 1 5 5.5h4l2 2h8A1.5 1.5 0 0 1 20.5 9v8.5A1.5 1.5 0 0 1 19 19H5a1.5 1.5 0 0 1-1.5-1.5z' fill='none' stroke='currentColor' stroke-width='1.8' stroke-linejoin='round'/>")},
+      {QStringLiteral("list"), QStringLiteral("<path d='M9 7h11M9 12h11M9 17h11' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linecap='round'/><circle cx='4.8' cy='7' r='1.2' fill='currentColor'/><circle cx='4.8' cy='12' r='1.2' fill='currentColor'/><circle cx='4.8' cy='17' r='1.2' fill='currentColor'/>")},
+      {QStringLiteral("send"), QStringLiteral("<path d='M4 12l16-7-6 15-2.5-6.5z' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linejoin='round'/>")},
+      {QStringLiteral("check"), QStringLiteral("<path d='M5 12.5l4.5 4.5L19 7.5' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'/>")},
+      {QStringLiteral("more"), QStringLiteral("<circle cx='5.5' cy='12' r='1.7' fill='currentColor'/><circle cx='12' cy='12' r='1.7' fill='currentColor'/><circle cx='18.5' cy='12' r='1.7' fill='currentColor'/>")},
+  };
+  return s;
+}
+
+} // namespace
+
+namespace Icons {
+
+bool exists(const QString &name) { return svgs().contains(name); }
+
+QPixmap pixmap(const QString &name, const QColor &color, int size, qreal dpr) {
+  const QString key = QStringLiteral("icon:%1:%2:%3:%4").arg(name, color.name(QColor::HexArgb)).arg(size).arg(dpr);
+  QPixmap pm;
+  if (QPixmapCache::find(key, &pm))
+    return pm;
+  const QString body = svgs().value(name);
+  const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>") %
+                      QString(body).replace(QStringLiteral("currentColor"), color.name(QColor::HexRgb)) %
+                      QStringLiteral("</svg>");
+  const int px = qMax(1, qRound(size * dpr));
+  QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter p(&img);
+    p.setOpacity(color.alphaF());
+    QSvgRenderer r(svg.toUtf8());
+    r.render(&p, QRectF(0, 0, px, px));
+  }
+  pm = QPixmap::fromImage(img);
+  pm.setDevicePixelRatio(dpr);
+  QPixmapCache::insert(key, pm);
+  return pm;
+}
+
+QIcon icon(const QString &name, const QColor &color, int size) {
+  QIcon i;
+  i.addPixmap(pixmap(name, color, size, 1.0));
+  i.addPixmap(pixmap(name, color, size, 2.0));
+  return i;
+}
+
+} // namespace Icons
