@@ -70,6 +70,8 @@ struct MenuPlacement {
 };
 
 MenuPlacement placeMenu(const MenuPlacementInput &in);
+// The desktop metrics are the only ones this application has.
+inline bool dropdownIsDesktop() { return true; }
 // Width the entries need: the widest label at 13 px, weight 600 (+20 with an icon, +14), +36.
 double requiredMenuWidth(const QList<GlassDropdownItem> &items, double textScale = 1.0);
 

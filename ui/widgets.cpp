@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "ui/dropdown.h"
 #include "ui/icons.h"
+#include "ui/tour_keys.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -398,8 +399,11 @@ private:
 
 } // namespace
 
-CardBox::CardBox(const QString &title, QWidget *trailing, QWidget *body, const QMargins &padding, QWidget *parent)
+CardBox::CardBox(const QString &title, QWidget *trailing, QWidget *body, const QMargins &padding, TourKey *tourKey,
+                 QWidget *parent)
     : KitWidget(parent), m_body(body) {
+  if (tourKey)
+    tourKey->attach(this);
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(1, 1, 1, 1 + 14);
   outer->setSpacing(0);

@@ -13,6 +13,7 @@
 
 class QVBoxLayout;
 class GlassDropdownButton;
+class TourKey;
 
 // Small painted controls that every screen reuses. Each reads the style tokens when it paints
 // and repaints when the theme generation changes; none talks to the controller.
@@ -173,8 +174,9 @@ private:
 class CardBox : public KitWidget {
   Q_OBJECT
 public:
+  // `tourKey`, when given, marks this card for the onboarding tours.
   CardBox(const QString &title, QWidget *trailing, QWidget *body, const QMargins &padding = {14, 12, 14, 12},
-          QWidget *parent = nullptr);
+          TourKey *tourKey = nullptr, QWidget *parent = nullptr);
   QWidget *body() const { return m_body; }
 
 protected:

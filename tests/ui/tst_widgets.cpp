@@ -1,6 +1,7 @@
 #include "ui/anim.h"
 #include "ui/dropdown.h"
 #include "ui/style.h"
+#include "ui/tour_keys.h"
 #include "ui/widgets.h"
 
 #include <QtTest>
@@ -188,6 +189,15 @@ private Q_SLOTS:
     QCOMPARE(taps, 1);
     QTRY_VERIFY(!AnimationClock::instance().running());
     QCOMPARE(AnimationClock::instance().liveCount(), 0);
+  }
+
+  void cardBox_carriesItsTourKey() {
+    TourKey key("card");
+    {
+      CardBox card(QStringLiteral("Plan"), nullptr, new QWidget, {14, 12, 14, 12}, &key);
+      QCOMPARE(key.widget(), &card);
+    }
+    QVERIFY(!key.isAttached());
   }
 
   void hoverInk_withoutTapReactsToNothing() {
