@@ -18,23 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 
-#if __has_include("core/templates.h")
 #include "core/templates.h"
-#define VELQUORA_HAVE_ROLE_PRESETS 1
-#else
-// The role presets live with the core's constant tables; until they are built the picker
-// offers only "Custom role…".
-struct RolePreset {
-  QString name, label, description;
-  bool isReviewer = false;
-  QString category;
-};
-static const QList<RolePreset> &rolePresets() {
-  static const QList<RolePreset> none;
-  return none;
-}
-static std::optional<RolePreset> rolePresetOf(const QString &) { return std::nullopt; }
-#endif
 
 namespace {
 
@@ -212,9 +196,6 @@ public:
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(kPopupMargin + 1, kPopupMargin + 1, kPopupMargin + 1, kPopupMargin + 1);
     l->addWidget(scroll);
-    m_contentH = v->sizeHint().height();
-    for (auto *r : m_rows)
-      m_contentH += 0 * r->height();
   }
   int contentHeight(int width) const {
     int h = 8;
@@ -239,7 +220,6 @@ protected:
 private:
   QPointer<SuggestField> m_field;
   QList<GlassDropdownItemWidget *> m_rows;
-  int m_contentH = 0;
 };
 
 SuggestField::SuggestField(const QStringList &suggestions, const QString &hint,
@@ -343,8 +323,12 @@ void RoleField::choose(const QString &value) {
 }
 
 void RoleField::rebuild() {
-  if (m_holder)
+  if (m_holder) {
+    // The old face may be running the very callback that asked for this rebuild.
+    layout()->removeWidget(m_holder);
+    m_holder->hide();
     m_holder->deleteLater();
+  }
   m_holder = new QWidget(this);
   m_pick = nullptr;
   m_edit = nullptr;

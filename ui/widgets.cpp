@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include "core/format.h"
 #include "core/i18n.h"
 #include "ui/dropdown.h"
 #include "ui/icons.h"
@@ -16,12 +17,6 @@
 
 #include <cmath>
 
-// Task-state labels come from the shared formatting functions once they exist; until then the
-// state itself is shown through the translation table.
-#if __has_include("core/format.h")
-#include "core/format.h"
-#define VELQUORA_HAVE_TASK_LABEL 1
-#endif
 
 KitWidget::KitWidget(QWidget *parent) : QWidget(parent) {
   connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
@@ -795,11 +790,7 @@ QWidget *boxed(QWidget *child, QWidget *parent) {
 }
 
 Badge2 *taskBadge(const QString &state, QWidget *parent) {
-#ifdef VELQUORA_HAVE_TASK_LABEL
   const QString label = taskLabel(state);
-#else
-  const QString label = ::tr(state);
-#endif
   return new Badge2(label, Palette::task(state), QStringLiteral("task_state: ") + state, {}, parent);
 }
 

@@ -1,3 +1,4 @@
+#include "core/templates.h"
 #include "ui/dialogs.h"
 #include "ui/dropdown.h"
 #include "ui/fields.h"
@@ -131,13 +132,31 @@ private Q_SLOTS:
   }
 
   void roleField_modes() {
-#if !__has_include("core/templates.h")
-    QSKIP("role presets are not built yet");
-#else
     RoleField preset(QStringLiteral("Tech Lead"));
     QVERIFY(!preset.typing());
     QVERIFY(preset.pick());
     QVERIFY(preset.pick()->hasSelection());
+    // The list: every preset in table order with its reviewer mark, dividers before the first
+    // software role and before "Custom role…".
+    preset.resize(400, 40);
+    DropdownMenu *menu = preset.pick()->button()->showDropdown();
+    QVERIFY(menu);
+    const auto rows = menu->rows();
+    QCOMPARE(rows.size(), rolePresets().size() + 1);
+    QCOMPARE(rows.last()->item().label, QStringLiteral("Custom role…"));
+    QVERIFY(rows.last()->item().divider);
+    int dividers = 0, firstSoftware = -1;
+    for (int i = 0; i < rolePresets().size(); ++i) {
+      const RolePreset &p = rolePresets().at(i);
+      if (firstSoftware < 0 && p.category == QLatin1String("software"))
+        firstSoftware = i;
+      QVERIFY(rows.at(i)->item().label.endsWith(p.name + (p.isReviewer ? QStringLiteral("  (reviewer)") : QString())));
+      dividers += rows.at(i)->item().divider ? 1 : 0;
+      QCOMPARE(rows.at(i)->selected(), p.name == QLatin1String("Tech Lead"));
+    }
+    QCOMPARE(dividers, 1);
+    QVERIFY(rows.at(firstSoftware)->item().divider);
+    menu->dismiss();
     RoleField free(QStringLiteral("Pirate"));
     QVERIFY(free.typing());
     QVERIFY(free.lineEdit());
@@ -152,7 +171,12 @@ private Q_SLOTS:
     QVERIFY(changes.isEmpty());
     f.showPresets();
     QVERIFY(!f.typing());
-#endif
+    // Choosing a preset writes its name and reports it; the picker stays in list mode.
+    const QString name = rolePresets().first().name;
+    f.choose(name);
+    QCOMPARE(f.text(), name);
+    QCOMPARE(changes, QStringList{name});
+    QVERIFY(f.pick()->hasSelection());
   }
 };
 
