@@ -17,6 +17,9 @@ const QHash<QString, QString> &svgs() {
       {QStringLiteral("list"), QStringLiteral("<path d='M9 7h11M9 12h11M9 17h11' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linecap='round'/><circle cx='4.8' cy='7' r='1.2' fill='currentColor'/><circle cx='4.8' cy='12' r='1.2' fill='currentColor'/><circle cx='4.8' cy='17' r='1.2' fill='currentColor'/>")},
       {QStringLiteral("send"), QStringLiteral("<path d='M4 12l16-7-6 15-2.5-6.5z' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linejoin='round'/>")},
       {QStringLiteral("check"), QStringLiteral("<path d='M5 12.5l4.5 4.5L19 7.5' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'/>")},
+      {QStringLiteral("terminal"), QStringLiteral("<rect x='3.5' y='5' width='17' height='14' rx='2' fill='none' stroke='currentColor' stroke-width='1.8'/><path d='M7.5 10l2.5 2-2.5 2M12.5 15h4' fill='none' stroke='currentColor' stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'/>")},
+      {QStringLiteral("add"), QStringLiteral("<path d='M12 5v14M5 12h14' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round'/>")},
+      {QStringLiteral("fork"), QStringLiteral("<circle cx='7' cy='5.5' r='2' fill='none' stroke='currentColor' stroke-width='1.8'/><circle cx='7' cy='18.5' r='2' fill='none' stroke='currentColor' stroke-width='1.8'/><circle cx='17' cy='5.5' r='2' fill='none' stroke='currentColor' stroke-width='1.8'/><path d='M7 7.5v9M17 7.5v1a4 4 0 0 1-4 4h-2a4 4 0 0 0-4 4' fill='none' stroke='currentColor' stroke-width='1.8' stroke-linecap='round'/>")},
       {QStringLiteral("more"), QStringLiteral("<circle cx='5.5' cy='12' r='1.7' fill='currentColor'/><circle cx='12' cy='12' r='1.7' fill='currentColor'/><circle cx='18.5' cy='12' r='1.7' fill='currentColor'/>")},
   };
   return s;

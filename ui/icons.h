@@ -7,7 +7,8 @@
 
 // Monochrome SVG icons tinted to a colour and cached per (name, colour, size, pixel ratio).
 namespace Icons {
-// Known names: "expand_more", "close", "person", "folder", "list", "send", "check", "more".
+// Known names: "expand_more", "close", "person", "folder", "list", "send", "check", "more",
+// "terminal", "add", "fork" (a branch splitting off).
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal dpr = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 18);
 bool exists(const QString &name);

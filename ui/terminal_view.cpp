@@ -341,7 +341,8 @@ void TerminalView::syncScrollBar()
     scrollBar_->setRange(0, maximum);
     scrollBar_->setPageStep(session_ ? session_->rows() : 1);
     scrollBar_->setValue(maximum - offset_);
-    scrollBar_->setEnabled(maximum > 0);
+    // Without history there is nothing to scroll; the bar's room stays so columns do not jump.
+    scrollBar_->setVisible(maximum > 0);
     syncingScrollBar_ = false;
 }
 
