@@ -158,7 +158,6 @@ Avatar::Avatar(const QString &name, const QColor &color, double size, const QStr
     : KitWidget(parent), m_name(name), m_color(color), m_size(size), m_agentType(agentType), m_status(status) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFixedSize(sizeHint());
-  setToolTip(name);
 }
 
 Avatar *Avatar::slot(const QString &name, qint64 slotId, const std::optional<QString> &agentType, double size,
@@ -655,8 +654,20 @@ void AppButton::paintEvent(QPaintEvent *) {
   st.disabled = !isEnabled();
   st.hovered = m_hover && isEnabled();
   st.pressed = isDown();
-  st.focused = hasFocus() && focusPolicy() != Qt::NoFocus && !st.hovered && false;
+  st.focused = m_keyFocus && hasFocus();
   paint(p, QRectF(rect()), m_style(), st, text(), m_icon, m_busy, m_spin.value());
+}
+
+void AppButton::focusInEvent(QFocusEvent *e) {
+  // Only focus that came from the keyboard shows; a click leaves no wash behind.
+  m_keyFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+               e->reason() == Qt::ShortcutFocusReason;
+  QAbstractButton::focusInEvent(e);
+}
+
+void AppButton::focusOutEvent(QFocusEvent *e) {
+  m_keyFocus = false;
+  QAbstractButton::focusOutEvent(e);
 }
 
 void AppButton::enterEvent(QEnterEvent *e) {

@@ -258,11 +258,14 @@ protected:
   void paintEvent(QPaintEvent *) override;
   void enterEvent(QEnterEvent *) override;
   void leaveEvent(QEvent *) override;
+  void focusInEvent(QFocusEvent *) override;
+  void focusOutEvent(QFocusEvent *) override;
 
 private:
   std::function<ButtonStyle()> m_style;
   QString m_icon;
   bool m_hover = false;
+  bool m_keyFocus = false;
   bool m_busy = false;
   AnimatedValue m_spin;
 };
