@@ -1,27 +1,29 @@
 #include "ui/frame_ticker.h"
 
+#include <limits>
+
 FrameTicker::FrameTicker(QObject *parent) : QObject(parent)
 {
-    // Qt's animations share one unified timer, so every running ticker rides the same clock.
-    anim.setStartValue(0.0);
-    anim.setEndValue(1.0);
-    anim.setDuration(1000);
-    anim.setLoopCount(-1);
-    connect(&anim, &QVariantAnimation::valueChanged, this, [this] { Q_EMIT frame(); });
+    pulse.onStep = [this](double) {
+        if (pulse.animating())
+            Q_EMIT frame();
+    };
 }
 
 void FrameTicker::start()
 {
-    if (anim.state() != QAbstractAnimation::Running)
-        anim.start();
+    if (pulse.animating())
+        return;
+    pulse.jumpTo(0);
+    pulse.animateTo(1.0, std::numeric_limits<int>::max(), QEasingCurve::Linear);
 }
 
 void FrameTicker::stop()
 {
-    anim.stop();
+    pulse.jumpTo(0);
 }
 
 bool FrameTicker::isRunning() const
 {
-    return anim.state() == QAbstractAnimation::Running;
+    return pulse.animating();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QObject>
-#include <QVariantAnimation>
+#include "ui/anim.h"
 
-// Drives repaints while something animates: one frame signal per animation-timer tick, and
-// no timer at all once stopped. Animated values are computed from a Clock by their owners;
-// the ticker only says when to look again.
+#include <QObject>
+
+// Drives repaints while something animates: one frame signal per tick of the kit's animation
+// clock, and no timer at all once stopped. Animated values are computed from a Clock by their
+// owners; the ticker only says when to look again.
 class FrameTicker : public QObject {
     Q_OBJECT
 public:
@@ -19,5 +20,6 @@ Q_SIGNALS:
     void frame();
 
 private:
-    QVariantAnimation anim;
+    // An open-ended value on the shared clock; its steps are the frames.
+    AnimatedValue pulse{nullptr};
 };

@@ -122,6 +122,8 @@ public:
     SplashCard(const SplashTimeline &timeline, QWidget *parent) : QWidget(parent), line(timeline)
     {
         setAttribute(Qt::WA_OpaquePaintEvent, false);
+        // A switch between dark and light recolours the card at once.
+        connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
     }
 
     // One frame of the clock: while the card waits only the circling arc moves.
@@ -150,7 +152,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const bool dark = TourStyle::isDark(this);
+        const bool dark = TourStyle::isDark();
         const QColor accent = TourStyle::accent(dark);
         const QColor ink = TourStyle::splashInk(dark);
         const double o = easeInCubic(line.outValue());
@@ -337,5 +339,5 @@ void LaunchSplash::paintEvent(QPaintEvent *)
     if (childView && childView->isVisible())
         return;
     QPainter p(this);
-    p.fillRect(rect(), TourStyle::splashBackground(TourStyle::isDark(this)));
+    p.fillRect(rect(), TourStyle::splashBackground(TourStyle::isDark()));
 }

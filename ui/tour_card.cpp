@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "ui/style_tour.h"
 #include "ui/tour_icons.h"
+#include "ui/widgets.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -21,11 +22,6 @@ namespace {
 
 constexpr int cardWidth = int(tourCardWidth);
 constexpr qint64 diamondMs = 220;
-
-bool darkOf(const QWidget *w)
-{
-    return TourStyle::isDark(w->window());
-}
 
 // Three passes of a box blur on the alpha of a premultiplied black image come close to a
 // gaussian; the shadow is rendered once per size, pointer and theme.
@@ -78,7 +74,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = darkOf(this);
+        const bool dark = TourStyle::isDark();
         if (underMouse())
             p.fillPath([&] {
                 QPainterPath path;
@@ -116,7 +112,7 @@ protected:
         const int n = owner->total;
         if (n <= 0)
             return;
-        const bool dark = darkOf(this);
+        const bool dark = TourStyle::isDark();
         const QColor accent = TourStyle::accent(dark);
         const double t = QEasingCurve(QEasingCurve::OutCubic)
                              .valueForProgress(std::clamp(double(owner->clock.now() - owner->changedAt) / diamondMs, 0.0, 1.0));
@@ -158,7 +154,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const QColor accent = TourStyle::accent(darkOf(this));
+        const QColor accent = TourStyle::accent(TourStyle::isDark());
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(TourStyle::withAlpha(accent, 0.7), 0.8));
@@ -171,78 +167,6 @@ protected:
 private:
     TourCard *owner;
 };
-
-TourButton::TourButton(Kind k, const QString &text, QWidget *parent) : QAbstractButton(parent), kind(k)
-{
-    setText(text);
-    setCursor(Qt::PointingHandCursor);
-    // The overlay keeps the keyboard focus so its arrows and Enter always work.
-    setFocusPolicy(Qt::NoFocus);
-    QFont f = font();
-    f.setPixelSize(13);
-    f.setWeight(QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, kind == Kind::Text ? 0.6 : 0.8);
-    setFont(f);
-}
-
-QSize TourButton::sizeHint() const
-{
-    const QFontMetrics fm(font());
-    const int padH = kind == Kind::Text ? 12 : 18;
-    return QSize(fm.horizontalAdvance(text()) + 2 * padH, fm.height() + 2 * 8);
-}
-
-void TourButton::enterEvent(QEnterEvent *)
-{
-    hovered = true;
-    update();
-}
-
-void TourButton::leaveEvent(QEvent *)
-{
-    hovered = false;
-    update();
-}
-
-void TourButton::paintEvent(QPaintEvent *)
-{
-    const bool dark = darkOf(this);
-    const QColor primary = TourStyle::primary(dark);
-    const QColor wash = TourStyle::accent(false);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(r, 6, 6);
-    QColor fg = primary;
-    switch (kind) {
-    case Kind::Text:
-        fg = TourStyle::hint(dark);
-        if (isDown() || hovered)
-            p.fillPath(shape, TourStyle::withAlpha(wash, isDown() ? 0.18 : 0.09));
-        break;
-    case Kind::Outlined:
-        if (isDown() || hovered)
-            p.fillPath(shape, TourStyle::withAlpha(wash, isDown() ? 0.18 : 0.09));
-        p.setPen(QPen(hovered ? wash : TourStyle::withAlpha(primary, 0.6), 1));
-        p.drawPath(shape);
-        break;
-    case Kind::Filled: {
-        QColor bg = primary;
-        if (isDown())
-            bg = QColor::fromRgbF(bg.redF() * 0.82f, bg.greenF() * 0.82f, bg.blueF() * 0.82f);
-        else if (hovered)
-            bg = QColor::fromRgbF(bg.redF() + (1 - bg.redF()) * 0.1f, bg.greenF() + (1 - bg.greenF()) * 0.1f,
-                                  bg.blueF() + (1 - bg.blueF()) * 0.1f);
-        p.fillPath(shape, bg);
-        fg = TourStyle::onPrimary(dark);
-        break;
-    }
-    }
-    p.setFont(font());
-    p.setPen(fg);
-    p.drawText(rect(), Qt::AlignCenter, text());
-}
 
 TourCard::TourCard(Clock &c, QWidget *parent) : QWidget(parent), clock(c)
 {
@@ -288,9 +212,13 @@ TourCard::TourCard(Clock &c, QWidget *parent) : QWidget(parent), clock(c)
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    skip = new TourButton(TourButton::Kind::Text, ::tr(QStringLiteral("Skip")), this);
-    back = new TourButton(TourButton::Kind::Outlined, ::tr(QStringLiteral("Back")), this);
-    next = new TourButton(TourButton::Kind::Filled, ::tr(QStringLiteral("Next")), this);
+    skip = new AppButton(::tr(QStringLiteral("Skip")), [] { return AppButtons::themeText(); }, this);
+    back = new AppButton(::tr(QStringLiteral("Back")), [] { return AppButtons::themeOutlined(); }, this);
+    next = new AppButton(::tr(QStringLiteral("Next")), [] { return AppButtons::themeFilled(); }, this);
+    // The overlay keeps the keyboard focus so its arrows and Enter always work.
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(skip), static_cast<QAbstractButton *>(back),
+                               static_cast<QAbstractButton *>(next)})
+        b->setFocusPolicy(Qt::NoFocus);
     buttons->addWidget(skip);
     buttons->addStretch(1);
     buttons->addWidget(back);
@@ -301,12 +229,13 @@ TourCard::TourCard(Clock &c, QWidget *parent) : QWidget(parent), clock(c)
     connect(skip, &QAbstractButton::clicked, this, &TourCard::skipRequested);
     connect(back, &QAbstractButton::clicked, this, &TourCard::backRequested);
     connect(next, &QAbstractButton::clicked, this, &TourCard::nextRequested);
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, &TourCard::applyTheme);
     applyTheme();
 }
 
 void TourCard::applyTheme()
 {
-    const bool dark = darkOf(this);
+    const bool dark = TourStyle::isDark();
     const QColor ink = TourStyle::onSurface(dark);
     QPalette pc = counter->palette();
     pc.setColor(QPalette::WindowText, TourStyle::accent(dark));
@@ -418,7 +347,7 @@ QPainterPath TourCard::outline() const
 
 void TourCard::paintEvent(QPaintEvent *)
 {
-    const bool dark = darkOf(this);
+    const bool dark = TourStyle::isDark();
     const QColor accent = TourStyle::accent(dark);
     const QPainterPath shape = outline();
     if (shadowFor != size() || shadowPointer != pointer || !qFuzzyCompare(shadowAt, pointerAt) || shadowDark != dark) {

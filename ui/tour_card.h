@@ -3,6 +3,7 @@
 #include "ui/clock.h"
 #include "ui/tour_contents.h"
 #include "ui/tour_placement.h"
+#include "ui/widgets.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -10,23 +11,7 @@
 
 class QLabel;
 
-// A compact button of the tour card in one of the kit's three looks.
-class TourButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    enum class Kind { Text, Outlined, Filled };
-    TourButton(Kind kind, const QString &text, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    Kind kind;
-    bool hovered = false;
-};
 
 // The card of one tour step: progress diamonds and counter, icon and title, body, and the
 // Skip / Back / Next buttons. Its outline carries a pointer towards the highlighted control.
@@ -87,9 +72,9 @@ private:
     QWidget *iconBadge;
     QLabel *title;
     QLabel *body;
-    TourButton *skip;
-    TourButton *back;
-    TourButton *next;
+    AppButton *skip;
+    AppButton *back;
+    AppButton *next;
     QString icon;
 
     QImage shadowCache;

@@ -1,5 +1,6 @@
 #include "ui/tour_overlay.h"
 
+#include "ui/dropdown.h"
 #include "ui/frame_ticker.h"
 #include "ui/style_tour.h"
 #include "ui/tour_card.h"
@@ -65,7 +66,7 @@ int alignedValue(const QScrollBar *bar, int value, int pos, int extent, int view
 } // namespace
 
 TourOverlay::TourOverlay(const QList<TourStep> &list, QWidget *host, Clock &c)
-    : QWidget(host ? host->window() : nullptr),
+    : QWidget(OverlayLayer::of(host)),
       clock(c),
       steps(list),
       ticker(new FrameTicker(this)),
@@ -82,7 +83,11 @@ TourOverlay::TourOverlay(const QList<TourStep> &list, QWidget *host, Clock &c)
         setGeometry(window->rect());
         window->installEventFilter(this);
     }
+    // The tour is a modal entry of the window's overlay layer, above everything else.
+    if (auto *layer = qobject_cast<OverlayLayer *>(parentWidget()))
+        layer->addEntry(this, true);
     connect(ticker, &FrameTicker::frame, this, &TourOverlay::refreshFrame);
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
     connect(cardWidget, &TourCard::nextRequested, this, [this] { go(current + 1); });
     connect(cardWidget, &TourCard::backRequested, this, [this] { go(current - 1); });
     connect(cardWidget, &TourCard::skipRequested, this, &TourOverlay::closeTour);
@@ -136,8 +141,8 @@ std::optional<QRectF> TourOverlay::rectOf(const TourKey *key) const
         return std::nullopt;
     if (w->width() < 2 || w->height() < 2)
         return std::nullopt;
-    const QPoint topLeft = w->mapTo(window, QPoint(0, 0));
-    return QRectF(QPointF(topLeft - pos()), QSizeF(w->size()));
+    const QPoint topLeft = mapFrom(window, w->mapTo(window, QPoint(0, 0)));
+    return QRectF(QPointF(topLeft), QSizeF(w->size()));
 }
 
 QRectF TourOverlay::targetRect() const
@@ -161,8 +166,8 @@ void TourOverlay::refreshFrame()
 {
     if (closedFlag)
         return;
-    if (window && geometry() != window->rect())
-        setGeometry(window->rect());
+    if (parentWidget() && geometry() != parentWidget()->rect())
+        setGeometry(parentWidget()->rect());
     const QRectF h = hole();
     const TourCardPlacement place = placeTourCard(h, QSizeF(size()));
     cardWidget->setPointer(place.pointer, place.pointerAt);
@@ -187,7 +192,7 @@ void TourOverlay::refreshFrame()
 
 void TourOverlay::paintEvent(QPaintEvent *)
 {
-    const bool dark = TourStyle::isDark(this);
+    const bool dark = TourStyle::isDark();
     const QColor accent = TourStyle::accent(dark);
     const double fade = easeOut(std::clamp(double(clock.now() - openedAt) / fadeInMs, 0.0, 1.0));
     const qint64 t = (clock.now() - openedAt) % (2 * breathMs);
@@ -320,8 +325,6 @@ bool TourOverlay::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == window && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
         refreshFrame();
-    if (watched == window && e->type() == QEvent::ChildAdded && !closedFlag)
-        raise();
     return QWidget::eventFilter(watched, e);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/manual_clock.h"
 #include "ui/splash.h"
+#include "ui/style.h"
 #include "ui/style_tour.h"
 
 #include <QApplication>
@@ -11,11 +12,10 @@
 
 namespace {
 
-QPalette themePalette(bool dark)
+void applyTheme(bool dark)
 {
-    QPalette pal;
-    pal.setColor(QPalette::Window, dark ? TourStyle::splashBackground(true) : TourStyle::cardBackground(false));
-    return pal;
+    ThemeManager::instance().setDark(dark);
+    ThemeManager::instance().applyTo(qApp);
 }
 
 // Colours within a small distance count as equal (antialiasing, rounding of alpha).
@@ -36,7 +36,7 @@ struct Fixture {
     explicit Fixture(bool dark = true)
     {
         window.resize(900, 620);
-        window.setPalette(themePalette(dark));
+        applyTheme(dark);
         auto *lay = new QVBoxLayout(&window);
         lay->setContentsMargins(0, 0, 0, 0);
         splash = new LaunchSplash(&window, clock, finished);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         f.at(600);
         QImage img = f.splash->grab().toImage();
         QVERIFY(near(img.pixelColor(5, 5), TourStyle::splashBackground(true)));
-        f.window.setPalette(themePalette(false));
+        applyTheme(false);
         img = f.splash->grab().toImage();
         QVERIFY(near(img.pixelColor(5, 5), TourStyle::splashBackground(false)));
     }

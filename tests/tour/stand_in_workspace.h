@@ -9,6 +9,7 @@
 #include "ui/tour_controller.h"
 #include "ui/tour_keys.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +31,7 @@ protected:
     {
         QPainter p(this);
         const QColor base = palette().color(QPalette::Window);
-        const bool dark = TourStyle::isDark(this);
+        const bool dark = TourStyle::isDark();
         p.fillRect(rect(), dark ? base.lighter(100 + shadeBy) : base.darker(100 + shadeBy / 2));
         p.setPen(TourStyle::withAlpha(TourStyle::accent(dark), 0.25));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -40,20 +41,10 @@ private:
     int shadeBy;
 };
 
-inline QPalette standInPalette(bool dark)
+inline void applyTheme(bool dark)
 {
-    QPalette pal;
-    const QColor window = dark ? TourStyle::splashBackground(true) : TourStyle::splashBackground(false);
-    const QColor ink = TourStyle::onSurface(dark);
-    pal.setColor(QPalette::Window, window);
-    pal.setColor(QPalette::Base, TourStyle::cardBackground(dark));
-    pal.setColor(QPalette::AlternateBase, window);
-    pal.setColor(QPalette::WindowText, ink);
-    pal.setColor(QPalette::Text, ink);
-    pal.setColor(QPalette::ButtonText, ink);
-    pal.setColor(QPalette::Button, TourStyle::cardBackground(dark));
-    pal.setColor(QPalette::Highlight, TourStyle::accent(dark));
-    return pal;
+    ThemeManager::instance().setDark(dark);
+    ThemeManager::instance().applyTo(qApp);
 }
 
 class StandInWorkspace : public QWidget, public TourShell {
@@ -86,7 +77,7 @@ public:
 
     explicit StandInWorkspace(bool dark = true)
     {
-        setPalette(standInPalette(dark));
+        applyTheme(dark);
         setAutoFillBackground(true);
         resize(1180, 760);
         auto *col = new QVBoxLayout(this);
