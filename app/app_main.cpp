@@ -1,4 +1,4 @@
-#include "app/app_shell.h"
+#include "app/app_start.h"
 #include "engine/engine_host.h"
 
 // The library's only exported symbol; everything else stays inside (see exports.map).
@@ -6,6 +6,5 @@ extern "C" __attribute__((visibility("default"))) int velquora_app_main(EngineHo
 {
     if (!host || host->version() != EngineHost::interfaceVersion)
         return 2;
-    host->setRootWidget(new AppShell(host));
-    return 0;
+    return startApplication(host);
 }

@@ -11,6 +11,7 @@
 #include "host/window_rules.h"
 
 #include <QFontDatabase>
+#include <QFile>
 #include <QLabel>
 #include <QScreen>
 #include <QSettings>
@@ -196,6 +197,13 @@ void TestMainWindow::appLibrary_runsAndShowsItsRoot()
     const QString binary = qEnvironmentVariable("VELQUORA_BINARY_DIR");
     QVERIFY(!binary.isEmpty());
     QSettings state(m_dir.filePath(QStringLiteral("library.ini")), QSettings::IniFormat);
+    // The library really starts: point it at a server that is not there, so that it neither
+    // starts a backend nor finds one that happens to run on this machine.
+    {
+        QFile prefs(m_dir.filePath(QStringLiteral("prefs.json")));
+        QVERIFY(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        prefs.write("{\"mode\": \"remote\", \"remoteUrl\": \"http://127.0.0.1:9\"}\n");
+    }
     const auto window = makeWindow(state);
     // Watch the application library's question arrive on the host's fonts channel.
     int fontQuestions = 0;
@@ -211,12 +219,13 @@ void TestMainWindow::appLibrary_runsAndShowsItsRoot()
     QVERIFY2(library.run(candidates, window->engine()), qPrintable(library.errorText()));
     QCOMPARE(QFileInfo(library.loadedPath()).canonicalFilePath(),
              QFileInfo(binary + QStringLiteral("/app/libvelquora-app.so")).canonicalFilePath());
-    QVERIFY(window->rootWidget());
-    QCOMPARE(window->rootWidget()->objectName(), QStringLiteral("appShell"));
+    // The root arrives once the library has its answer about the installed fonts.
     QTRY_COMPARE(fontQuestions, 1);
-    const auto labels = window->rootWidget()->findChildren<QLabel *>();
-    QCOMPARE(labels.size(), 1);
-    QCOMPARE(labels.first()->text(), QStringLiteral("Velquora is not connected."));
+    QTRY_VERIFY(window->rootWidget());
+    QCOMPARE(window->rootWidget()->objectName(), QStringLiteral("rootView"));
+    const auto *status = window->rootWidget()->findChild<QLabel *>(QStringLiteral("connectionStatus"));
+    QVERIFY(status);
+    QCOMPARE(status->text(), QStringLiteral("Connecting to http://127.0.0.1:9…"));
 }
 
 void TestMainWindow::appLibrary_missingOrBroken_data()

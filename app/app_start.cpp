@@ -1,0 +1,110 @@
+#include "app/app_start.h"
+
+#include "core/app_controller.h"
+#include "core/i18n.h"
+#include "core/licenses.h"
+#include "core/notifier.h"
+#include "core/secret_store.h"
+#include "engine/engine_host.h"
+#include "engine/method_channel.h"
+#include "engine/plugins/local_notifications.h"
+#include "engine/plugins/preferences_store.h"
+#include "ui/quit_guard.h"
+#include "ui/root_view.h"
+#include "ui/style.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSet>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+// How long the start waits for the desktop's secret service before it goes on without it.
+constexpr int secretWaitMs = 5000;
+
+struct Startup {
+    EngineHost *host = nullptr;
+    PreferencesStore *prefs = nullptr;
+    std::unique_ptr<MethodChannel> fonts;
+    SecretStore *secrets = nullptr;
+    std::optional<QString> secretToken;
+    bool secretsDone = false;
+};
+
+void finishStart(const std::shared_ptr<Startup> &s)
+{
+    AppController::Services services;
+    services.messenger = s->host->messenger();
+    services.notifications = s->host->plugins()->service<LocalNotifications>();
+    services.secrets = s->secrets;
+    services.secretToken = s->secretToken;
+    services.prefsFilePath = s->prefs->location();
+    // Lives as long as the application; the quit guard shuts it down before the exit.
+    auto *controller = new AppController(s->prefs, services, QCoreApplication::instance());
+    if (s->secrets)
+        s->secrets->setParent(controller);
+    auto *guard = new QuitGuard(controller, {}, controller);
+    guard->watchTerminationSignals();
+    s->host->setRootWidget(new RootView(controller));
+    controller->connect();
+    controller->notifier()->init();
+}
+
+void readSecrets(const std::shared_ptr<Startup> &s)
+{
+    auto *secrets = new KeychainSecretStore(QStringLiteral("Velquora"));
+    if (!secrets->available()) {
+        delete secrets;
+        finishStart(s);
+        return;
+    }
+    s->secrets = secrets;
+    const auto proceed = [s](const std::optional<QString> &token) {
+        if (s->secretsDone)
+            return;
+        s->secretsDone = true;
+        if (token && !token->isEmpty())
+            s->secretToken = token;
+        finishStart(s);
+    };
+    QTimer::singleShot(secretWaitMs, secrets, [proceed] { proceed(std::nullopt); });
+    secrets->read(QStringLiteral("token"), [proceed](bool ok, const std::optional<QString> &value) {
+        proceed(ok ? value : std::nullopt);
+    });
+}
+} // namespace
+
+int startApplication(EngineHost *host)
+{
+    auto s = std::make_shared<Startup>();
+    s->host = host;
+    s->prefs = host->plugins() ? host->plugins()->service<PreferencesStore>() : nullptr;
+    if (!s->prefs)
+        return 3;
+
+    I18n::load();
+    Licenses::registerBuiltIn();
+    // The toolkit's own texts (text-editing menus and the like) stay in American English; only
+    // the application's texts follow the language setting.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // The installed families come from the host; without an answer every font of the platform
+    // counts as installed.
+    AppFonts::setPlatform(QStringLiteral("linux"));
+    s->fonts = std::make_unique<MethodChannel>(host->messenger(), QStringLiteral("velquora/fonts"));
+    s->fonts->invokeMethod(QStringLiteral("families"), {}, [s](const MethodResponse &response) {
+        if (response.isSuccess()) {
+            const QStringList families = response.value.toStringList();
+            if (!families.isEmpty())
+                AppFonts::setInstalled(QSet<QString>(families.begin(), families.end()));
+        }
+        // The channel is done with; drop it on the next turn, not inside its own callback.
+        QTimer::singleShot(0, QCoreApplication::instance(), [s] {
+            s->fonts.reset();
+            readSecrets(s);
+        });
+    });
+    return 0;
+}

@@ -1,0 +1,195 @@
+#include "ui/root_view.h"
+
+#include "core/app_controller.h"
+#include "core/i18n.h"
+#include "core/local_backend.h"
+#include "core/notifier.h"
+#include "ui/splash.h"
+#include "ui/style.h"
+#include "ui/toast_host.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+constexpr int themeFadeMs = 200;
+
+// The desktop's own preference, read once from the palette the platform gave the application
+// before ours replaced it.
+bool systemPrefersDark()
+{
+    static const bool dark = [] {
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        return window.lightness() < 128;
+    }();
+    return dark;
+}
+} // namespace
+
+bool RootView::resolveDark(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::Dark:
+        return true;
+    case ThemeMode::Light:
+        return false;
+    case ThemeMode::System:
+        break;
+    }
+    return systemPrefersDark();
+}
+
+RootView::RootView(AppController *controller, QWidget *parent) : QWidget(parent), m_controller(controller)
+{
+    systemPrefersDark();
+    setObjectName(QStringLiteral("rootView"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_splash = new LaunchSplash(this);
+    outer->addWidget(m_splash);
+
+    // What stands under the splash until the workspace and the connect screen take its place.
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(48, 48, 48, 48);
+    column->addStretch(1);
+    m_title = new QLabel(QStringLiteral("Velquora"), page);
+    m_title->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_title);
+    m_status = new QLabel(page);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    m_status->setObjectName(QStringLiteral("connectionStatus"));
+    column->addWidget(m_status);
+    m_detail = new QLabel(page);
+    m_detail->setAlignment(Qt::AlignCenter);
+    m_detail->setWordWrap(true);
+    m_detail->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(m_detail);
+    column->addStretch(1);
+    m_splash->setChild(page);
+
+    m_toasts = new ToastHost(this);
+    QObject::connect(controller, &AppController::toastRequested, m_toasts, &ToastHost::show);
+    QObject::connect(controller, &AppController::changed, this, &RootView::onChanged);
+
+    // Notifications are for when the person is elsewhere: anything but an active window counts.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        controller->notifier()->setForeground(app->applicationState() == Qt::ApplicationActive);
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+            if (m_controller)
+                m_controller->notifier()->setForeground(s == Qt::ApplicationActive);
+        });
+    }
+    applyTheme(false);
+    m_splash->setReady(ready());
+    refreshStatus();
+}
+
+bool RootView::ready() const
+{
+    if (!m_controller)
+        return true;
+    const AppController &app = *m_controller;
+    return app.state() || app.connectFailed() || app.backend()->status() == BackendStatus::Failed
+        || app.mode() == ConnMode::Remote;
+}
+
+void RootView::onChanged(Changes what)
+{
+    if (what.testFlag(Change::Settings))
+        applyTheme(true);
+    m_splash->setReady(ready());
+    if (what & (Changes(Change::State) | Change::Connection | Change::BackendLog | Change::Settings))
+        refreshStatus();
+}
+
+void RootView::applyTheme(bool animate)
+{
+    if (!m_controller)
+        return;
+    const bool dark = resolveDark(m_controller->themeMode());
+    auto &themes = ThemeManager::instance();
+    AppFonts::use(m_controller->font());
+    AppFonts::useLatin(m_controller->latinFont());
+    m_title->setFont(AppFonts::title(26));
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    const QString look = m_controller->font().value_or(QString()) + QLatin1Char('\n')
+        + m_controller->latinFont().value_or(QString()) + QLatin1Char('\n') + appLang();
+    if (!animate) {
+        m_appliedLook = look;
+        themes.setDark(dark);
+        if (app)
+            themes.applyTo(app);
+        return;
+    }
+    if (themes.isDark() == dark) {
+        // Fonts or the language changed: views relayout by the theme's generation.
+        if (look != m_appliedLook) {
+            m_appliedLook = look;
+            themes.touch();
+            if (app)
+                themes.applyTo(app);
+        }
+        return;
+    }
+    m_appliedLook = look;
+    // The old look fades out over the new one, so the switch reads as one movement.
+    QLabel *snapshot = nullptr;
+    if (isVisible()) {
+        snapshot = new QLabel(this);
+        snapshot->setPixmap(grab());
+        snapshot->setGeometry(rect());
+        snapshot->show();
+        snapshot->raise();
+    }
+    themes.setDark(dark);
+    if (!snapshot)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(snapshot);
+    snapshot->setGraphicsEffect(effect);
+    auto *fade = new QVariantAnimation(snapshot);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setDuration(themeFadeMs);
+    QObject::connect(fade, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
+    QObject::connect(fade, &QVariantAnimation::finished, snapshot, &QObject::deleteLater);
+    fade->start();
+    m_toasts->raise();
+}
+
+QString RootView::statusText() const
+{
+    return m_status->text();
+}
+
+void RootView::refreshStatus()
+{
+    if (!m_controller)
+        return;
+    const AppController &app = *m_controller;
+    const QVariantMap url{{QStringLiteral("url"), app.serverUrl()}};
+    QString detail;
+    if (app.state()) {
+        m_status->setText(::tr(QStringLiteral("Connected to {url}"), url));
+        if (app.state()->session())
+            detail = app.state()->session()->name();
+    } else if (app.connectFailed()) {
+        m_status->setText(::tr(QStringLiteral("Not connected to {url}"), url));
+        if (app.mode() == ConnMode::Local && app.backend()->status() == BackendStatus::Failed)
+            detail = ::tr(app.backend()->error());
+        else
+            detail = ::tr(QStringLiteral("Dashboard server unreachable"));
+    } else {
+        m_status->setText(::tr(QStringLiteral("Connecting to {url}…"), url));
+    }
+    m_detail->setText(detail);
+    m_detail->setVisible(!detail.isEmpty());
+}
