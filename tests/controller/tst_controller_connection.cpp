@@ -261,6 +261,36 @@ private Q_SLOTS:
         qunsetenv("VELQUORA_PREVIEW");
     }
 
+    void quietSessionSendsNoNotifications()
+    {
+        // One session with an idle agent, no locks: nothing the views show changes.
+        const QJsonObject slot{{QStringLiteral("id"), 1}, {QStringLiteral("display_name"), QStringLiteral("Ada")}};
+        const QJsonObject model{
+            {QStringLiteral("selected"), QStringLiteral("quiet")},
+            {QStringLiteral("sessions"),
+             QJsonArray{QJsonObject{
+                 {QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), QStringLiteral("quiet")}}},
+                 {QStringLiteral("slots"), QJsonArray{slot}},
+                 {QStringLiteral("live"), QJsonObject{{QStringLiteral("1"), QJsonObject{{QStringLiteral("busy"), false}}}}},
+             }}},
+        };
+        QVERIFY(m_backend.loadState(model));
+        Harness h(m_backend.url().toString());
+        h.app->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->state(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.app->live().isEmpty(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.app->planUsageLoading() && !h.app->gitLoading() && h.app->gitError(), waitMs);
+        QVERIFY(!h.app->anyLiveBusy());
+        QSignalSpy spy(h.app.get(), &AppController::changed);
+        const Revisions before = h.app->revisions();
+        QVERIFY(m_backend.clearLog());
+        // Long enough for two idle live polls and one git pace of the changes tab.
+        QTest::qWait(7000);
+        QVERIFY(m_backend.requestLog(QStringLiteral("/api/live")).size() >= 2);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(h.app->revisions().any, before.any);
+    }
+
     void livePollFollowsTheChatTab()
     {
         Harness h(m_backend.url().toString());
