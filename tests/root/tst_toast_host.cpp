@@ -1,6 +1,9 @@
 #include "ui/toast_host.h"
 #include "ui/style_toast.h"
 
+#include "ui/style.h"
+
+#include <QDir>
 #include <QTest>
 
 class TestToastHost : public QObject
@@ -64,6 +67,34 @@ private Q_SLOTS:
         // Idle: nothing is timed while nothing is shown.
         QVERIFY(!host.timerActive());
         QVERIFY(host.isHidden());
+    }
+
+    void looksOnBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void looksOnBothThemes()
+    {
+        QFETCH(bool, dark);
+        ThemeManager::instance().setDark(dark);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.setPalette(QPalette(theme().surface));
+        window.resize(700, 220);
+        ToastHost host(&window);
+        window.show();
+        host.show({QStringLiteral("Agent Ada paused"), ToastKind::Ok, QStringLiteral("Undo"), [] {}});
+        const QImage image = window.grab().toImage();
+        // A picture for people reviewing the look.
+        const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR") + QStringLiteral("/gallery");
+        QDir().mkpath(dir);
+        image.save(dir + (dark ? QStringLiteral("/toast-dark.png") : QStringLiteral("/toast-light.png")));
+        // The toast's own colour shows in its middle, the window's surface outside it.
+        const QPoint inside(host.geometry().center().x(), host.geometry().top() + 4);
+        QCOMPARE(image.pixelColor(inside).rgb(), ToastStyle::background(ToastKind::Ok).rgb());
+        QCOMPARE(image.pixelColor(5, 5).rgb(), theme().surface.rgb());
     }
 
     void colours()
