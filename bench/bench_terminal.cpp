@@ -93,10 +93,21 @@ double ours(const QByteArray &bytes, int *paints)
     return seconds;
 }
 
-double median(std::vector<double> v)
+// The session alone: the terminal model, its history and the UTF-8 decoding, no view.
+double modelOnly(const QByteArray &bytes)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    TermSession session(std::nullopt, QStringLiteral("bench"));
+    session.resize(cols, rows);
+    const auto start = Clock::now();
+    for (qsizetype at = 0; at < bytes.size(); at += chunkBytes)
+        session.handleBinaryFrame(bytes.mid(at, chunkBytes));
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The best of several rounds: other work on the machine only ever slows a round down.
+double best(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
 }
 } // namespace
 
@@ -104,16 +115,18 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QByteArray flood = makeFlood();
-    std::vector<double> bareTimes, ourTimes;
+    std::vector<double> bareTimes, modelTimes, ourTimes;
     int paints = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         bareTimes.push_back(bare(flood));
+        modelTimes.push_back(modelOnly(flood));
         ourTimes.push_back(ours(flood, &paints));
     }
     const double mb = double(flood.size()) / (1024.0 * 1024.0);
-    const double bareRate = mb / median(bareTimes);
-    const double ourRate = mb / median(ourTimes);
+    const double bareRate = mb / best(bareTimes);
+    const double ourRate = mb / best(ourTimes);
     std::printf("terminal_bare_mb_per_s: %.1f\n", bareRate);
+    std::printf("terminal_model_mb_per_s: %.1f\n", mb / best(modelTimes));
     std::printf("terminal_view_mb_per_s: %.1f\n", ourRate);
     std::printf("terminal_view_paints: %d\n", paints);
     std::printf("terminal_rate_ratio: %.2f\n", ourRate / bareRate);

@@ -390,6 +390,14 @@ void TerminalPanel::sync()
     }
 }
 
+void TerminalPanel::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // Coming back to the tab, the terminal shown takes typing again.
+    if (TerminalView *view = shownView())
+        view->setFocus(Qt::OtherFocusReason);
+}
+
 void TerminalPanel::applyTheme()
 {
     const TerminalTheme &scheme = TerminalTheme::forScheme(themeIsDark());

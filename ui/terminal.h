@@ -47,6 +47,9 @@ public:
     QList<QWidget *> tabs() const;
     QWidget *body() const { return body_; }
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     void sync();
     void rebuildTabs();

@@ -223,7 +223,7 @@ TerminalView::TerminalView(TermSession *session, QWidget *parent)
     quietTimer_.setInterval(quietMs);
     frameTimer_.setSingleShot(true);
     frameTimer_.setInterval(frameMs);
-    QObject::connect(&quietTimer_, &QTimer::timeout, this, &TerminalView::flush);
+    QObject::connect(&quietTimer_, &QTimer::timeout, this, &TerminalView::onQuiet);
     QObject::connect(&frameTimer_, &QTimer::timeout, this, &TerminalView::flush);
     resizeTimer_.setSingleShot(true);
     resizeTimer_.setInterval(resizeSettleMs);
@@ -231,7 +231,7 @@ TerminalView::TerminalView(TermSession *session, QWidget *parent)
 
     if (session_) {
         QObject::connect(session_, &TermSession::changed, this, &TerminalView::onChanged);
-        QObject::connect(session_, &TermSession::scrollbackChanged, this, &TerminalView::onChanged);
+        // The session announces a grown history just before changed(); one signal is enough.
         QObject::connect(session_, &QObject::destroyed, this, [this] { update(); });
         session_->takeDamage();
         lastScrolled_ = session_->scrolledLines();
@@ -275,10 +275,24 @@ void TerminalView::onChanged()
         dirtyWhileHidden_ = true;
         return;
     }
-    // A flood of output repaints once per frame, not once per chunk.
+    // A flood of output repaints once per frame, not once per chunk. The pause after the last
+    // chunk is measured when the quiet timer fires rather than by restarting it per chunk,
+    // which would cost more than the chunk itself.
+    lastOutput_.start();
     if (!frameTimer_.isActive())
         frameTimer_.start();
-    quietTimer_.start();
+    if (!quietTimer_.isActive())
+        quietTimer_.start(quietMs);
+}
+
+void TerminalView::onQuiet()
+{
+    const qint64 since = lastOutput_.isValid() ? lastOutput_.elapsed() : quietMs;
+    if (since < quietMs) {
+        quietTimer_.start(int(quietMs - since));
+        return;
+    }
+    flush();
 }
 
 void TerminalView::flush()
@@ -581,9 +595,6 @@ void TerminalView::applyKey(const TerminalKeyAction &action)
         break;
     case TerminalKeyAction::Paste:
         pasteClipboard();
-        break;
-    case TerminalKeyAction::ScrollLines:
-        scrollTo(offset_ + action.amount);
         break;
     case TerminalKeyAction::ScrollPages:
         scrollTo(offset_ + action.amount * std::max(1, session_->rows() - 1));

@@ -16,7 +16,7 @@ class QScrollBar;
 // characters, Alt as an escape prefix and plain typed text. Keys with no character (arrows,
 // function keys…) go through the model, which knows the modes the program has set.
 struct TerminalKeyAction {
-    enum Kind { None, Text, Key, Copy, Paste, ScrollLines, ScrollPages, ScrollTop, ScrollBottom };
+    enum Kind { None, Text, Key, Copy, Paste, ScrollPages, ScrollTop, ScrollBottom };
     Kind kind = None;
     QString text;
     TermKey key = TermKey::Enter;
@@ -115,6 +115,7 @@ private:
     enum class SelectUnit { Cell, Word, Line };
 
     void onChanged();
+    void onQuiet();
     void flush();
     void fit();
     void syncScrollBar();
@@ -143,6 +144,7 @@ private:
 
     QTimer quietTimer_;
     QTimer frameTimer_;
+    QElapsedTimer lastOutput_;
     bool dirtyWhileHidden_ = false;
     qint64 lastScrolled_ = 0;
     int lastCols_ = 0;

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -250,6 +251,27 @@ private Q_SLOTS:
         QTest::keyClicks(h.panel->shownView(), QStringLiteral("pwd"));
         QTRY_COMPARE_WITH_TIMEOUT(backend.terminals().last().toObject().value(QStringLiteral("inputs")).toArray().size(), 3,
                                   waitMs);
+
+        // The small form in the tab bar offers the same menu; its first entry is the project folder.
+        auto *small = qobject_cast<GlassDropdownButton *>(h.panel->newTerminalControl());
+        QVERIFY(small);
+        click(small);
+        QVERIFY(small->openMenu());
+        click(small->openMenu()->rows().at(0));
+        AnimationClock::instance().finishAll();
+        QCOMPARE(h.app->terminals().size(), 2);
+        QCOMPARE(h.panel->shownSession(), h.app->terminals().at(1));
+        QCOMPARE(h.panel->shownSession()->title(), QStringLiteral("Project folder"));
+        QTRY_COMPARE_WITH_TIMEOUT(lastQuery(backend, QStringLiteral("slot_id")), QStringLiteral("<absent>"), waitMs);
+
+        // Leaving the tab and coming back gives the terminal the keys again.
+        auto *elsewhere = new QLineEdit(&h.window);
+        h.window.layout()->addWidget(elsewhere);
+        h.panel->hide();
+        elsewhere->setFocus();
+        QTRY_VERIFY(elsewhere->hasFocus());
+        h.panel->show();
+        QTRY_VERIFY(h.panel->shownView()->hasFocus());
     }
 
     void withoutWorkspacesTheControlOpensAProjectTerminal()
