@@ -1,6 +1,7 @@
 #include "ui/toast_host.h"
 
 #include "core/i18n.h"
+#include "ui/shadow.h"
 #include "ui/style.h"
 #include "ui/style_toast.h"
 
@@ -13,14 +14,16 @@
 
 namespace {
 constexpr int bottomMargin = 18;
+// Room around the card for its shadow.
+constexpr int shadowMargin = 12;
 }
 
 ToastHost::ToastHost(QWidget *window) : QWidget(window), m_window(window)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(ToastStyle::width);
+    setFixedWidth(ToastStyle::width + 2 * shadowMargin);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 8, 10);
+    row->setContentsMargins(shadowMargin + 16, shadowMargin + 10, shadowMargin + 8, shadowMargin + 10);
     row->setSpacing(8);
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
@@ -107,8 +110,8 @@ void ToastHost::place()
         return;
     adjustSize();
     const int h = sizeHint().height();
-    resize(ToastStyle::width, h);
-    move((m_window->width() - ToastStyle::width) / 2, m_window->height() - h - bottomMargin);
+    resize(ToastStyle::width + 2 * shadowMargin, h);
+    move((m_window->width() - width()) / 2, m_window->height() - h - bottomMargin + shadowMargin);
 }
 
 bool ToastHost::eventFilter(QObject *watched, QEvent *event)
@@ -118,13 +121,19 @@ bool ToastHost::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+QRect ToastHost::cardRect() const
+{
+    return rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+}
+
 void ToastHost::paintEvent(QPaintEvent *)
 {
     if (!m_current)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF r = QRectF(cardRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    paintSoftShadow(p, r, ToastStyle::radius, 10, QPointF(0, 3), theme().shadow);
     QPainterPath path;
     path.addRoundedRect(r, ToastStyle::radius, ToastStyle::radius);
     p.fillPath(path, ToastStyle::background(m_current->kind));

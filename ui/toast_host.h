@@ -31,6 +31,8 @@ public:
     void triggerAction();
     void dismiss();
     bool timerActive() const { return m_timer.isActive(); }
+    // The toast card itself inside this widget, which leaves room around it for the shadow.
+    QRect cardRect() const;
     int timerInterval() const { return m_timer.interval(); }
 
 protected:

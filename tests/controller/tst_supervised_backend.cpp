@@ -146,6 +146,26 @@ private Q_SLOTS:
         QCOMPARE(probe(s.port), 0);
     }
 
+    void switchingToRemoteLeavesTheLocalBackendRunning()
+    {
+        Supervised s(sourceDir() + QStringLiteral("/tests/backend"));
+        s.app->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(s.app->state(), waitMs);
+        const qint64 pid = s.app->backend()->childPid();
+        // The "remote" server is the same local one, reached by its URL.
+        bool done = false;
+        s.app->saveSettings(ConnMode::Remote, QStringLiteral("http://127.0.0.1:%1").arg(s.port), QString(), s.port,
+                            false, s.app->backendDir(), [&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(s.app->state(), waitMs);
+        QCOMPARE(s.app->mode(), ConnMode::Remote);
+        QCOMPARE(s.app->backend()->childPid(), pid);
+        QCOMPARE(s.app->backend()->status(), BackendStatus::Running);
+        // Quitting still stops the backend this application started.
+        QVERIFY(s.shutdown());
+        QCOMPARE(probe(s.port), 0);
+    }
+
     void retryWhileStartingOpensOneSocket()
     {
         Supervised s(sourceDir() + QStringLiteral("/tests/backend"));

@@ -35,14 +35,15 @@ private Q_SLOTS:
         ToastRequest t{QStringLiteral("Saved"), ToastKind(kind), withAction ? QStringLiteral("Undo") : QString(), {}};
         host.show(t);
         QVERIFY(host.showing());
-        QCOMPARE(host.width(), ToastStyle::width);
+        QCOMPARE(host.cardRect().width(), ToastStyle::width);
         QCOMPARE(host.timerActive(), interval != 0);
         if (interval != 0)
             QCOMPARE(host.timerInterval(), interval);
         // Centred near the window's bottom edge.
-        QCOMPARE(host.x(), (900 - ToastStyle::width) / 2);
-        QVERIFY(host.geometry().bottom() < 600);
-        QVERIFY(host.geometry().bottom() > 500);
+        const QRect card = host.cardRect().translated(host.pos());
+        QCOMPARE(card.x(), (900 - ToastStyle::width) / 2);
+        QVERIFY(card.bottom() < 600);
+        QVERIFY(card.bottom() > 500);
     }
 
     void queueShowsOneAtATime()
@@ -92,7 +93,8 @@ private Q_SLOTS:
         QDir().mkpath(dir);
         image.save(dir + (dark ? QStringLiteral("/toast-dark.png") : QStringLiteral("/toast-light.png")));
         // The toast's own colour shows in its middle, the window's surface outside it.
-        const QPoint inside(host.geometry().center().x(), host.geometry().top() + 4);
+        const QRect card = host.cardRect().translated(host.pos());
+        const QPoint inside(card.center().x(), card.top() + 4);
         QCOMPARE(image.pixelColor(inside).rgb(), ToastStyle::background(ToastKind::Ok).rgb());
         QCOMPARE(image.pixelColor(5, 5).rgb(), theme().surface.rgb());
     }
