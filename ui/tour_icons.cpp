@@ -32,6 +32,10 @@ QChar glyph(const QString &name)
         {QStringLiteral("lock_clock"), 0xef57},      {QStringLiteral("assignment_ind"), 0xe85e},
         {QStringLiteral("speed"), 0xe9e4},           {QStringLiteral("table_chart"), 0xe265},
         {QStringLiteral("shield"), 0xe9e0},          {QStringLiteral("close"), 0xe5cd},
+        // The session bar's buttons.
+        {QStringLiteral("play_circle"), 0xe1c4},     {QStringLiteral("pan_tool"), 0xe925},
+        {QStringLiteral("person_add"), 0xe7fe},      {QStringLiteral("outbox"), 0xef5f},
+        {QStringLiteral("more_horiz"), 0xe5d3},
     };
     const auto it = table.constFind(name);
     return it == table.constEnd() ? QChar() : QChar(*it);

@@ -1,0 +1,33 @@
+#pragma once
+
+// The session-wide actions of the session bar and the banners. Each takes the values the
+// button showed when it was drawn, so a tap acts on what the person saw even when a newer
+// state has arrived since.
+
+#include <QString>
+
+class AppController;
+class QWidget;
+
+namespace CentreActions {
+
+// Switches the selected session's Q&A mode: on after a confirmation, off at once.
+void toggleQa(QWidget *context, AppController *app);
+// Sends the opposite of the human gate the badge showed; no confirmation.
+void switchHumanGate(AppController *app, const QString &sid, bool shownOn);
+// Sends the opposite of the sandbox the badge showed; turning it off asks first.
+void switchSandbox(QWidget *context, AppController *app, const QString &sid, bool shownOn);
+void pause(QWidget *context, AppController *app, const QString &sid);
+void resume(AppController *app, const QString &sid);
+void restartBroker(QWidget *context, AppController *app);
+
+// Calls into dialogs and actions that later work provides; until then each tells the person
+// plainly that it is not built yet.
+void addAgentDialog(QWidget *context, AppController *app, const QString &sid);
+void sendBackDialog(QWidget *context, AppController *app, const QString &sid);
+void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly);
+
+// "{feature} is not built yet", translated.
+QString notBuiltText(const QString &feature);
+
+} // namespace CentreActions
