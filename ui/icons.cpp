@@ -1,5 +1,7 @@
 #include "ui/icons.h"
 
+#include "ui/tour_icons.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPixmapCache>
@@ -29,13 +31,30 @@ const QHash<QString, QString> &svgs() {
 
 namespace Icons {
 
-bool exists(const QString &name) { return svgs().contains(name); }
+bool exists(const QString &name) { return svgs().contains(name) || !TourIcons::glyph(name).isNull(); }
 
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal dpr) {
   const QString key = QStringLiteral("icon:%1:%2:%3:%4").arg(name, color.name(QColor::HexArgb)).arg(size).arg(dpr);
   QPixmap pm;
   if (QPixmapCache::find(key, &pm))
     return pm;
+  if (!svgs().contains(name) && !TourIcons::glyph(name).isNull()) {
+    // Names without an outline of our own come from the Material Icons font.
+    const int px = qMax(1, qRound(size * dpr));
+    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter p(&img);
+      p.setRenderHint(QPainter::TextAntialiasing);
+      p.setFont(TourIcons::font(px));
+      p.setPen(color);
+      p.drawText(QRect(0, 0, px, px), Qt::AlignCenter, QString(TourIcons::glyph(name)));
+    }
+    pm = QPixmap::fromImage(img);
+    pm.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, pm);
+    return pm;
+  }
   const QString body = svgs().value(name);
   const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>") %
                       QString(body).replace(QStringLiteral("currentColor"), color.name(QColor::HexRgb)) %
