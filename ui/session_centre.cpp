@@ -8,6 +8,7 @@
 #include "ui/centre_logic.h"
 #include "ui/session_bar.h"
 #include "ui/tab_strip.h"
+#include "ui/terminal.h"
 #include "ui/tour_keys.h"
 #include "ui/widgets.h"
 
@@ -148,10 +149,11 @@ void SessionCentre::ensureTabView()
 
 QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QWidget *parent)
 {
-    Q_UNUSED(app);
-    // Every tab's view comes with later work; until it lands the tab says so plainly.
-    auto *note = new EmptyNote(CentreActions::notBuiltText(centre::tabSourceLabel(centre::shownTab(tab))), nullptr,
-                               parent);
+    const QString shown = centre::shownTab(tab);
+    if (shown == QLatin1String("terminal"))
+        return new TerminalPanel(app, parent);
+    // The other tabs' views come with later work; until one lands its tab says so plainly.
+    auto *note = new EmptyNote(CentreActions::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
     note->setProperty("placeholder", true);
     return note;
 }

@@ -11,6 +11,7 @@
 #include "ui/session_bar.h"
 #include "ui/session_centre.h"
 #include "ui/tab_strip.h"
+#include "ui/terminal.h"
 #include "ui/icons.h"
 #include "ui/tour_icons.h"
 #include "ui/tour_keys.h"
@@ -254,7 +255,6 @@ private Q_SLOTS:
         QTest::newRow("chat") << "chat" << "Chat is not built yet";
         QTest::newRow("activity") << "activity" << "Activity is not built yet";
         QTest::newRow("changes") << "changes" << "Changes is not built yet";
-        QTest::newRow("terminal") << "terminal" << "Terminal is not built yet";
         QTest::newRow("agents") << "agents" << "Agents is not built yet";
         QTest::newRow("plan") << "plan" << "Plan is not built yet";
         QTest::newRow("reviews") << "reviews" << "Reviews is not built yet";
@@ -273,6 +273,18 @@ private Q_SLOTS:
         auto *n = qobject_cast<EmptyNote *>(centre.tabView());
         QVERIFY(n);
         QCOMPARE(n->label()->text(), note);
+    }
+
+    void terminalTabShowsTheTerminals()
+    {
+        SessionCentre centre(&app());
+        app().setTab(QStringLiteral("terminal"));
+        QVERIFY(qobject_cast<TerminalPanel *>(centre.tabView()));
+        // The terminal count reaches the strip's pill.
+        app().openTerminal();
+        QTRY_COMPARE(centre.tabStrip()->row()->tabs()[3].badge, QStringLiteral("1"));
+        app().closeTerminal(0);
+        QTRY_COMPARE(centre.tabStrip()->row()->tabs()[3].badge, QString());
     }
 
     void approvalsBannerLeavesOnActivity()
