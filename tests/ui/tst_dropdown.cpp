@@ -1,6 +1,8 @@
 #include "ui/dropdown.h"
 #include "ui/style.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QtTest>
 
 class TstDropdown : public QObject {
@@ -83,7 +85,19 @@ private Q_SLOTS:
     auto *disabled = new GlassDropdownButton(&win);
     disabled->setItems({{1, QStringLiteral("One"), {}, {}, true, false}});
     disabled->setEnabledFlag(false);
+    auto *face = new QLabel(QStringLiteral("face"));
+    auto *disabledChild = new GlassDropdownButton(&win);
+    disabledChild->setChild(face);
+    disabledChild->setItems({{1, QStringLiteral("One"), {}, {}, true, false}});
+    disabledChild->setEnabledFlag(false);
     win.show();
+    // A disabled child trigger is drawn faded; a disabled icon trigger is not.
+    auto *fx = qobject_cast<QGraphicsOpacityEffect *>(face->graphicsEffect());
+    QVERIFY(fx);
+    QCOMPARE(fx->opacity(), 0.45);
+    QVERIFY(!disabled->graphicsEffect());
+    QVERIFY(!disabledChild->showDropdown());
+    QCOMPARE(disabledChild->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!empty->tappable());
     QCOMPARE(empty->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!empty->showDropdown());
