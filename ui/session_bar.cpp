@@ -257,24 +257,39 @@ void SessionBar::retranslate()
     m_sessionJson.clear();
 }
 
+namespace {
+
+// Badges relayout on every text change, so a push that changes nothing must not touch them.
+void showBadge(Badge2 *badge, const QString &text, const QColor &color, const QString &tooltip = {})
+{
+    if (badge->text() != text)
+        badge->setText(text);
+    if (badge->color() != color)
+        badge->setColor(color);
+    if (badge->toolTip() != tooltip)
+        badge->setToolTip(tooltip);
+}
+
+} // namespace
+
 void SessionBar::syncBadges()
 {
-    m_status->setText(::tr(m_statusWord));
-    m_status->setColor(toneColor(centre::statusTone(m_statusWord)));
-    m_gate->setText(m_humanGate ? ::tr(QStringLiteral("human gate on")) : ::tr(QStringLiteral("human gate off")));
-    m_gate->setColor(m_humanGate ? StatusColor::purple() : StatusColor::grey());
-    m_gate->setToolTip(::tr(QStringLiteral("Human gate: when on, approved work waits for your release instead of auto-ending")));
-    m_sandbox->setText(m_confine ? ::tr(QStringLiteral("project sandbox on")) : ::tr(QStringLiteral("project sandbox off")));
-    m_sandbox->setColor(m_confine ? StatusColor::green() : StatusColor::red());
-    m_sandbox->setToolTip(::tr(QStringLiteral("Project sandbox: agents work only inside the project folder; reading or "
-                                              "writing outside it needs your approval. Click to switch.")));
-    for (Badge2 *b : {m_status, m_gate, m_sandbox})
-        b->updateGeometry();
+    showBadge(m_status, ::tr(m_statusWord), toneColor(centre::statusTone(m_statusWord)));
+    showBadge(m_gate, m_humanGate ? ::tr(QStringLiteral("human gate on")) : ::tr(QStringLiteral("human gate off")),
+              m_humanGate ? StatusColor::purple() : StatusColor::grey(),
+              ::tr(QStringLiteral("Human gate: when on, approved work waits for your release instead of auto-ending")));
+    showBadge(m_sandbox,
+              m_confine ? ::tr(QStringLiteral("project sandbox on")) : ::tr(QStringLiteral("project sandbox off")),
+              m_confine ? StatusColor::green() : StatusColor::red(),
+              ::tr(QStringLiteral("Project sandbox: agents work only inside the project folder; reading or writing "
+                                  "outside it needs your approval. Click to switch.")));
     QString hint = m_projectDir;
     if (m_managed)
         hint += ::tr(QStringLiteral(" · agents run under this dashboard"));
     m_hint->setText(hint);
-    m_hint->setToolTip(m_sid + QStringLiteral(" · ") + m_projectDir);
+    const QString tip = m_sid + QStringLiteral(" · ") + m_projectDir;
+    if (m_hint->toolTip() != tip)
+        m_hint->setToolTip(tip);
 }
 
 void SessionBar::syncRelease()
