@@ -301,6 +301,8 @@ private Q_SLOTS:
         QVERIFY(h.app->anyLiveBusy());
         // Off the chat tab no live poll is sent.
         h.app->setTab(QStringLiteral("plan"));
+        // A poll sent just before the switch may still be on its way.
+        QTest::qWait(500);
         QVERIFY(m_backend.clearLog());
         QTest::qWait(2000);
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/live")).size(), 0);
