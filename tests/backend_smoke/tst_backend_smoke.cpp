@@ -115,6 +115,17 @@ private Q_SLOTS:
                                        << 400 << QJsonValue(false) << "the body is not JSON";
         QTest::newRow("live of unknown session") << QByteArray("GET") << "/api/live?session_id=x" << QByteArray()
                                                  << 404 << QJsonValue(false) << "unknown session";
+        QTest::newRow("proxy get") << QByteArray("POST") << "/api/proxy/get" << QByteArray("{}") << 200
+                                   << QJsonValue(true) << QString();
+        QTest::newRow("proxy port zero")
+            << QByteArray("POST") << "/api/proxy/save" << QByteArray(R"({"enabled":true,"port":0})") << 400
+            << QJsonValue(false) << "port must be a whole number from 1 to 65535";
+        QTest::newRow("proxy port fraction")
+            << QByteArray("POST") << "/api/proxy/save" << QByteArray(R"({"enabled":false,"port":80.5})") << 400
+            << QJsonValue(false) << "port must be a whole number from 1 to 65535";
+        QTest::newRow("proxy flag not boolean")
+            << QByteArray("POST") << "/api/proxy/save" << QByteArray(R"({"enabled":"yes","port":7890})") << 400
+            << QJsonValue(false) << "enabled must be true or false";
     }
     void envelope()
     {

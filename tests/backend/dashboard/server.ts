@@ -11,7 +11,12 @@
 //
 // The application's interface: the /api/ envelope {ok, result, error}; GET /api/broker,
 // POST /api/session {session_id} (select), POST /api/messages/send, GET /api/live,
-// GET /api/activity; unknown endpoints answer 404 {ok:false, error:"unknown endpoint …"}.
+// GET /api/activity, POST /api/proxy/get, POST /api/proxy/save {enabled, port};
+// unknown endpoints answer 404 {ok:false, error:"unknown endpoint …"}.
+// GET /api/broker answers {alive, url, sessions, active_sessions, peers, current_session}
+// computed from the model; the model's "broker" object adds or replaces keys of that answer.
+// proxy/save answers {enabled, port, listening}: listening is a real connection attempt to
+// 127.0.0.1:port, made only when the proxy is enabled.
 // /ws pushes {"type":"state","data":…} on connect and on every change, answers "ping" with "pong".
 // /ws/term is a fake terminal: input {"t":"i","d":…} comes back as binary UTF-8 output,
 // resizes {"t":"r","c":…,"r":…} are recorded. Nothing is ever run.
@@ -22,7 +27,8 @@
 //   GET  /__control/health                 {ok:true}
 //   POST /__control/reset                  demo model back, faults, refusals and the log cleared
 //   GET  /__control/state                  the model
-//   POST /__control/state                  body = a model {selected, brokerAlive, sessions:[…]}; pushes
+//   POST /__control/state                  body = a model {selected, brokerAlive, broker?, proxy?,
+//                                          sessions:[…]}; pushes
 //   GET  /__control/dashboard              the state that /ws would push now
 //   POST /__control/push                   pushes the state to every /ws socket now
 //   POST /__control/ws/text      {text}    one raw text frame to every /ws socket
@@ -38,6 +44,8 @@
 //   GET  /__control/term                   the terminal sockets with query, inputs and resizes
 //   POST /__control/term/send    {id?, base64?, text?}  one binary (base64) or text frame
 //   POST /__control/term/exit    {id?, code?, error?}   sends {"t":"exit",…} and closes
+//   POST /__control/print        {text, count?, stream?: "out"|"err"}  prints the text as lines
+//                                          of the server's own output (count times, "{i}" numbered)
 // A missing terminal id means the most recently opened terminal.
 
 import type { Server, ServerWebSocket } from "bun";
@@ -55,6 +63,8 @@ interface SessionEntry {
 interface Model {
   selected: string | null;
   brokerAlive: boolean;
+  broker: JsonObject;
+  proxy: JsonObject;
   sessions: SessionEntry[];
 }
 
@@ -173,7 +183,14 @@ function normaliseModel(raw: unknown): Model {
     }
   }
   const selected = typeof src.selected === "string" ? src.selected : sessions[0]?.session.id ?? null;
-  return { selected, brokerAlive: src.brokerAlive !== false, sessions };
+  return {
+    selected,
+    brokerAlive: src.brokerAlive !== false,
+    broker: isObject(src.broker) ? src.broker : {},
+    // The port is absent until the person saves one: the application then assumes its default.
+    proxy: isObject(src.proxy) ? src.proxy : { enabled: false },
+    sessions,
+  };
 }
 
 function findSession(id: unknown): SessionEntry | undefined {
@@ -256,6 +273,45 @@ function latestTerm(id: unknown): ServerWebSocket<SocketData> | undefined {
   return last;
 }
 
+function brokerStatus(): JsonObject {
+  const active = model.sessions.filter((s) => (s.session.status ?? "active") === "active").length;
+  let peers = 0;
+  for (const s of model.sessions) if (Array.isArray(s.peers)) peers += s.peers.length;
+  const status: JsonObject = {
+    alive: model.brokerAlive,
+    url: "http://127.0.0.1:7899",
+    sessions: model.sessions.length,
+    active_sessions: active,
+    peers,
+  };
+  if (model.selected !== null) status.current_session = model.selected;
+  return { ...status, ...model.broker };
+}
+
+// Whether something accepts connections on 127.0.0.1:port, within a second.
+async function listening(port: number): Promise<boolean> {
+  return new Promise<boolean>((resolve) => {
+    let settled = false;
+    const settle = (value: boolean) => {
+      if (!settled) {
+        settled = true;
+        resolve(value);
+      }
+    };
+    setTimeout(() => settle(false), 1000);
+    Bun.connect({
+      hostname: "127.0.0.1",
+      port,
+      socket: {
+        open(socket) { socket.end(); settle(true); },
+        data() {},
+        error() { settle(false); },
+        connectError() { settle(false); },
+      },
+    }).catch(() => settle(false));
+  });
+}
+
 function nextMessageId(entry: SessionEntry): number {
   const list = Array.isArray(entry.messages) ? entry.messages : [];
   let max = 0;
@@ -268,7 +324,7 @@ function nextMessageId(entry: SessionEntry): number {
 type Handler = (req: Request, url: URL, body: Json) => Response | Promise<Response>;
 
 const getRoutes: Record<string, Handler> = {
-  "/api/broker": () => ok({ alive: model.brokerAlive, sessions: model.sessions.length }),
+  "/api/broker": () => ok(brokerStatus()),
   "/api/live": (_req, url) => {
     const entry = findSession(url.searchParams.get("session_id"));
     if (!entry) return fail(404, "unknown session");
@@ -319,6 +375,19 @@ const postRoutes: Record<string, Handler> = {
     entry.session.last_active_at = Date.now();
     if (model.selected === entry.session.id) pushState();
     return ok({ id: message.id as number });
+  },
+  "/api/proxy/get": () => ok(model.proxy),
+  "/api/proxy/save": async (_req, _url, body) => {
+    if (!isObject(body)) return fail(400, "a JSON object body is required");
+    if (typeof body.enabled !== "boolean") return fail(400, "enabled must be true or false");
+    const p = body.port;
+    if (typeof p !== "number" || !Number.isInteger(p) || p < 1 || p > 65535) {
+      return fail(400, "port must be a whole number from 1 to 65535");
+    }
+    model.proxy = { enabled: body.enabled, port: p };
+    const answer: JsonObject = { enabled: body.enabled, port: p };
+    if (body.enabled) answer.listening = await listening(p);
+    return ok(answer);
   },
 };
 
@@ -463,6 +532,16 @@ async function answerControl(req: Request, url: URL, server: Server): Promise<Re
       else if (typeof b.text === "string") ws.sendText(b.text);
       else return fail(400, "base64 or text is required");
       return ok();
+    }
+    case "POST /print": {
+      if (typeof b.text !== "string") return fail(400, "text is required");
+      const count = typeof b.count === "number" ? Math.max(0, Math.min(100000, Math.floor(b.count))) : 1;
+      const lines: string[] = [];
+      for (let i = 1; i <= count; i++) lines.push(b.text.replaceAll("{i}", String(i)));
+      const out = lines.length ? lines.join("\n") + "\n" : "";
+      if (b.stream === "err") process.stderr.write(out);
+      else process.stdout.write(out);
+      return ok({ lines: count });
     }
     case "POST /term/exit": {
       const ws = latestTerm(b.id);
