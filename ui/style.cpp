@@ -152,7 +152,10 @@ void ThemeManager::applyTo(QApplication *app) const {
                      "QLineEdit,QPlainTextEdit,QTextEdit{background:%4;color:%5;border:0.8px solid %6;"
                      "border-radius:6px;padding:5px 8px;selection-background-color:%7;}"
                      "QLineEdit:focus,QPlainTextEdit:focus,QTextEdit:focus{border:1.2px solid %8;}"
-                     "QLineEdit:disabled{color:%9;}")
+                     "QLineEdit:disabled{color:%9;}"
+                     // Read-only text that a painted block frames (the backend log) is no input.
+                     "QPlainTextEdit[monoBlock=\"true\"],QPlainTextEdit[monoBlock=\"true\"]:focus"
+                     "{background:transparent;border:none;padding:0;}")
           .arg(css(withAlpha(t.accent, 0.35)), css(t.tooltipBg), css(t.tooltipText), css(t.inputFill),
                css(t.text), css(t.border), css(t.selection), css(t.accent), css(t.disabled));
   app->setStyleSheet(sheet);
