@@ -23,6 +23,14 @@ const QHash<QString, QString> &svgs() {
       {QStringLiteral("add"), QStringLiteral("<path d='M12 5v14M5 12h14' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round'/>")},
       {QStringLiteral("fork"), QStringLiteral("<circle cx='7' cy='5.5' r='2' fill='none' stroke='currentColor' stroke-width='1.8'/><circle cx='7' cy='18.5' r='2' fill='none' stroke='currentColor' stroke-width='1.8'/><circle cx='17' cy='5.5' r='2' fill='none' stroke='currentColor' stroke-width='1.8'/><path d='M7 7.5v9M17 7.5v1a4 4 0 0 1-4 4h-2a4 4 0 0 0-4 4' fill='none' stroke='currentColor' stroke-width='1.8' stroke-linecap='round'/>")},
       {QStringLiteral("more"), QStringLiteral("<circle cx='5.5' cy='12' r='1.7' fill='currentColor'/><circle cx='12' cy='12' r='1.7' fill='currentColor'/><circle cx='18.5' cy='12' r='1.7' fill='currentColor'/>")},
+      // The workspace frame's bars and headers.
+      {QStringLiteral("sidebar"), QStringLiteral("<rect x='3.5' y='5' width='17' height='14' rx='2' fill='none' stroke='currentColor' stroke-width='1.8'/><path d='M15 5v14' fill='none' stroke='currentColor' stroke-width='1.8'/>")},
+      {QStringLiteral("settings"), QStringLiteral("<circle cx='12' cy='12' r='3' fill='none' stroke='currentColor' stroke-width='1.8'/><path d='M12 3.5v2.2M12 18.3v2.2M3.5 12h2.2M18.3 12h2.2M6 6l1.6 1.6M16.4 16.4L18 18M6 18l1.6-1.6M16.4 7.6L18 6' fill='none' stroke='currentColor' stroke-width='1.8' stroke-linecap='round'/>")},
+      {QStringLiteral("create_new_folder"), QStringLiteral("<path d='M3.5 7A1.5 1.5 0 0 1 5 5.5h4l2 2h8A1.5 1.5 0 0 1 20.5 9v8.5A1.5 1.5 0 0 1 19 19H5a1.5 1.5 0 0 1-1.5-1.5z' fill='none' stroke='currentColor' stroke-width='1.8' stroke-linejoin='round'/><path d='M12 10.5v5M9.5 13h5' fill='none' stroke='currentColor' stroke-width='1.8' stroke-linecap='round'/>")},
+      {QStringLiteral("refresh"), QStringLiteral("<path d='M19 12a7 7 0 1 1-2.1-5' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linecap='round'/><path d='M17.5 3.8v3.6h-3.6' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linecap='round' stroke-linejoin='round'/>")},
+      {QStringLiteral("unfold_less"), QStringLiteral("<path d='M8 5l4 4 4-4M8 19l4-4 4 4' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linecap='round' stroke-linejoin='round'/>")},
+      {QStringLiteral("chevron_right"), QStringLiteral("<path d='M9.5 6l6 6-6 6' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'/>")},
+      {QStringLiteral("search"), QStringLiteral("<circle cx='10.5' cy='10.5' r='6' fill='none' stroke='currentColor' stroke-width='1.9'/><path d='M15 15l5 5' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linecap='round'/>")},
   };
   return s;
 }
