@@ -262,8 +262,6 @@ WelcomeView::WelcomeView(AppController *app, QWidget *parent) : QWidget(parent),
             "Different AIs as one team: they plan, divide the work, check each other and stop for your decisions.")),
         ThemedLabel::Tone::Hint, uiFont(14), column);
     tagline->setTextFormat(Qt::RichText);
-    tagline->setText(QStringLiteral("<div style='line-height:170%'>") + tagline->text().toHtmlEscaped()
-                     + QStringLiteral("</div>"));
     tagline->setAlignment(Qt::AlignCenter);
     tagline->setWordWrap(true);
     col->addWidget(tagline);
@@ -281,7 +279,20 @@ WelcomeView::WelcomeView(AppController *app, QWidget *parent) : QWidget(parent),
     outer->addStretch(1);
     connect(m_newTeam, &QAbstractButton::clicked, this, [this] { ShellServices::newTeamDialog(this, m_app); });
 
-    auto restyle = [left, right] {
+    // The language may change while the view lives: the root then bumps the theme generation.
+    auto retranslate = [title, tagline, hint, this] {
+        title->setText(::tr(QStringLiteral("Velquora")));
+        tagline->setText(QStringLiteral("<div style='line-height:170%'>")
+                         + ::tr(QStringLiteral("Different AIs as one team: they plan, divide the work, check each "
+                                               "other and stop for your decisions."))
+                               .toHtmlEscaped()
+                         + QStringLiteral("</div>"));
+        hint->setText(::tr(QStringLiteral("Or pick a session on the left.")));
+        m_newTeam->setText(::tr(QStringLiteral("New Team")));
+    };
+    retranslate();
+    auto restyle = [left, right, retranslate] {
+        retranslate();
         for (QWidget *w : {left, right}) {
             QPalette pal = w->palette();
             pal.setColor(QPalette::Window, theme().accent);

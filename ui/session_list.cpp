@@ -536,6 +536,9 @@ SessionList::SessionList(AppController *app, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     setAttribute(Qt::WA_Hover);
     connect(&ThemeManager::instance(), &ThemeManager::changed, viewport(), [this] { viewport()->update(); });
     sync();
@@ -737,12 +740,13 @@ LeftPane::LeftPane(AppController *app, QWidget *parent) : QWidget(parent), m_app
     m_explorerHeader = new SectionHeader([] {}, this);
     m_explorerHeader->setChevron(true);
     // The explorer is not part of the application yet; its buttons stay inert until it is.
-    auto *refresh = new ToolIconButton(QStringLiteral("refresh"), ::tr(QStringLiteral("Refresh")), 16, 26);
-    auto *collapse = new ToolIconButton(QStringLiteral("unfold_less"), ::tr(QStringLiteral("Collapse folders")), 16, 26);
-    m_explorerHeader->addButton(refresh);
-    m_explorerHeader->addButton(collapse);
+    m_refresh = new ToolIconButton(QStringLiteral("refresh"), ::tr(QStringLiteral("Refresh")), 16, 26);
+    m_collapse = new ToolIconButton(QStringLiteral("unfold_less"), ::tr(QStringLiteral("Collapse folders")), 16, 26);
+    m_explorerHeader->addButton(m_refresh);
+    m_explorerHeader->addButton(m_collapse);
     col->addWidget(m_explorerHeader);
-    m_explorer = new EmptyNote(ShellServices::notBuiltText(QStringLiteral("Explorer")), nullptr, this);
+    m_explorerNote = new EmptyNote(ShellServices::notBuiltText(QStringLiteral("Explorer")), nullptr, this);
+    m_explorer = m_explorerNote;
     m_explorer->setObjectName(QStringLiteral("explorerPlaceholder"));
     col->addWidget(m_explorer, 3);
 
@@ -790,6 +794,11 @@ void LeftPane::sync()
     if (state && state->session())
         dir = baseName(projectDir(*state->session()));
     m_explorerHeader->setTitle(::tr(QStringLiteral("Explorer")).toUpper() + QStringLiteral("  ") + dir);
+    m_newTeam->setToolTip(::tr(QStringLiteral("New team")));
+    m_newSession->setToolTip(::tr(QStringLiteral("New empty session")));
+    m_refresh->setToolTip(::tr(QStringLiteral("Refresh")));
+    m_collapse->setToolTip(::tr(QStringLiteral("Collapse folders")));
+    m_explorerNote->label()->setText(ShellServices::notBuiltText(QStringLiteral("Explorer")));
     m_newTeam->setEnabled(bool(state));
     m_newSession->setEnabled(bool(state));
     m_list->sync();
@@ -925,6 +934,9 @@ SessionPicker::SessionPicker(QWidget *window, AppController *app, const Dashboar
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);
+    QPalette clear = m_list->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(clear);
     m_list->setUniformItemSizes(true);
     col->addWidget(m_list, 1);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &ix) { pick(ix.row()); });

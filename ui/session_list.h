@@ -182,6 +182,9 @@ private:
     SectionHeader *m_explorerHeader;
     ToolIconButton *m_newTeam;
     ToolIconButton *m_newSession;
+    ToolIconButton *m_refresh;
+    ToolIconButton *m_collapse;
+    class EmptyNote *m_explorerNote;
     SessionList *m_list;
     QWidget *m_listHolder;
     class EmptyNote *m_empty;

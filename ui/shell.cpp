@@ -337,6 +337,8 @@ QString RightPane::teamLabel() const
 
 void RightPane::sync()
 {
+    static_cast<EmptyNote *>(m_preview)->label()->setText(ShellServices::notBuiltText(QStringLiteral("Preview")));
+    static_cast<EmptyNote *>(m_team)->label()->setText(ShellServices::notBuiltText(QStringLiteral("Team roster")));
     const bool preview = m_tab == QLatin1String("preview");
     m_previewTab->set(::tr(QStringLiteral("Preview")), preview);
     m_teamTab->set(teamLabel(), !preview);
@@ -381,6 +383,7 @@ public:
     }
     void sync()
     {
+        m_pending->label()->setText(ShellServices::notBuiltText(QStringLiteral("Session centre")));
         const auto &state = m_app ? m_app->state() : nullptr;
         if (!state) {
             m_stack->setCurrentWidget(m_pending);

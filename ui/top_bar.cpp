@@ -199,6 +199,14 @@ void TopBar::sync()
     const auto &state = app.state();
     const QColor conn = connectionColor(app.wsStatus());
     const bool hasSession = state && state->session();
+    // Texts are set here so that a change of language reaches them.
+    m_left->setToolTip(::tr(QStringLiteral("Sessions and files")) + QStringLiteral(" (") + keyText(Qt::Key_B)
+                       + QStringLiteral(")"));
+    m_right->setToolTip(::tr(QStringLiteral("Toggle preview ({key})"), {{QStringLiteral("key"), keyText(Qt::Key_J)}}));
+    m_settings->setToolTip(::tr(QStringLiteral("Settings")));
+    m_log->setToolTip(::tr(QStringLiteral("Backend log")));
+    m_brokerInk->setToolTip(::tr(QStringLiteral("Broker status")));
+    m_product->setFullText(::tr(QStringLiteral("Velquora")));
     m_session->setContent(hasSession ? state->session()->name() : ::tr(QStringLiteral("No session selected")), conn);
     m_product->setVisible(!m_narrow);
     if (!m_narrow && hasSession) {
