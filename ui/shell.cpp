@@ -479,8 +479,13 @@ Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
     // A focused terminal keeps its keys: it claims them before the shortcuts see them.
     qApp->installEventFilter(this);
 
-    if (app && app->prefs())
-        m_tours = new TourController(this, *this, *app->prefs(), this);
+    if (app && app->prefs()) {
+        QPointer<Shell> self(this);
+        m_tourShell = std::make_unique<ControllerTourShell>(*app, [self](std::function<void()> closed) {
+            ShellServices::showSetupWizard(self, self ? self->m_app.data() : nullptr, false, std::move(closed));
+        });
+        m_tours = new TourController(this, *m_tourShell, *app->prefs(), this);
+    }
     if (app)
         connect(app, &AppController::changed, this, &Shell::onChanged);
     m_narrow = ShellLayout::isNarrow(width());
@@ -491,34 +496,9 @@ Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
 Shell::~Shell()
 {
     qApp->removeEventFilter(this);
-}
-
-bool Shell::isLocalMode() const
-{
-    return m_app && m_app->mode() == ConnMode::Local;
-}
-
-bool Shell::hasSession() const
-{
-    return m_app && m_app->state() && m_app->state()->session();
-}
-
-QString Shell::currentTab() const
-{
-    return m_app ? m_app->tab() : QString();
-}
-
-bool Shell::takeToursReset()
-{
-    if (!m_app || !m_app->toursReset())
-        return false;
-    m_app->setToursReset(false);
-    return true;
-}
-
-void Shell::showSetupWizard(std::function<void()> closed)
-{
-    ShellServices::showSetupWizard(this, m_app, false, std::move(closed));
+    // The tour runner refers to the tour shell, which goes with this object's members.
+    delete m_tours;
+    m_tours = nullptr;
 }
 
 void Shell::storeFlag(const QString &key, bool value)

@@ -2,6 +2,7 @@
 
 #include "core/app_types.h"
 #include "ui/anim.h"
+#include "ui/tour_app_shell.h"
 #include "ui/tour_controller.h"
 #include "ui/tour_overlay.h"
 
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppController;
@@ -116,7 +118,7 @@ private:
 // The workspace: the top bar over the left pane, the session centre and the right pane, with
 // resizable and collapsible side panes, drawers on narrow windows and the frame's shortcuts.
 // It lives while the controller has a state and updates in place on every change.
-class Shell : public QWidget, public TourShell {
+class Shell : public QWidget {
     Q_OBJECT
 public:
     explicit Shell(AppController *app, QWidget *parent = nullptr);
@@ -144,13 +146,6 @@ public:
     Drawer *leftDrawer() const { return m_leftDrawer; }
     Drawer *rightDrawer() const { return m_rightDrawer; }
     TourController *tours() const { return m_tours; }
-
-    // TourShell
-    bool isLocalMode() const override;
-    bool hasSession() const override;
-    QString currentTab() const override;
-    bool takeToursReset() override;
-    void showSetupWizard(std::function<void()> closed) override;
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -189,5 +184,6 @@ private:
     Resizer *m_rightResizer;
     Drawer *m_leftDrawer;
     Drawer *m_rightDrawer;
+    std::unique_ptr<ControllerTourShell> m_tourShell;
     TourController *m_tours = nullptr;
 };
