@@ -550,13 +550,22 @@ void SessionList::sync()
         return;
     const auto &state = m_app->state();
     if (!state) {
+        m_seenSessions.reset();
         m_model->setSessions({}, std::nullopt);
         return;
     }
     if (m_seenState == m_app->revisions().state)
         return;
     m_seenState = m_app->revisions().state;
-    m_model->setSessions(state->sessions(), state->sessionId());
+    // Most pushes are about the selected session's team, not the list: compare what the list
+    // is built from before sorting and reconciling it.
+    const QJsonValue raw = state->json().value(QLatin1String("sessions"));
+    const auto selected = state->sessionId();
+    if (m_seenSessions && *m_seenSessions == raw && m_seenSelected == selected)
+        return;
+    m_seenSessions = raw;
+    m_seenSelected = selected;
+    m_model->setSessions(state->sessions(), selected);
 }
 
 QRect SessionList::menuRect(int row) const
@@ -788,6 +797,11 @@ void LeftPane::sync()
 {
     if (!m_app)
         return;
+    const Revisions &rev = m_app->revisions();
+    const SyncKey key{rev.state, 0, rev.settings, 0, appLang(), themeGeneration()};
+    if (key == m_seen)
+        return;
+    m_seen = key;
     const auto &state = m_app->state();
     m_sessionsHeader->setTitle(::tr(QStringLiteral("Sessions")).toUpper());
     QString dir;

@@ -2,9 +2,11 @@
 
 #include "core/records.h"
 #include "ui/dropdown.h"
+#include "ui/shell_kit.h"
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QJsonValue>
 #include <QList>
 #include <QListView>
 #include <QPointer>
@@ -152,6 +154,8 @@ private:
     int m_hoverRow = -1;
     bool m_hoverMenu = false;
     quint64 m_seenState = ~quint64(0);
+    std::optional<QJsonValue> m_seenSessions;
+    std::optional<QString> m_seenSelected;
     friend class SessionRowDelegate;
 };
 
@@ -176,6 +180,7 @@ protected:
 
 private:
     QPointer<AppController> m_app;
+    SyncKey m_seen;
     bool m_sessionsOpen = true;
     std::function<void()> m_onToggle;
     SectionHeader *m_sessionsHeader;

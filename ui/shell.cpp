@@ -337,6 +337,11 @@ QString RightPane::teamLabel() const
 
 void RightPane::sync()
 {
+    const Revisions rev = m_app ? m_app->revisions() : Revisions{};
+    const SyncKey key{rev.state, 0, 0, 0, appLang(), themeGeneration(), m_tab == QLatin1String("preview") ? 1 : 0};
+    if (key == m_seen)
+        return;
+    m_seen = key;
     static_cast<EmptyNote *>(m_preview)->label()->setText(ShellServices::notBuiltText(QStringLiteral("Preview")));
     static_cast<EmptyNote *>(m_team)->label()->setText(ShellServices::notBuiltText(QStringLiteral("Team roster")));
     const bool preview = m_tab == QLatin1String("preview");
@@ -383,6 +388,11 @@ public:
     }
     void sync()
     {
+        const Revisions rev = m_app ? m_app->revisions() : Revisions{};
+        const SyncKey key{rev.state, 0, 0, 0, appLang(), themeGeneration()};
+        if (key == m_seen)
+            return;
+        m_seen = key;
         m_pending->label()->setText(ShellServices::notBuiltText(QStringLiteral("Session centre")));
         const auto &state = m_app ? m_app->state() : nullptr;
         if (!state) {
@@ -410,6 +420,7 @@ protected:
 
 private:
     QPointer<AppController> m_app;
+    SyncKey m_seen;
     QStackedWidget *m_stack;
     WelcomeView *m_welcome;
     EmptyNote *m_broker;

@@ -2,6 +2,7 @@
 
 #include "core/app_types.h"
 #include "ui/anim.h"
+#include "ui/shell_kit.h"
 #include "ui/tour_app_shell.h"
 #include "ui/tour_controller.h"
 #include "ui/tour_overlay.h"
@@ -107,6 +108,7 @@ protected:
 
 private:
     QPointer<AppController> m_app;
+    SyncKey m_seen;
     QString m_tab = QStringLiteral("preview");
     class PaneTab *m_previewTab;
     class PaneTab *m_teamTab;

@@ -196,6 +196,11 @@ void TopBar::sync()
     if (!m_app)
         return;
     const AppController &app = *m_app;
+    const Revisions &rev = app.revisions();
+    const SyncKey key{rev.state, rev.connection, rev.settings, 0, appLang(), themeGeneration(), m_narrow ? 1 : 0};
+    if (key == m_seen)
+        return;
+    m_seen = key;
     const auto &state = app.state();
     const QColor conn = connectionColor(app.wsStatus());
     const bool hasSession = state && state->session();

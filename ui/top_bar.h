@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_types.h"
+#include "ui/shell_kit.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -73,6 +74,7 @@ protected:
 
 private:
     QPointer<AppController> m_app;
+    SyncKey m_seen;
     bool m_narrow = false;
     ToolIconButton *m_left;
     QWidget *m_logo;
