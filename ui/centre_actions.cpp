@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "ui/centre_logic.h"
 #include "ui/dialogs.h"
+#include "ui/shell_services.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -107,24 +108,19 @@ void restartBroker(QWidget *context, AppController *app)
                   });
 }
 
-QString notBuiltText(const QString &feature)
-{
-    return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(feature)}});
-}
-
 void addAgentDialog(QWidget *, AppController *app, const QString &)
 {
-    app->toast(notBuiltText(QStringLiteral("Add agent")), ToastKind::Info);
+    app->toast(ShellServices::notBuiltText(QStringLiteral("Add agent")), ToastKind::Info);
 }
 
 void sendBackDialog(QWidget *, AppController *app, const QString &)
 {
-    app->toast(notBuiltText(QStringLiteral("Send back for revision")), ToastKind::Info);
+    app->toast(ShellServices::notBuiltText(QStringLiteral("Send back for revision")), ToastKind::Info);
 }
 
 void gateRelease(QWidget *, AppController *app, const QString &, bool)
 {
-    app->toast(notBuiltText(QStringLiteral("Release")), ToastKind::Info);
+    app->toast(ShellServices::notBuiltText(QStringLiteral("Release")), ToastKind::Info);
 }
 
 } // namespace CentreActions

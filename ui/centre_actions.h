@@ -27,7 +27,4 @@ void addAgentDialog(QWidget *context, AppController *app, const QString &sid);
 void sendBackDialog(QWidget *context, AppController *app, const QString &sid);
 void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly);
 
-// "{feature} is not built yet", translated.
-QString notBuiltText(const QString &feature);
-
 } // namespace CentreActions

@@ -8,6 +8,7 @@
 #include "ui/centre_actions.h"
 #include "ui/dropdown.h"
 #include "ui/icons.h"
+#include "ui/session_list.h"
 #include "ui/tour_keys.h"
 
 #include <QHBoxLayout>
@@ -214,6 +215,7 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : KitWidget(parent),
     m_more = new GlassDropdownButton(this);
     m_more->setIcon(QStringLiteral("more"));
     m_more->setHasValue(false);
+    m_more->setOnChanged([](const QVariant &v) { runMenuAction(v); });
     row->addWidget(m_more, 0, Qt::AlignVCenter);
 
     TourKeys::sessionBar.attach(this);
@@ -317,10 +319,7 @@ void SessionBar::syncMoreMenu(const Session &session)
     if (json == m_sessionJson)
         return;
     m_sessionJson = json;
-    GlassDropdownItem pending;
-    pending.label = CentreActions::notBuiltText(QStringLiteral("Session menu"));
-    pending.enabled = false;
-    m_more->setItems({pending});
+    m_more->setItems(sessionMenuItems(this, m_app, session));
 }
 
 void SessionBar::applyButtonTexts()

@@ -4,8 +4,9 @@
 #include "core/dashboard_state.h"
 #include "core/i18n.h"
 #include "ui/banners.h"
-#include "ui/centre_actions.h"
+#include "ui/shell_services.h"
 #include "ui/centre_logic.h"
+#include "ui/connect_screen.h"
 #include "ui/session_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/terminal.h"
@@ -22,7 +23,7 @@ SessionCentre::SessionCentre(AppController *app, QWidget *parent) : QWidget(pare
     m_pages = new QStackedLayout(this);
     m_empty = new QWidget;
     m_pages->addWidget(m_empty);
-    m_welcome = new EmptyNote(CentreActions::notBuiltText(QStringLiteral("Welcome")));
+    m_welcome = new WelcomeView(app);
     m_pages->addWidget(m_welcome);
     m_brokerNote = new EmptyNote(::tr(QStringLiteral("Broker is not running.")));
     m_pages->addWidget(m_brokerNote);
@@ -153,7 +154,7 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
     if (shown == QLatin1String("terminal"))
         return new TerminalPanel(app, parent);
     // The other tabs' views come with later work; until one lands its tab says so plainly.
-    auto *note = new EmptyNote(CentreActions::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
+    auto *note = new EmptyNote(ShellServices::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
     note->setProperty("placeholder", true);
     return note;
 }

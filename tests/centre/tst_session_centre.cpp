@@ -6,10 +6,12 @@
 #include "core/i18n.h"
 #include "ui/banners.h"
 #include "ui/centre_logic.h"
+#include "ui/connect_screen.h"
 #include "ui/dialogs.h"
 #include "ui/dropdown.h"
 #include "ui/session_bar.h"
 #include "ui/session_centre.h"
+#include "ui/session_list.h"
 #include "ui/tab_strip.h"
 #include "ui/terminal.h"
 #include "ui/icons.h"
@@ -117,6 +119,11 @@ private Q_SLOTS:
             QVERIFY(loadAndWait(m_backend, app(), QJsonDocument::fromJson(model).object()));
         SessionCentre centre(&app());
         QCOMPARE(int(centre.page()), page);
+        if (page == int(SessionCentre::Page::Welcome)) {
+            WelcomeView *welcome = centre.findChild<WelcomeView *>();
+            QVERIFY(welcome);
+            QVERIFY(welcome->isVisibleTo(&centre));
+        }
         if (page == int(SessionCentre::Page::BrokerDown)) {
             const auto notes = centre.findChildren<EmptyNote *>();
             bool found = false;
@@ -184,6 +191,15 @@ private Q_SLOTS:
         QCOMPARE(items[0].label, QStringLiteral("Release all approved  (0)"));
         QVERIFY(!items[0].enabled);
         QVERIFY(items[1].enabled);
+        // The "···" menu holds the session list's entries for this session.
+        QStringList menu, expected;
+        for (const GlassDropdownItem &i : bar->moreMenu()->items())
+            menu.append(i.label);
+        for (const GlassDropdownItem &i : sessionMenuItems(bar, &app(), *app().state()->session()))
+            expected.append(i.label);
+        QVERIFY(!menu.isEmpty());
+        QCOMPARE(menu, expected);
+        QCOMPARE(bar->moreMenu()->toolTip(), QStringLiteral("More"));
     }
 
     void archivedSession()
