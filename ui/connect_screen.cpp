@@ -129,7 +129,7 @@ ConnectScreen::ConnectScreen(AppController *app, QWidget *parent) : QWidget(pare
     m_status = new ThemedLabel(QString(), ThemedLabel::Tone::Text, uiFont(14), column);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
-    m_status->setObjectName(QStringLiteral("connectStatus"));
+    m_status->setObjectName(QStringLiteral("connectionStatus"));
     col->addWidget(m_status);
     col->addSpacing(20);
     auto *buttons = new QHBoxLayout;

@@ -4,6 +4,8 @@
 #include "core/i18n.h"
 #include "core/local_backend.h"
 #include "core/notifier.h"
+#include "ui/connect_screen.h"
+#include "ui/shell.h"
 #include "ui/splash.h"
 #include "ui/style.h"
 #include "ui/toast_host.h"
@@ -12,6 +14,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QPalette>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -53,27 +56,12 @@ RootView::RootView(AppController *controller, QWidget *parent) : QWidget(parent)
     m_splash = new LaunchSplash(this);
     outer->addWidget(m_splash);
 
-    // What stands under the splash until the workspace and the connect screen take its place.
-    auto *page = new QWidget;
-    page->setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(48, 48, 48, 48);
-    column->addStretch(1);
-    m_title = new QLabel(QStringLiteral("Velquora"), page);
-    m_title->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_title);
-    m_status = new QLabel(page);
-    m_status->setAlignment(Qt::AlignCenter);
-    m_status->setWordWrap(true);
-    m_status->setObjectName(QStringLiteral("connectionStatus"));
-    column->addWidget(m_status);
-    m_detail = new QLabel(page);
-    m_detail->setAlignment(Qt::AlignCenter);
-    m_detail->setWordWrap(true);
-    m_detail->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(m_detail);
-    column->addStretch(1);
-    m_splash->setChild(page);
+    // The connect screen stands under the splash until a state arrives; the workspace then
+    // takes its place and lives as long as the controller has a state.
+    m_pages = new QStackedWidget;
+    m_connect = new ConnectScreen(controller, m_pages);
+    m_pages->addWidget(m_connect);
+    m_splash->setChild(m_pages);
 
     m_toasts = new ToastHost(this);
     QObject::connect(controller, &AppController::toastRequested, m_toasts, &ToastHost::show);
@@ -89,7 +77,7 @@ RootView::RootView(AppController *controller, QWidget *parent) : QWidget(parent)
     }
     applyTheme(false);
     m_splash->setReady(ready());
-    refreshStatus();
+    syncPage();
 }
 
 bool RootView::ready() const
@@ -106,8 +94,7 @@ void RootView::onChanged(Changes what)
     if (what.testFlag(Change::Settings))
         applyTheme(true);
     m_splash->setReady(ready());
-    if (what & (Changes(Change::State) | Change::Connection | Change::BackendLog | Change::Settings))
-        refreshStatus();
+    syncPage();
 }
 
 void RootView::applyTheme(bool animate)
@@ -118,7 +105,6 @@ void RootView::applyTheme(bool animate)
     auto &themes = ThemeManager::instance();
     AppFonts::use(m_controller->font());
     AppFonts::useLatin(m_controller->latinFont());
-    m_title->setFont(AppFonts::title(26));
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     const QString look = m_controller->font().value_or(QString()) + QLatin1Char('\n')
         + m_controller->latinFont().value_or(QString()) + QLatin1Char('\n') + appLang();
@@ -167,29 +153,39 @@ void RootView::applyTheme(bool animate)
 
 QString RootView::statusText() const
 {
-    return m_status->text();
+    return m_connect->statusText();
 }
 
-void RootView::refreshStatus()
+Shell *RootView::shell() const
+{
+    return m_shell.data();
+}
+
+QWidget *RootView::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void RootView::syncPage()
 {
     if (!m_controller)
         return;
-    const AppController &app = *m_controller;
-    const QVariantMap url{{QStringLiteral("url"), app.serverUrl()}};
-    QString detail;
-    if (app.state()) {
-        m_status->setText(::tr(QStringLiteral("Connected to {url}"), url));
-        if (app.state()->session())
-            detail = app.state()->session()->name();
-    } else if (app.connectFailed()) {
-        m_status->setText(::tr(QStringLiteral("Not connected to {url}"), url));
-        if (app.mode() == ConnMode::Local && app.backend()->status() == BackendStatus::Failed)
-            detail = ::tr(app.backend()->error());
-        else
-            detail = ::tr(QStringLiteral("Dashboard server unreachable"));
-    } else {
-        m_status->setText(::tr(QStringLiteral("Connecting to {url}…"), url));
+    AppController *app = m_controller;
+    if (app->state()) {
+        if (!m_shell) {
+            m_shell = new Shell(app, m_pages);
+            m_pages->addWidget(m_shell);
+        }
+        m_pages->setCurrentWidget(m_shell);
+        return;
     }
-    m_detail->setText(detail);
-    m_detail->setVisible(!detail.isEmpty());
+    // The controller dropped its state (it connects anew): the next workspace starts afresh.
+    if (m_shell) {
+        m_pages->removeWidget(m_shell);
+        m_shell->hide();
+        m_shell->deleteLater();
+        m_shell = nullptr;
+    }
+    m_connect->sync();
+    m_pages->setCurrentWidget(m_connect);
 }

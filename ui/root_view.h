@@ -6,15 +6,15 @@
 #include <QWidget>
 
 class AppController;
+class ConnectScreen;
 class LaunchSplash;
-class QLabel;
-class QStackedLayout;
+class QStackedWidget;
+class Shell;
 class ToastHost;
 
 // The application's root: applies the theme mode and follows the language, hosts the toasts,
-// tells the notifier whether the window is in the foreground, and shows what exists of the
-// screens. Until the workspace and the connect screen arrive, a themed page says whether the
-// application is connected.
+// tells the notifier whether the window is in the foreground, and shows, under the launch splash,
+// the workspace while the controller has a state and the connect screen while it has none.
 class RootView : public QWidget
 {
     Q_OBJECT
@@ -24,8 +24,13 @@ public:
 
     AppController *controller() const { return m_controller; }
     ToastHost *toastHost() const { return m_toasts; }
-    // The text of the connection line as shown now.
+    // The connect screen's status line as shown now.
     QString statusText() const;
+    ConnectScreen *connectScreen() const { return m_connect; }
+    // The workspace; null while the controller has no state.
+    Shell *shell() const;
+    // The page under the splash now (the connect screen or the workspace).
+    QWidget *currentPage() const;
     // Whether the theme mode gives the dark theme.
     static bool resolveDark(ThemeMode mode);
     LaunchSplash *splash() const { return m_splash; }
@@ -35,13 +40,13 @@ public:
 private:
     void onChanged(Changes what);
     void applyTheme(bool animate);
-    void refreshStatus();
+    void syncPage();
 
     QPointer<AppController> m_controller;
     ToastHost *m_toasts = nullptr;
     LaunchSplash *m_splash = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_status = nullptr;
-    QLabel *m_detail = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    ConnectScreen *m_connect = nullptr;
+    QPointer<Shell> m_shell;
     QString m_appliedLook;
 };

@@ -215,6 +215,8 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : KitWidget(parent),
     m_more = new GlassDropdownButton(this);
     m_more->setIcon(QStringLiteral("more"));
     m_more->setHasValue(false);
+    m_more->setMenuWidth(160);
+    m_more->setItemHeight(32);
     m_more->setOnChanged([](const QVariant &v) { runMenuAction(v); });
     row->addWidget(m_more, 0, Qt::AlignVCenter);
 
@@ -314,8 +316,9 @@ void SessionBar::syncRelease()
 
 void SessionBar::syncMoreMenu(const Session &session)
 {
-    // The entries capture the session they act on, so they are rebuilt when it changes.
-    const QByteArray json = QJsonDocument(session.json()).toJson(QJsonDocument::Compact);
+    // The entries capture the session they act on, so they are rebuilt when it (or the
+    // language of their labels) changes.
+    const QByteArray json = QJsonDocument(session.json()).toJson(QJsonDocument::Compact) + appLang().toUtf8();
     if (json == m_sessionJson)
         return;
     m_sessionJson = json;

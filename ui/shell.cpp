@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "engine/plugins/preferences_store.h"
 #include "ui/connect_screen.h"
+#include "ui/session_centre.h"
 #include "ui/session_list.h"
 #include "ui/shell_kit.h"
 #include "ui/shell_services.h"
@@ -366,68 +367,6 @@ void RightPane::paintEvent(QPaintEvent *)
     p.fillRect(rect(), theme().lowest);
 }
 
-// ---- the centre until the session centre is embedded -------------------------------------------
-
-namespace {
-class CentreStandIn : public QWidget {
-public:
-    CentreStandIn(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
-    {
-        setObjectName(QStringLiteral("centre"));
-        m_stack = new QStackedWidget(this);
-        auto *l = new QVBoxLayout(this);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(m_stack);
-        m_welcome = new WelcomeView(app, m_stack);
-        m_broker = new EmptyNote(QString(), nullptr, m_stack);
-        m_pending = new EmptyNote(ShellServices::notBuiltText(QStringLiteral("Session centre")), nullptr, m_stack);
-        m_stack->addWidget(m_welcome);
-        m_stack->addWidget(m_broker);
-        m_stack->addWidget(m_pending);
-        sync();
-    }
-    void sync()
-    {
-        const Revisions rev = m_app ? m_app->revisions() : Revisions{};
-        const SyncKey key{rev.state, 0, 0, 0, appLang(), themeGeneration()};
-        if (key == m_seen)
-            return;
-        m_seen = key;
-        m_pending->label()->setText(ShellServices::notBuiltText(QStringLiteral("Session centre")));
-        const auto &state = m_app ? m_app->state() : nullptr;
-        if (!state) {
-            m_stack->setCurrentWidget(m_pending);
-            return;
-        }
-        if (!state->session()) {
-            if (state->brokerAlive()) {
-                m_stack->setCurrentWidget(m_welcome);
-            } else {
-                m_broker->label()->setText(::tr(QStringLiteral("Broker is not running.")));
-                m_stack->setCurrentWidget(m_broker);
-            }
-            return;
-        }
-        m_stack->setCurrentWidget(m_pending);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), theme().surface);
-    }
-
-private:
-    QPointer<AppController> m_app;
-    SyncKey m_seen;
-    QStackedWidget *m_stack;
-    WelcomeView *m_welcome;
-    EmptyNote *m_broker;
-    EmptyNote *m_pending;
-};
-} // namespace
-
 // ---- Shell ------------------------------------------------------------------------------------
 
 Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
@@ -462,7 +401,7 @@ Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
         m_rightTab = tab;
         build();
     };
-    m_centre = new CentreStandIn(app, m_body);
+    m_centre = new SessionCentre(app, m_body);
     m_leftResizer = new Resizer(m_body);
     m_leftResizer->onDrag = [this](double d) {
         m_leftW = ShellLayout::clampLeft(m_leftW + d);
@@ -581,7 +520,6 @@ void Shell::build()
         m_right->sync();
         m_topBar->sync();
         m_left->sync();
-        static_cast<CentreStandIn *>(m_centre)->sync();
         if (relayout)
             placeBody();
     } while (m_rebuild);

@@ -2,6 +2,7 @@
 
 #include "core/app_controller.h"
 #include "core/i18n.h"
+#include "ui/backend_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -92,14 +93,16 @@ void checkReferencesDialog(QWidget *, AppController *app)
     notBuilt(app, QStringLiteral("Check references"));
 }
 
-void backendLogDialog(QWidget *, AppController *app)
+void backendLogDialog(QWidget *context, AppController *app)
 {
-    notBuilt(app, QStringLiteral("Backend log"));
+    if (app)
+        ::backendLogDialog(context, app);
 }
 
-void brokerDialog(QWidget *, AppController *app)
+void brokerDialog(QWidget *context, AppController *app)
 {
-    notBuilt(app, QStringLiteral("Broker status"));
+    if (app)
+        ::brokerDialog(context, app);
 }
 
 void showSetupWizard(QWidget *, AppController *, bool, std::function<void()> closed)

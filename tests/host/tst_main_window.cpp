@@ -225,7 +225,8 @@ void TestMainWindow::appLibrary_runsAndShowsItsRoot()
     QCOMPARE(window->rootWidget()->objectName(), QStringLiteral("rootView"));
     const auto *status = window->rootWidget()->findChild<QLabel *>(QStringLiteral("connectionStatus"));
     QVERIFY(status);
-    QCOMPARE(status->text(), QStringLiteral("Connecting to http://127.0.0.1:9…"));
+    // The connect screen: remote mode, no state yet.
+    QCOMPARE(status->text(), QStringLiteral("Connect"));
 }
 
 void TestMainWindow::appLibrary_missingOrBroken_data()

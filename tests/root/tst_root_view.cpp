@@ -1,6 +1,8 @@
 // The root view over a controller connected to our test backend.
 #include "core/app_controller.h"
+#include "ui/connect_screen.h"
 #include "ui/root_view.h"
+#include "ui/shell.h"
 #include "ui/splash.h"
 #include "ui/style.h"
 #include "ui/toast_host.h"
@@ -9,6 +11,7 @@
 #include "tests/support/test_backend.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,12 +41,23 @@ private Q_SLOTS:
         RootView root(&app);
         root.resize(1000, 700);
         root.show();
-        const QString url = m_backend.url().toString();
-        QCOMPARE(root.statusText(), QStringLiteral("Connecting to %1…").arg(url));
+        // Before the first state the connect screen stands under the splash.
+        QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.connectScreen()));
+        QCOMPARE(root.statusText(), QStringLiteral("Connect"));
+        QVERIFY(!root.shell());
         // In remote mode the splash never waits for the connection.
         QVERIFY(root.ready());
         app.connect();
-        QTRY_COMPARE_WITH_TIMEOUT(root.statusText(), QStringLiteral("Connected to %1").arg(url), waitMs);
+        // The first state brings the workspace.
+        QTRY_VERIFY_WITH_TIMEOUT(root.shell() != nullptr, waitMs);
+        QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.shell()));
+        // Connecting anew drops the state: the connect screen comes back until the next state,
+        // and then a new workspace starts.
+        QPointer<Shell> first = root.shell();
+        app.connect();
+        QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.connectScreen()));
+        QTRY_VERIFY_WITH_TIMEOUT(root.shell() != nullptr, waitMs);
+        QTRY_VERIFY(!first);
         app.toast(QStringLiteral("Hello"), ToastKind::Ok);
         QVERIFY(root.toastHost()->showing());
         QCOMPARE(root.toastHost()->current()->text, QStringLiteral("Hello"));
@@ -65,7 +79,10 @@ private Q_SLOTS:
         app.connect();
         QTRY_VERIFY_WITH_TIMEOUT(app.connectFailed(), waitMs);
         QVERIFY(root.ready());
-        QCOMPARE(root.statusText(), QStringLiteral("Not connected to http://127.0.0.1:1"));
+        QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.connectScreen()));
+        QCOMPARE(root.statusText(), app.backend()->error());
+        QVERIFY(root.connectScreen()->shown().failed);
+        QVERIFY(root.connectScreen()->shown().retry);
         bool done = false;
         app.shutdown([&done] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);

@@ -4,11 +4,13 @@
 #include "core/i18n.h"
 #include "core/local_backend.h"
 #include "engine/plugins/settings_preferences_store.h"
+#include "ui/backend_dialogs.h"
 #include "ui/connect_screen.h"
 #include "ui/style.h"
 #include "ui/tour_keys.h"
 #include "ui/widgets.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -115,25 +117,29 @@ private Q_SLOTS:
         QCOMPARE(screen.serverText(), QStringLiteral("http://127.0.0.1:%1").arg(port));
     }
 
-    void buttonsSayWhatIsNotBuiltYet_data()
+    void settingsSaysItIsNotBuiltYet()
     {
-        QTest::addColumn<int>("which");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("settings") << 0 << "Settings is not built yet";
-        QTest::newRow("backend log") << 1 << "Backend log is not built yet";
-    }
-
-    void buttonsSayWhatIsNotBuiltYet()
-    {
-        QFETCH(int, which);
-        QFETCH(QString, text);
         Harness h([](PreferencesStore &) {});
         ConnectScreen screen(h.app.get());
         screen.show();
         QSignalSpy toasts(h.app.get(), &AppController::toastRequested);
-        QTest::mouseClick(which == 0 ? screen.settingsButton() : screen.backendLogButton(), Qt::LeftButton);
+        QTest::mouseClick(screen.settingsButton(), Qt::LeftButton);
         QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0).at(0).value<ToastRequest>().text, text);
+        QCOMPARE(toasts.at(0).at(0).value<ToastRequest>().text, QStringLiteral("Settings is not built yet"));
+    }
+
+    void backendLogOpensTheLog()
+    {
+        Harness h([](PreferencesStore &) {});
+        ConnectScreen screen(h.app.get());
+        screen.show();
+        QTest::mouseClick(screen.backendLogButton(), Qt::LeftButton);
+        BackendLogDialog *open = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<BackendLogDialog *>(w); d && d->isVisible())
+                open = d;
+        QVERIFY(open);
+        open->finish(QDialog::Rejected);
     }
 
     void welcomeOffersNewTeam()
