@@ -94,7 +94,7 @@ Figures measure(const StateShape &shape)
     shell.show();
     drain();
 
-    const int rounds = 40;
+    const int rounds = qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") : 40;
     std::vector<double> ticks, views;
     for (int round = 0; round < rounds + 3; ++round) {
         Q_EMIT app.changed(Change::Tick);

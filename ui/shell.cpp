@@ -426,8 +426,7 @@ Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
     bind(Qt::Key_B, [this] { toggle(true); });
     bind(Qt::Key_J, [this] { toggle(false); });
     bind(Qt::Key_K, [this] { openPicker(); });
-    // A focused terminal keeps its keys: it claims them before the shortcuts see them.
-    qApp->installEventFilter(this);
+    // A focused terminal keeps its keys: it claims them (ShortcutOverride) before these see them.
 
     if (app && app->prefs()) {
         QPointer<Shell> self(this);
@@ -445,7 +444,6 @@ Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
 
 Shell::~Shell()
 {
-    qApp->removeEventFilter(this);
     // The tour runner refers to the tour shell, which goes with this object's members.
     delete m_tours;
     m_tours = nullptr;
@@ -617,15 +615,7 @@ bool Shell::eventFilter(QObject *o, QEvent *e)
             placeBody();
         return false;
     }
-    if (e->type() == QEvent::ShortcutOverride && o->inherits("TerminalView")) {
-        auto *ke = static_cast<QKeyEvent *>(e);
-        const int key = ke->key();
-        if ((ke->modifiers() & Qt::ControlModifier) && (key == Qt::Key_B || key == Qt::Key_J || key == Qt::Key_K)) {
-            ke->accept();
-            return true;
-        }
-    }
-    return false;
+    return QWidget::eventFilter(o, e);
 }
 
 void Shell::paintEvent(QPaintEvent *)

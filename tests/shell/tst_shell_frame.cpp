@@ -9,6 +9,8 @@
 #include "ui/shell.h"
 #include "ui/shell_kit.h"
 #include "ui/style.h"
+#include "ui/terminal_view.h"
+#include "core/term_session.h"
 #include "ui/top_bar.h"
 #include "ui/widgets.h"
 
@@ -195,6 +197,28 @@ private Q_SLOTS:
         QVERIFY(!shell->narrow());
         QVERIFY(!shell->rightDrawer()->isVisible());
         QVERIFY(shell->leftPane()->isVisible() && shell->rightPane()->isVisible());
+    }
+
+    void aFocusedTerminalKeepsItsKeys()
+    {
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        auto shell = showShell(h.app.get(), 1400);
+        QVERIFY(shell);
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        auto *term = new TerminalView(&session, shell->centre());
+        term->setGeometry(10, 10, 300, 200);
+        term->show();
+        term->setFocus();
+        QTRY_VERIFY(term->hasFocus());
+        QTest::keyClick(term, Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(shell->leftOpen());
+        QVERIFY(!h.prefs->contains(QStringLiteral("leftOpen")));
+        // Elsewhere in the frame the same keys act.
+        shell->setFocus();
+        QTest::keyClick(shell.get(), Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(!shell->leftOpen());
+        delete term;
     }
 
     void ctrlKOpensThePicker()
