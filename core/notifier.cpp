@@ -10,15 +10,6 @@
 #include <QRegularExpression>
 
 namespace {
-bool isSystemType(const QString &type)
-{
-    static const QSet<QString> types = {
-        QStringLiteral("system"),          QStringLiteral("control"), QStringLiteral("team_change"),
-        QStringLiteral("role_assignment"), QStringLiteral("rename"),  QStringLiteral("release"),
-    };
-    return types.contains(type);
-}
-
 QString slotLabel(const DashboardState &state, std::optional<qint64> id)
 {
     if (!id)
@@ -97,7 +88,7 @@ void Notifier::observe(const DashboardState &state, bool enabled)
         const QJsonObject &json = m.json();
         if (textOr(json, QLatin1String("to_id"), QString()) != QLatin1String("human")
             || textOr(json, QLatin1String("from_id"), QString()) == QLatin1String("human")
-            || isSystemType(m.type()))
+            || isSystemMessageType(m.type()))
             continue;
         QString sender = slotLabel(state, coerceInt(json.value(QLatin1String("from_slot_id"))));
         if (sender.isEmpty())

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QQueue>
+#include <QSet>
 
 namespace {
 
@@ -86,6 +87,15 @@ std::optional<qint64> parseIsoUtcMs(QStringView text)
 qint64 Message::id() const
 {
     return coerceInt(m_json.value(QLatin1String("id"))).value_or(0);
+}
+
+bool isSystemMessageType(const QString &type)
+{
+    static const QSet<QString> types = {
+        QStringLiteral("system"),          QStringLiteral("control"), QStringLiteral("team_change"),
+        QStringLiteral("role_assignment"), QStringLiteral("rename"),  QStringLiteral("release"),
+    };
+    return types.contains(type);
 }
 
 QString Message::type() const

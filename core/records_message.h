@@ -22,6 +22,10 @@ public:
     std::optional<qint64> toSlotId() const;
 };
 
+// The message types the team exchanges among itself ("system", "control", "team_change",
+// "role_assignment", "rename", "release"): the notifier, the chat badge and the chat list leave them out.
+bool isSystemMessageType(const QString &type);
+
 // Reads an ISO-8601 date-time as the backend writes it; invalid when it does not parse.
 QDateTime parseIsoDateTime(const QString &text);
 // The instant of "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DDTHH:MM:SS.mmmZ" in ms since the

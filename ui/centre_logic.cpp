@@ -60,15 +60,6 @@ int tabIndex(const QString &tab)
     return int(tabIds().indexOf(shownTab(tab)));
 }
 
-bool isSystemMessageType(const QString &type)
-{
-    static const QStringList system{
-        QStringLiteral("system"), QStringLiteral("control"), QStringLiteral("team_change"),
-        QStringLiteral("role_assignment"), QStringLiteral("rename"), QStringLiteral("release"),
-    };
-    return system.contains(type);
-}
-
 QString tabBadge(const QString &id, const DashboardState &state, const BadgeInputs &inputs)
 {
     if (id == QLatin1String("chat")) {

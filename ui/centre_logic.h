@@ -37,8 +37,6 @@ struct BadgeInputs {
 QString tabBadge(const QString &id, const DashboardState &state, const BadgeInputs &inputs);
 // A pill whose text ends in "!" asks for attention and takes the amber background.
 bool badgeAlerts(const QString &badge);
-// Messages that the chat counts: everything except the system message types.
-bool isSystemMessageType(const QString &type);
 
 // The session's "status" text; "active" when absent or not a text.
 QString sessionStatus(const Session &session);
