@@ -954,9 +954,9 @@ void TerminalView::wheelEvent(QWheelEvent *e)
         for (int i = 0; i < std::abs(steps); ++i)
             session_->mouseButton(steps > 0 ? 4 : 5, true, termModifiers(e->modifiers()));
     } else if (session_->altScreen()) {
-        // Full-screen programs without mouse reports (pagers, editors) scroll by arrow keys.
-        for (int i = 0; i < std::abs(steps) * 3; ++i)
-            session_->sendKey(steps > 0 ? TermKey::Up : TermKey::Down);
+        // A full-screen program owns the whole screen and has no history of ours to scroll.
+        e->ignore();
+        return;
     } else {
         scrollTo(offset_ + steps * 3);
     }
