@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -470,6 +471,7 @@ public:
         }
         const bool selected = index.data(SessionListModel::SelectedRole).toBool();
         const bool hover = m_list->m_hoverRow == index.row();
+        const bool menuOpen = m_list->m_menuRow == index.row() && m_list->m_menu;
         const QRectF box = QRectF(r).adjusted(6, 1, -6, -1);
         if (selected || hover) {
             QPainterPath path;
@@ -486,8 +488,8 @@ public:
         p->drawEllipse(QPointF(box.left() + 12, box.center().y()), 4, 4);
         // Menu button at the right, then the time before it.
         const QRect menu = m_list->menuRect(index.row());
-        if (hover) {
-            if (m_list->m_hoverMenu) {
+        if (hover || menuOpen) {
+            if ((hover && m_list->m_hoverMenu) || menuOpen) {
                 QPainterPath mp;
                 mp.addRoundedRect(QRectF(menu), 6, 6);
                 p->fillPath(mp, withAlpha(t.accent, 0.14));
@@ -523,8 +525,10 @@ private:
 };
 
 SessionList::SessionList(AppController *app, QWidget *parent)
-    : QListView(parent), m_app(app), m_model(new SessionListModel(this))
+    : QListView(parent), m_app(app), m_model(new SessionListModel(this)), m_ageTimer(new QTimer(this))
 {
+    m_ageTimer->setInterval(30 * 1000);
+    connect(m_ageTimer, &QTimer::timeout, m_model, &SessionListModel::refreshTimes);
     setModel(m_model);
     setItemDelegate(new SessionRowDelegate(this));
     setFrameShape(QFrame::NoFrame);
@@ -542,6 +546,19 @@ SessionList::SessionList(AppController *app, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     connect(&ThemeManager::instance(), &ThemeManager::changed, viewport(), [this] { viewport()->update(); });
     sync();
+}
+
+void SessionList::showEvent(QShowEvent *e)
+{
+    QListView::showEvent(e);
+    m_model->refreshTimes();
+    m_ageTimer->start();
+}
+
+void SessionList::hideEvent(QHideEvent *e)
+{
+    QListView::hideEvent(e);
+    m_ageTimer->stop();
 }
 
 void SessionList::sync()
@@ -597,7 +614,15 @@ DropdownMenu *SessionList::openMenu(int row)
     in.itemHeight = 32;
     in.menuWidth = 160;
     in.requiredWidth = requiredMenuWidth(items);
-    return new DropdownMenu(layer, placeMenu(in), items, std::nullopt, [](const QVariant &v) { runMenuAction(v); });
+    m_menu = new DropdownMenu(layer, placeMenu(in), items, std::nullopt, [](const QVariant &v) { runMenuAction(v); });
+    m_menuRow = row;
+    viewport()->update(visualRect(m_model->index(row)));
+    connect(m_menu, &QObject::destroyed, this, [this, row] {
+        m_menuRow = -1;
+        if (row < m_model->rowCount())
+            viewport()->update(visualRect(m_model->index(row)));
+    });
+    return m_menu;
 }
 
 void SessionList::mouseMoveEvent(QMouseEvent *e)

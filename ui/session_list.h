@@ -146,10 +146,17 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void leaveEvent(QEvent *e) override;
     bool viewportEvent(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     QPointer<AppController> m_app;
     SessionListModel *m_model;
+    // "3m ago" ages while nothing is pushed: the shown rows repaint their times now and then.
+    class QTimer *m_ageTimer;
+    // The row whose menu is open keeps its "···" visible.
+    QPointer<DropdownMenu> m_menu;
+    int m_menuRow = -1;
     std::function<void()> m_afterPick;
     int m_hoverRow = -1;
     bool m_hoverMenu = false;
