@@ -95,8 +95,7 @@ void TourController::showTourIfNeeded(const QString &id, const QList<TourStep> &
                       }
                       QList<TourStep> kept;
                       for (const TourStep &s : steps) {
-                          QWidget *w = s.target ? s.target->widget() : nullptr;
-                          if (w && w->isVisible() && w->window() == shellView->window())
+                          if (s.target && TourOverlay::pointable(s.target->widget(), shellView->window()))
                               kept.append(s);
                       }
                       if (kept.isEmpty()) {

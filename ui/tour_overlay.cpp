@@ -132,14 +132,18 @@ void TourOverlay::showStep()
     cardWidget->setStep(current, int(steps.size()), steps.at(current));
 }
 
+bool TourOverlay::pointable(const QWidget *control, const QWidget *window)
+{
+    return control && window && control->isVisible() && control->window() == window && control->width() >= 2
+           && control->height() >= 2;
+}
+
 std::optional<QRectF> TourOverlay::rectOf(const TourKey *key) const
 {
     if (!key)
         return std::nullopt;
     QWidget *w = key->widget();
-    if (!w || !w->isVisible() || w->window() != window)
-        return std::nullopt;
-    if (w->width() < 2 || w->height() < 2)
+    if (!pointable(w, window))
         return std::nullopt;
     const QPoint topLeft = mapFrom(window, w->mapTo(window, QPoint(0, 0)));
     return QRectF(QPointF(topLeft), QSizeF(w->size()));

@@ -45,6 +45,10 @@ public:
     // The rectangle of the control that carries the key, in this overlay's coordinates;
     // none when it is not attached, not shown or smaller than 2 × 2 pixels.
     std::optional<QRectF> rectOf(const TourKey *key) const;
+    // Whether a step could point at the control in that window: shown there and at least
+    // 2 × 2 pixels. A control without area (a placeholder, one not laid out yet) would put the
+    // hole in the middle of nowhere, so its step is left out like a hidden one.
+    static bool pointable(const QWidget *control, const QWidget *window);
     // The highlighted hole at this moment (the gliding rectangle grown by 6 pixels).
     QRectF hole() const;
 

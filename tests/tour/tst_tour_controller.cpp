@@ -164,6 +164,45 @@ private Q_SLOTS:
         QCOMPARE(o->card()->titleText(), QStringLiteral("Sessions and project files"));
     }
 
+    // A control that is shown but has no area to point at (a placeholder, a row not laid out
+    // yet) is left out like a hidden one, instead of a step whose hole sits in mid-window.
+    void controlsWithoutAreaAreLeftOut_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("steps");
+        // The stand-in shows an open session, so "New Team" is hidden and home has 4 steps.
+        QTest::newRow("no area") << QSize(0, 0) << 3;
+        QTest::newRow("one pixel high") << QSize(120, 1) << 3;
+        QTest::newRow("one pixel wide") << QSize(1, 20) << 3;
+        QTest::newRow("two by two") << QSize(2, 2) << 4;
+    }
+
+    void controlsWithoutAreaAreLeftOut()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, steps);
+        TourHarness h;
+        h.ws.planMeter->setFixedSize(size);
+        QTRY_COMPARE(h.ws.planMeter->size(), size);
+        QVERIFY(h.ws.planMeter->isVisible());
+        h.tours.showTourIfNeeded(QStringLiteral("home"), Tours::home());
+        h.clock.advance(450);
+        TourOverlay *o = h.tours.overlay();
+        QVERIFY(o);
+        QCOMPARE(o->stepCount(), steps);
+        bool hasPlan = false;
+        for (const TourStep &s : o->tourSteps())
+            hasPlan = hasPlan || s.target == &TourKeys::planMeter;
+        QCOMPARE(hasPlan, steps == 4);
+        for (int i = 0; i < o->stepCount(); ++i) {
+            o->go(i);
+            h.clock.advance(TourOverlay::revealMs);
+            h.clock.advance(TourOverlay::moveMs);
+            QCOMPARE(o->index(), i);
+            QVERIFY(o->rectOf(o->tourSteps().at(i).target).has_value());
+        }
+    }
+
     // A tour none of whose controls is on screen shows nothing, stays unmarked and is tried
     // again the next time its tab is selected.
     void tourWithoutTargetsIsRetried()
