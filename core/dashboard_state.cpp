@@ -39,7 +39,16 @@ DashboardState::DashboardState(QJsonObject json)
     m_sessions = coerceList<Session>(m_json.value(QLatin1String("sessions")));
     m_slots = coerceList<Slot>(m_json.value(QLatin1String("slots")));
     m_peers = coerceList<Peer>(m_json.value(QLatin1String("peers")));
-    m_messages = coerceList<Message>(m_json.value(QLatin1String("messages")));
+    if (const QJsonValue messages = m_json.value(QLatin1String("messages")); messages.isArray()) {
+        const QJsonArray arr = messages.toArray();
+        m_messages.reserve(arr.size());
+        for (const QJsonValue &e : arr) {
+            if (!e.isObject())
+                continue;
+            const Message &m = m_messages.emplace_back(e.toObject());
+            m_chatMessageCount += isSystemMessageType(m.type()) ? 0 : 1;
+        }
+    }
     m_guardrails = coerceList<Guardrail>(m_json.value(QLatin1String("guardrails")));
     m_fileLocks = coerceList<FileLock>(m_json.value(QLatin1String("fileLocks")));
     m_fileOwnership = coerceList<Ownership>(m_json.value(QLatin1String("fileOwnership")));

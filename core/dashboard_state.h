@@ -34,6 +34,9 @@ public:
     const QList<Slot> &slots() const { return m_slots; }
     const QList<Peer> &peers() const { return m_peers; }
     const QList<Message> &messages() const { return m_messages; }
+    // How many messages are not of a system message type: the chat tab's count. Counted
+    // while the list is built, so a view reads it without walking the history again.
+    qsizetype chatMessageCount() const { return m_chatMessageCount; }
     const QList<Guardrail> &guardrails() const { return m_guardrails; }
     const QList<FileLock> &fileLocks() const { return m_fileLocks; }
     const QList<Ownership> &fileOwnership() const { return m_fileOwnership; }
@@ -68,6 +71,7 @@ private:
     QList<Slot> m_slots;
     QList<Peer> m_peers;
     QList<Message> m_messages;
+    qsizetype m_chatMessageCount = 0;
     QList<Guardrail> m_guardrails;
     QList<FileLock> m_fileLocks;
     QList<Ownership> m_fileOwnership;

@@ -62,12 +62,8 @@ int tabIndex(const QString &tab)
 
 QString tabBadge(const QString &id, const DashboardState &state, const BadgeInputs &inputs)
 {
-    if (id == QLatin1String("chat")) {
-        qsizetype n = 0;
-        for (const Message &m : state.messages())
-            n += isSystemMessageType(m.type()) ? 0 : 1;
-        return count(n);
-    }
+    if (id == QLatin1String("chat"))
+        return count(state.chatMessageCount());
     if (id == QLatin1String("activity"))
         return alertIfAny(state.approvals().size());
     if (id == QLatin1String("changes"))

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void sessions_data();
     void sessions();
     void messageFields();
+    void chatMessageCount_data();
+    void chatMessageCount();
     void messageSentAt_data();
     void messageSentAt();
     void messageWithoutTimeIsStableAcrossRebuilds_data();
@@ -463,6 +465,35 @@ void TestDashboardState::messageFields()
     QCOMPARE(m.toSlotId(), std::optional<qint64>(2));
     QVERIFY(!Message(QJsonObject{}).toSlotId());
     QCOMPARE(Message(obj(R"({"msg_type": "team_change"})")).type(), QStringLiteral("team_change"));
+}
+
+void TestDashboardState::chatMessageCount_data()
+{
+    QTest::addColumn<QByteArray>("messages");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no list") << QByteArray("null") << 0;
+    QTest::newRow("empty") << QByteArray("[]") << 0;
+    QTest::newRow("no type is chat") << QByteArray(R"([{"id": 1}, {"id": 2}])") << 2;
+    QTest::newRow("every system type left out")
+        << QByteArray(R"([{"msg_type": "system"}, {"msg_type": "control"}, {"msg_type": "team_change"},
+                         {"msg_type": "role_assignment"}, {"msg_type": "rename"}, {"msg_type": "release"},
+                         {"msg_type": "chat"}])")
+        << 1;
+    QTest::newRow("other texts count") << QByteArray(R"([{"msg_type": "question"}, {"msg_type": "System"}])") << 2;
+    QTest::newRow("non-text type is chat") << QByteArray(R"([{"msg_type": 3}, {"msg_type": null}])") << 2;
+    QTest::newRow("non-objects skipped") << QByteArray(R"([1, "system", {"msg_type": "chat"}, null])") << 1;
+}
+
+void TestDashboardState::chatMessageCount()
+{
+    QFETCH(QByteArray, messages);
+    QFETCH(int, expected);
+    const DashboardState s = state(R"({"messages": )" + messages + "}");
+    QCOMPARE(s.chatMessageCount(), qsizetype(expected));
+    qsizetype walked = 0;
+    for (const Message &m : s.messages())
+        walked += isSystemMessageType(m.type()) ? 0 : 1;
+    QCOMPARE(s.chatMessageCount(), walked);
 }
 
 void TestDashboardState::messageSentAt_data()
