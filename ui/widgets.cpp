@@ -78,9 +78,40 @@ UsageLevel usageLevel(double percent) {
 
 // ---- Badge2 ----------------------------------------------------------------------------
 
+// ---- TapSurface ------------------------------------------------------------------------
+
+TapSurface::TapSurface(std::function<void()> onTap, QWidget *parent)
+    : KitWidget(parent), m_onTap(std::move(onTap)) {}
+
+void TapSurface::enterEvent(QEnterEvent *) {
+  if (!m_onTap)
+    return;
+  m_hover = true;
+  update();
+}
+void TapSurface::leaveEvent(QEvent *) {
+  m_hover = m_pressed = false;
+  update();
+}
+void TapSurface::mousePressEvent(QMouseEvent *e) {
+  if (!m_onTap || e->button() != Qt::LeftButton)
+    return QWidget::mousePressEvent(e);
+  m_pressed = true;
+  update();
+}
+void TapSurface::mouseReleaseEvent(QMouseEvent *e) {
+  if (!m_onTap)
+    return QWidget::mouseReleaseEvent(e);
+  const bool fire = m_pressed && rect().contains(e->position().toPoint());
+  m_pressed = false;
+  update();
+  if (fire)
+    m_onTap();
+}
+
 Badge2::Badge2(const QString &text, const QColor &color, const QString &tooltip, std::function<void()> onTap,
                QWidget *parent)
-    : KitWidget(parent), m_text(text), m_color(color), m_onTap(std::move(onTap)) {
+    : TapSurface(std::move(onTap), parent), m_text(text), m_color(color) {
   if (!tooltip.isEmpty())
     setToolTip(tooltip);
   if (m_onTap)
@@ -127,29 +158,6 @@ void Badge2::paintEvent(QPaintEvent *) {
   p.drawText(rect(), Qt::AlignCenter, m_text);
 }
 
-void Badge2::enterEvent(QEnterEvent *) {
-  m_hover = true;
-  update();
-}
-void Badge2::leaveEvent(QEvent *) {
-  m_hover = m_pressed = false;
-  update();
-}
-void Badge2::mousePressEvent(QMouseEvent *e) {
-  if (!m_onTap || e->button() != Qt::LeftButton)
-    return QWidget::mousePressEvent(e);
-  m_pressed = true;
-  update();
-}
-void Badge2::mouseReleaseEvent(QMouseEvent *e) {
-  if (!m_onTap)
-    return QWidget::mouseReleaseEvent(e);
-  const bool fire = m_pressed && rect().contains(e->position().toPoint());
-  m_pressed = false;
-  update();
-  if (fire)
-    m_onTap();
-}
 
 // ---- Avatar ----------------------------------------------------------------------------
 
@@ -279,7 +287,7 @@ void Ornament::paintEvent(QPaintEvent *) {
 // ---- HoverInk --------------------------------------------------------------------------
 
 HoverInk::HoverInk(QWidget *child, std::function<void()> onTap, double radius, QWidget *parent)
-    : KitWidget(parent), m_onTap(std::move(onTap)), m_radius(radius) {
+    : TapSurface(std::move(onTap), parent), m_radius(radius) {
   auto *l = new QHBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   if (child)
@@ -300,31 +308,6 @@ void HoverInk::paintEvent(QPaintEvent *) {
   p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
 }
 
-void HoverInk::enterEvent(QEnterEvent *) {
-  if (!m_onTap)
-    return;
-  m_hover = true;
-  update();
-}
-void HoverInk::leaveEvent(QEvent *) {
-  m_hover = m_pressed = false;
-  update();
-}
-void HoverInk::mousePressEvent(QMouseEvent *e) {
-  if (!m_onTap || e->button() != Qt::LeftButton)
-    return QWidget::mousePressEvent(e);
-  m_pressed = true;
-  update();
-}
-void HoverInk::mouseReleaseEvent(QMouseEvent *e) {
-  if (!m_onTap)
-    return QWidget::mouseReleaseEvent(e);
-  const bool fire = m_pressed && rect().contains(e->position().toPoint());
-  m_pressed = false;
-  update();
-  if (fire)
-    m_onTap();
-}
 
 // ---- UsageBar --------------------------------------------------------------------------
 

@@ -41,14 +41,31 @@ UsageLevel usageLevel(double percent);
 
 // ---- controls --------------------------------------------------------------------------
 
-class Badge2 : public KitWidget {
+// A painted surface that runs a callback on a left click (press and release inside), and
+// tracks hover and press for its feedback while it has a callback.
+class TapSurface : public KitWidget {
+  Q_OBJECT
+public:
+  explicit TapSurface(std::function<void()> onTap, QWidget *parent = nullptr);
+  bool tappable() const { return bool(m_onTap); }
+
+protected:
+  void enterEvent(QEnterEvent *) override;
+  void leaveEvent(QEvent *) override;
+  void mousePressEvent(QMouseEvent *) override;
+  void mouseReleaseEvent(QMouseEvent *) override;
+
+  std::function<void()> m_onTap;
+  bool m_hover = false, m_pressed = false;
+};
+
+class Badge2 : public TapSurface {
   Q_OBJECT
 public:
   Badge2(const QString &text, const QColor &color, const QString &tooltip = {},
          std::function<void()> onTap = {}, QWidget *parent = nullptr);
   QString text() const { return m_text; }
   QColor color() const { return m_color; }
-  bool tappable() const { return bool(m_onTap); }
   void setText(const QString &text);
   void setColor(const QColor &color);
   QSize sizeHint() const override;
@@ -58,16 +75,10 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *) override;
-  void enterEvent(QEnterEvent *) override;
-  void leaveEvent(QEvent *) override;
-  void mousePressEvent(QMouseEvent *) override;
-  void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
   QString m_text;
   QColor m_color;
-  std::function<void()> m_onTap;
-  bool m_hover = false, m_pressed = false;
 };
 
 class Avatar : public KitWidget {
@@ -136,7 +147,7 @@ private:
 };
 
 // A transparent clickable surface around a child: accent washes on hover and press.
-class HoverInk : public KitWidget {
+class HoverInk : public TapSurface {
   Q_OBJECT
 public:
   HoverInk(QWidget *child, std::function<void()> onTap = {}, double radius = 6, QWidget *parent = nullptr);
@@ -144,15 +155,9 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *) override;
-  void enterEvent(QEnterEvent *) override;
-  void leaveEvent(QEvent *) override;
-  void mousePressEvent(QMouseEvent *) override;
-  void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
-  std::function<void()> m_onTap;
   double m_radius;
-  bool m_hover = false, m_pressed = false;
 };
 
 class UsageBar : public KitWidget {
