@@ -6,6 +6,25 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+namespace {
+// Opens the chooser and answers once when it closes: none when it was cancelled, else what
+// `pick` makes of the chosen file.
+template <typename T, typename Pick>
+void openAndAnswer(QFileDialog *dialog, QObject *context, std::function<void(std::optional<T>)> done, Pick pick)
+{
+    QObject::connect(dialog, &QFileDialog::finished, context, [dialog, done = std::move(done), pick](int code) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (!done)
+            return;
+        if (code != QDialog::Accepted || chosen.isEmpty())
+            done(std::nullopt);
+        else
+            done(pick(chosen.first()));
+    });
+    dialog->open();
+}
+} // namespace
+
 DialogFilePicker::DialogFilePicker(QWidget *window, QObject *parent) : QObject(parent), m_window(window) {}
 
 QFileDialog *DialogFilePicker::makeDialog(const QString &title)
@@ -29,16 +48,7 @@ void DialogFilePicker::chooseFolder(const QString &confirmButtonText,
     dialog->setDirectory(QDir::homePath());
     if (!confirmButtonText.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, confirmButtonText);
-    connect(dialog, &QFileDialog::finished, this, [dialog, done](int code) {
-        const QStringList chosen = dialog->selectedFiles();
-        if (!done)
-            return;
-        if (code != QDialog::Accepted || chosen.isEmpty())
-            done(std::nullopt);
-        else
-            done(QFileInfo(chosen.first()).absoluteFilePath());
-    });
-    dialog->open();
+    openAndAnswer(dialog, this, std::move(done), [](const QString &path) { return QFileInfo(path).absoluteFilePath(); });
 }
 
 void DialogFilePicker::chooseSaveLocation(const QString &title, const QString &suggestedName,
@@ -50,16 +60,7 @@ void DialogFilePicker::chooseSaveLocation(const QString &title, const QString &s
     const QFileInfo suggested(suggestedName);
     dialog->setDirectory(suggested.isAbsolute() ? suggested.absolutePath() : QDir::homePath());
     dialog->selectFile(suggested.fileName());
-    connect(dialog, &QFileDialog::finished, this, [dialog, done](int code) {
-        const QStringList chosen = dialog->selectedFiles();
-        if (!done)
-            return;
-        if (code != QDialog::Accepted || chosen.isEmpty())
-            done(std::nullopt);
-        else
-            done(QFileInfo(chosen.first()).absoluteFilePath());
-    });
-    dialog->open();
+    openAndAnswer(dialog, this, std::move(done), [](const QString &path) { return QFileInfo(path).absoluteFilePath(); });
 }
 
 void DialogFilePicker::openTextFile(const QString &title, const QStringList &nameFilters,
@@ -71,16 +72,7 @@ void DialogFilePicker::openTextFile(const QString &title, const QStringList &nam
     dialog->setDirectory(QDir::homePath());
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
-    connect(dialog, &QFileDialog::finished, this, [dialog, done](int code) {
-        const QStringList chosen = dialog->selectedFiles();
-        if (!done)
-            return;
-        if (code != QDialog::Accepted || chosen.isEmpty())
-            done(std::nullopt);
-        else
-            done(readTextFile(chosen.first()));
-    });
-    dialog->open();
+    openAndAnswer(dialog, this, std::move(done), [](const QString &path) { return readTextFile(path); });
 }
 
 FilePicker::OpenedFile DialogFilePicker::readTextFile(const QString &path)
