@@ -1,17 +1,17 @@
 #include "app/app_start.h"
 
 #include "core/app_controller.h"
-#include "core/i18n.h"
-#include "core/licenses.h"
-#include "core/notifier.h"
-#include "core/secret_store.h"
+#include "core/text/i18n.h"
+#include "core/text/licenses.h"
+#include "core/notify/notifier.h"
+#include "core/notify/secret_store.h"
 #include "engine/engine_host.h"
 #include "engine/method_channel.h"
 #include "engine/plugins/local_notifications.h"
 #include "engine/plugins/preferences_store.h"
-#include "ui/quit_guard.h"
-#include "ui/root_view.h"
-#include "ui/style.h"
+#include "ui/shell/quit_guard.h"
+#include "ui/shell/root_view.h"
+#include "ui/kit/style.h"
 
 #include <QCoreApplication>
 #include <QLocale>

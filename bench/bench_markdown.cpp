@@ -1,8 +1,8 @@
 // Markdown rows: 5,000 chat-sized texts laid out and painted into fixed-width rows, cold (nothing
 // cached) and warm (cache filled, one new text added), against md4c's bare parse of the same text.
 
-#include "ui/rich_md.h"
-#include "ui/style.h"
+#include "ui/kit/rich_md.h"
+#include "ui/kit/style.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

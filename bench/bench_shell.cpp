@@ -8,10 +8,10 @@
 // with 5 sessions and 50 messages. A ratio near 1 means the view cost does not grow with history.
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
-#include "core/i18n.h"
+#include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
-#include "ui/shell.h"
-#include "ui/style.h"
+#include "ui/shell/shell.h"
+#include "ui/kit/style.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 #include "bench/support/state_generator.h"
 #include "bench/support/state_reader.h"
-#include "core/dashboard_state.h"
+#include "core/model/dashboard_state.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 // at display rate, as on screen) against the same bytes fed to a bare libvterm screen.
 //   terminal_rate_ratio = our bytes per second / bare bytes per second (1 = as fast as bare)
 
-#include "core/term_session.h"
-#include "ui/terminal_view.h"
+#include "core/terminal/term_session.h"
+#include "ui/terminal/terminal_view.h"
 
 #include <QApplication>
 #include <QStyle>

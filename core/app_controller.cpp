@@ -1,12 +1,12 @@
 #include "core/app_controller.h"
 
-#include "core/api_client.h"
-#include "core/i18n.h"
-#include "core/local_backend.h"
-#include "core/notifier.h"
-#include "core/push_client.h"
-#include "core/secret_store.h"
-#include "core/term_session.h"
+#include "core/net/api_client.h"
+#include "core/text/i18n.h"
+#include "core/backend/local_backend.h"
+#include "core/notify/notifier.h"
+#include "core/notify/push_client.h"
+#include "core/notify/secret_store.h"
+#include "core/terminal/term_session.h"
 
 #include "engine/plugins/preferences_store.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/activity_log.h"
-#include "core/api_client.h"
-#include "core/app_types.h"
-#include "core/records.h"
+#include "core/model/activity_log.h"
+#include "core/net/api_client.h"
+#include "core/model/app_types.h"
+#include "core/model/records.h"
 
 #include <QElapsedTimer>
 #include <QHash>

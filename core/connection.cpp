@@ -2,11 +2,11 @@
 // reconnects, state pushes with the session change, and the launch environment.
 #include "core/app_controller.h"
 
-#include "core/api_client.h"
-#include "core/local_backend.h"
-#include "core/notifier.h"
-#include "core/push_client.h"
-#include "core/reconnect_delay.h"
+#include "core/net/api_client.h"
+#include "core/backend/local_backend.h"
+#include "core/notify/notifier.h"
+#include "core/notify/push_client.h"
+#include "core/net/reconnect_delay.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -2,8 +2,8 @@
 // its own in-flight flag and drops an answer that arrives for another session or git scope.
 #include "core/app_controller.h"
 
-#include "core/api_client.h"
-#include "core/json_coerce.h"
+#include "core/net/api_client.h"
+#include "core/model/json_coerce.h"
 
 #include <QJsonArray>
 

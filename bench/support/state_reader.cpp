@@ -1,6 +1,6 @@
 #include "bench/support/state_reader.h"
 
-#include "core/records.h"
+#include "core/model/records.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,8 +2,8 @@
 // backend (or a broken proxy in front of it) sends may crash the application.
 
 #include "bench/support/state_reader.h"
-#include "core/dashboard_state.h"
-#include "core/json_coerce.h"
+#include "core/model/dashboard_state.h"
+#include "core/model/json_coerce.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

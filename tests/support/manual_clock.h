@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/clock.h"
+#include "ui/kit/clock.h"
 
 #include <QPointer>
 

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/model/json_record.h"
+#include "core/model/records_message.h"
+#include "core/model/records_project.h"
+#include "core/model/records_review.h"
+#include "core/model/records_team.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One state push of the backend: the whole dashboard of the selected session. Built once
+// from the push's "data" object and never changed; the next push replaces it whole.
+// The lists are built eagerly but each record only shares the decoded object, so building
+// costs little beside the JSON parse itself. (slots() needs QT_NO_KEYWORDS, which every
+// target of ours sets.)
+class DashboardState : public JsonRecord
+{
+public:
+    DashboardState() = default;
+    explicit DashboardState(QJsonObject json);
+
+    // Decodes a state's "data" object from JSON bytes; none when the bytes are no object.
+    static std::optional<DashboardState> fromJson(const QByteArray &bytes);
+
+    const std::optional<Session> &session() const { return m_session; }
+    const QList<Session> &sessions() const { return m_sessions; }
+    const QList<Slot> &slots() const { return m_slots; }
+    const QList<Peer> &peers() const { return m_peers; }
+    const QList<Message> &messages() const { return m_messages; }
+    // How many messages are not of a system message type: the chat tab's count. Counted
+    // while the list is built, so a view reads it without walking the history again.
+    qsizetype chatMessageCount() const { return m_chatMessageCount; }
+    const QList<Guardrail> &guardrails() const { return m_guardrails; }
+    const QList<FileLock> &fileLocks() const { return m_fileLocks; }
+    const QList<Ownership> &fileOwnership() const { return m_fileOwnership; }
+    const std::optional<Plan> &plan() const { return m_plan; }
+    const QList<Knowledge> &knowledge() const { return m_knowledge; }
+    const QList<Review> &reviews() const { return m_reviews; }
+    const QList<Approval> &approvals() const { return m_approvals; }
+    // Only entries whose value is a number; "agent_tokens" is the default token limit per agent.
+    const QMap<QString, double> &limits() const { return m_limits; }
+    const QSet<qint64> &managedSlots() const { return m_managedSlots; }
+
+    std::optional<QString> sessionId() const;
+    bool awaitingHuman() const;
+    bool brokerAlive() const;
+    QStringList brokerMissing() const;
+    bool qaMode() const;
+    bool managed() const;
+    bool humanGate() const;
+    // Agents stay inside the project unless the backend says exactly false.
+    bool confine() const;
+
+    QList<Slot> liveSlots() const;
+    // Every agent has disconnected and its work is approved, released or in review.
+    bool sessionComplete() const;
+    std::optional<Slot> slotById(std::optional<qint64> id) const;
+    // The agent's latest summary: its broker peer's when that has one, else the recorded one.
+    std::optional<QString> slotSummary(const Slot &slot) const;
+
+private:
+    std::optional<Session> m_session;
+    QList<Session> m_sessions;
+    QList<Slot> m_slots;
+    QList<Peer> m_peers;
+    QList<Message> m_messages;
+    qsizetype m_chatMessageCount = 0;
+    QList<Guardrail> m_guardrails;
+    QList<FileLock> m_fileLocks;
+    QList<Ownership> m_fileOwnership;
+    std::optional<Plan> m_plan;
+    QList<Knowledge> m_knowledge;
+    QList<Review> m_reviews;
+    QList<Approval> m_approvals;
+    QMap<QString, double> m_limits;
+    QSet<qint64> m_managedSlots;
+};

@@ -1,0 +1,128 @@
+#include "core/model/records_message.h"
+
+#include "core/text/clock.h"
+#include "core/model/json_coerce.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QQueue>
+#include <QSet>
+
+namespace {
+
+// Remembers when a message without a time was first seen. Bounded: the oldest entries go
+// first, long after their messages have scrolled out of any state the backend sends.
+class FirstSeenTimes
+{
+public:
+    qint64 timeOf(size_t key)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_times.constFind(key);
+        if (it != m_times.constEnd())
+            return *it;
+        const qint64 now = currentMsSinceEpoch();
+        if (m_order.size() >= capacity)
+            m_times.remove(m_order.dequeue());
+        m_times.insert(key, now);
+        m_order.enqueue(key);
+        return now;
+    }
+
+private:
+    static constexpr qsizetype capacity = 20000;
+    QMutex m_mutex;
+    QHash<size_t, qint64> m_times;
+    QQueue<size_t> m_order;
+};
+
+FirstSeenTimes &firstSeenTimes()
+{
+    static FirstSeenTimes times;
+    return times;
+}
+
+} // namespace
+
+QDateTime parseIsoDateTime(const QString &text)
+{
+    // Takes a "T" or a blank between date and time, fractions of any length, "Z" or an offset;
+    // without a zone the time is local, as the backend's database writes it.
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+std::optional<qint64> parseIsoUtcMs(QStringView text)
+{
+    // A state push carries thousands of times, nearly all in the one form JavaScript writes
+    // ("2024-03-05T12:00:00.000Z"); reading that form directly is several times cheaper than
+    // the general parser, which every other form still goes through.
+    const qsizetype n = text.size();
+    if ((n != 20 && n != 24) || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
+        || text[16] != u':' || text[n - 1] != u'Z' || (n == 24 && text[19] != u'.'))
+        return std::nullopt;
+    const auto digits = [&text](qsizetype from, qsizetype count) -> int {
+        int v = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+    const int ms = n == 24 ? digits(20, 3) : 0;
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
+        || second > 59 || ms < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    return (date.toJulianDay() - unixEpochJulianDay) * 86400000 + hour * 3600000LL + minute * 60000LL
+        + second * 1000LL + ms;
+}
+
+qint64 Message::id() const
+{
+    return coerceInt(m_json.value(QLatin1String("id"))).value_or(0);
+}
+
+bool isSystemMessageType(const QString &type)
+{
+    static const QSet<QString> types = {
+        QStringLiteral("system"),          QStringLiteral("control"), QStringLiteral("team_change"),
+        QStringLiteral("role_assignment"), QStringLiteral("rename"),  QStringLiteral("release"),
+    };
+    return types.contains(type);
+}
+
+QString Message::type() const
+{
+    return textOr(m_json, QLatin1String("msg_type"), QStringLiteral("chat"));
+}
+
+QDateTime Message::sentAt() const
+{
+    const QJsonValue v = m_json.value(QLatin1String("sent_at"));
+    if (v.isString()) {
+        const QString text = v.toString();
+        if (const auto ms = parseIsoUtcMs(text))
+            return localDateTimeAt(*ms);
+        const QDateTime t = parseIsoDateTime(text);
+        if (t.isValid())
+            return localDateTimeAt(t.toMSecsSinceEpoch());
+    }
+    // Identity of a message without a time: a hash of its id, sender and text together, so
+    // that two timeless messages sharing an id (or both without one) keep their own times
+    // and a long text costs no memory here.
+    const size_t key = qHashMulti(0, id(), jsonTextForm(m_json.value(QLatin1String("from_id"))),
+                                  textOr(m_json, QLatin1String("text")));
+    return localDateTimeAt(firstSeenTimes().timeOf(key));
+}
+
+std::optional<qint64> Message::toSlotId() const
+{
+    return coerceInt(m_json.value(QLatin1String("to_slot_id")));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/model/json_record.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// One chat message.
+class Message : public JsonRecord
+{
+public:
+    using JsonRecord::JsonRecord;
+
+    qint64 id() const;
+    // "msg_type": "chat", or one of the system message types.
+    QString type() const;
+    // "sent_at" as local wall-clock time (carrying the zone's offset). A message without a readable time keeps the moment this
+    // process first saw it, so it does not move to "now" on every state push.
+    QDateTime sentAt() const;
+    std::optional<qint64> toSlotId() const;
+};
+
+// The message types the team exchanges among itself ("system", "control", "team_change",
+// "role_assignment", "rename", "release"): the notifier, the chat badge and the chat list leave them out.
+bool isSystemMessageType(const QString &type);
+
+// Reads an ISO-8601 date-time as the backend writes it; invalid when it does not parse.
+QDateTime parseIsoDateTime(const QString &text);
+// The instant of "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DDTHH:MM:SS.mmmZ" in ms since the
+// epoch; none for any other form (parseIsoDateTime reads those).
+std::optional<qint64> parseIsoUtcMs(QStringView text);

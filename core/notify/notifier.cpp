@@ -1,0 +1,115 @@
+#include "core/notify/notifier.h"
+
+#include "core/text/format.h"
+#include "core/text/i18n.h"
+#include "core/model/json_coerce.h"
+#include "core/model/records.h"
+
+#include "engine/plugins/local_notifications.h"
+
+#include <QRegularExpression>
+
+namespace {
+QString slotLabel(const DashboardState &state, std::optional<qint64> id)
+{
+    if (!id)
+        return QString();
+    for (const Slot &slot : state.slots()) {
+        if (slot.id() == *id)
+            return slot.name();
+    }
+    return QString();
+}
+} // namespace
+
+Notifier::Notifier(LocalNotifications *plugin, QObject *parent) : QObject(parent), m_plugin(plugin)
+{
+}
+
+void Notifier::init()
+{
+    m_ready = m_plugin && m_plugin->initialize();
+}
+
+QString Notifier::clipBody(const QString &body)
+{
+    // truncate never leaves half of a surrogate pair (an emoji) at the cut.
+    return truncate(body, maxBody);
+}
+
+void Notifier::observe(const DashboardState &state, bool enabled)
+{
+    const std::optional<QString> sid = state.sessionId();
+    if (sid != m_sessionId) {
+        m_sessionId = sid;
+        m_seenApprovals.clear();
+        for (const Approval &a : state.approvals())
+            m_seenApprovals.insert(a.id());
+        m_seenMessages.clear();
+        for (const Message &m : state.messages())
+            m_seenMessages.insert(m.id());
+        m_awaiting = state.awaitingHuman();
+        return;
+    }
+
+    const bool active = enabled && !m_foreground;
+    QString label;
+    if (state.session())
+        label = state.session()->name();
+    else if (sid)
+        label = *sid;
+
+    for (const Approval &a : state.approvals()) {
+        const qint64 id = a.id();
+        if (m_seenApprovals.contains(id))
+            continue;
+        m_seenApprovals.insert(id);
+        if (!active)
+            continue;
+        QString name = QStringLiteral("?");
+        for (const Slot &slot : state.slots()) {
+            if (slot.id() == a.slotId()) {
+                name = slot.name();
+                break;
+            }
+        }
+        show(::tr(QStringLiteral("{name} is waiting for your approval"), {{QStringLiteral("name"), name}}),
+             ::tr(textOr(a.json(), QLatin1String("title"), QString())) + QStringLiteral(" · ") + label);
+    }
+
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    for (const Message &m : state.messages()) {
+        const qint64 id = m.id();
+        if (m_seenMessages.contains(id))
+            continue;
+        m_seenMessages.insert(id);
+        if (!active)
+            continue;
+        const QJsonObject &json = m.json();
+        if (textOr(json, QLatin1String("to_id"), QString()) != QLatin1String("human")
+            || textOr(json, QLatin1String("from_id"), QString()) == QLatin1String("human")
+            || isSystemMessageType(m.type()))
+            continue;
+        QString sender = slotLabel(state, coerceInt(json.value(QLatin1String("from_slot_id"))));
+        if (sender.isEmpty())
+            sender = textOr(json, QLatin1String("from_id"), QString());
+        QString body = textOr(json, QLatin1String("text"), QString());
+        body.replace(whitespace, QStringLiteral(" "));
+        show(::tr(QStringLiteral("{name} → you"), {{QStringLiteral("name"), sender}}), body);
+    }
+
+    const bool awaiting = state.awaitingHuman();
+    if (awaiting && !m_awaiting && active) {
+        show(::tr(QStringLiteral("Waiting for your approval")),
+             ::tr(QStringLiteral("Every agent is approved. Review the work, then release it or send it back.")));
+    }
+    m_awaiting = awaiting;
+}
+
+void Notifier::show(const QString &title, const QString &body)
+{
+    if (!m_ready || !m_plugin)
+        return;
+    const int id = m_nextId++;
+    m_plugin->show(id % 1000, title, clipBody(body), true);
+}

@@ -1,0 +1,553 @@
+#include "core/terminal/term_session.h"
+
+#include "core/net/api_client.h"
+#include "core/text/i18n.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebSocket>
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+constexpr uint32_t wideContinuation = 0xffffffffu;
+
+// The characters of a line stored in the scrollback stop at its last non-blank cell: most
+// lines are short, and a full-width copy of every one would cost ten times the memory.
+bool isBlank(const VTermScreenCell &cell)
+{
+    return cell.chars[0] == 0 && !cell.attrs.reverse && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+}
+
+VTermScreenCell blankCell()
+{
+    VTermScreenCell cell;
+    std::memset(&cell, 0, sizeof cell);
+    cell.width = 1;
+    vterm_color_indexed(&cell.fg, 7);
+    cell.fg.type |= VTERM_COLOR_DEFAULT_FG;
+    vterm_color_indexed(&cell.bg, 0);
+    cell.bg.type |= VTERM_COLOR_DEFAULT_BG;
+    return cell;
+}
+
+// A frame's text counts as JSON when it is exactly one JSON value of any kind. Qt parses only
+// documents (objects and arrays), so the value is wrapped in an array of one.
+std::optional<QJsonValue> parseJsonValue(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
+}
+
+std::optional<QString> jsonText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return std::nullopt;
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+        return QString::number(d);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return std::nullopt;
+}
+
+VTermKey vtermKey(TermKey key)
+{
+    switch (key) {
+    case TermKey::Enter: return VTERM_KEY_ENTER;
+    case TermKey::Tab: return VTERM_KEY_TAB;
+    case TermKey::Backspace: return VTERM_KEY_BACKSPACE;
+    case TermKey::Escape: return VTERM_KEY_ESCAPE;
+    case TermKey::Up: return VTERM_KEY_UP;
+    case TermKey::Down: return VTERM_KEY_DOWN;
+    case TermKey::Left: return VTERM_KEY_LEFT;
+    case TermKey::Right: return VTERM_KEY_RIGHT;
+    case TermKey::Insert: return VTERM_KEY_INS;
+    case TermKey::Delete: return VTERM_KEY_DEL;
+    case TermKey::Home: return VTERM_KEY_HOME;
+    case TermKey::End: return VTERM_KEY_END;
+    case TermKey::PageUp: return VTERM_KEY_PAGEUP;
+    case TermKey::PageDown: return VTERM_KEY_PAGEDOWN;
+    default: break;
+    }
+    const int n = int(key) - int(TermKey::F1) + 1;
+    return VTermKey(VTERM_KEY_FUNCTION(n));
+}
+} // namespace
+
+struct TermSession::Scrollback {
+    std::deque<std::vector<VTermScreenCell>> lines;
+};
+
+struct TermSession::Callbacks {
+    static TermSession *self(void *user) { return static_cast<TermSession *>(user); }
+
+    static int damage(VTermRect rect, void *user)
+    {
+        self(user)->addDamage(
+            QRect(rect.start_col, rect.start_row, rect.end_col - rect.start_col, rect.end_row - rect.start_row));
+        return 1;
+    }
+    static int moveCursor(VTermPos pos, VTermPos oldPos, int visible, void *user)
+    {
+        TermSession *s = self(user);
+        s->addDamage(QRect(oldPos.col, oldPos.row, 1, 1));
+        s->refreshCursor(pos.row, pos.col, visible != 0);
+        return 1;
+    }
+    static int setTermProp(VTermProp prop, VTermValue *val, void *user)
+    {
+        TermSession *s = self(user);
+        switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE:
+            s->refreshCursor(s->cursor_.row, s->cursor_.col, val->boolean != 0);
+            break;
+        case VTERM_PROP_CURSORBLINK:
+            s->cursor_.blink = val->boolean != 0;
+            break;
+        case VTERM_PROP_CURSORSHAPE:
+            s->cursor_.shape = val->number;
+            break;
+        case VTERM_PROP_TITLE: {
+            const QString title = val->string ? QString::fromUtf8(val->string) : QString();
+            if (title != s->windowTitle_) {
+                s->windowTitle_ = title;
+                Q_EMIT s->windowTitleChanged(title);
+            }
+            break;
+        }
+        case VTERM_PROP_ALTSCREEN:
+            s->altScreen_ = val->boolean != 0;
+            break;
+        case VTERM_PROP_REVERSE:
+            s->reverseVideo_ = val->boolean != 0;
+            s->addDamage(QRect(0, 0, s->cols_, s->rows_));
+            break;
+        case VTERM_PROP_MOUSE:
+            s->mouseMode_ = val->number;
+            break;
+        default:
+            break;
+        }
+        return 1;
+    }
+    static int bell(void *user)
+    {
+        Q_EMIT self(user)->bell();
+        return 1;
+    }
+    static int resize(int rows, int cols, void *user)
+    {
+        TermSession *s = self(user);
+        s->rows_ = rows;
+        s->cols_ = cols;
+        s->addDamage(QRect(0, 0, cols, rows));
+        return 1;
+    }
+    static int pushLine(int cols, const VTermScreenCell *cells, void *user)
+    {
+        TermSession *s = self(user);
+        int used = cols;
+        while (used > 0 && isBlank(cells[used - 1]))
+            --used;
+        auto &lines = s->scrollback_->lines;
+        // Once the history is full, the oldest line's storage takes the new line: a flood of
+        // output then scrolls without allocating.
+        std::vector<VTermScreenCell> line;
+        while (lines.size() >= size_t(TermSession::scrollbackLimit)) {
+            line = std::move(lines.front());
+            lines.pop_front();
+        }
+        line.assign(cells, cells + used);
+        lines.push_back(std::move(line));
+        ++s->scrolledLines_;
+        s->scrollbackDirty_ = true;
+        return 1;
+    }
+    static int popLine(int cols, VTermScreenCell *cells, void *user)
+    {
+        TermSession *s = self(user);
+        auto &lines = s->scrollback_->lines;
+        if (lines.empty())
+            return 0;
+        const std::vector<VTermScreenCell> &line = lines.back();
+        const VTermScreenCell blank = blankCell();
+        for (int col = 0; col < cols; ++col)
+            cells[col] = col < int(line.size()) ? line[size_t(col)] : blank;
+        lines.pop_back();
+        --s->scrolledLines_;
+        s->scrollbackDirty_ = true;
+        return 1;
+    }
+    static void output(const char *bytes, size_t len, void *user) { self(user)->onOutput(bytes, len); }
+
+
+    static constexpr VTermScreenCallbacks screen = {
+        &damage, nullptr /* moverect: scrolls arrive as damage */, &moveCursor, &setTermProp, &bell, &resize,
+        &pushLine, &popLine,
+    };
+};
+
+TermSession::TermSession(std::optional<int> slotId, const QString &title, QObject *parent)
+    : QObject(parent)
+    , title_(title)
+    , slotId_(slotId)
+    , scrollback_(std::make_unique<Scrollback>())
+{
+    vt_ = vterm_new(rows_, cols_);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen_, &Callbacks::screen, this);
+    // One rectangle per burst: the view repaints it whole, which is cheaper than many pieces.
+    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCREEN);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_output_set_callback(vt_, &Callbacks::output, this);
+    vterm_screen_reset(screen_, 1);
+    damage_.clear();
+}
+
+TermSession::~TermSession()
+{
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+    }
+    vterm_free(vt_);
+}
+
+int TermSession::scrollbackCount() const
+{
+    return int(scrollback_->lines.size());
+}
+
+bool TermSession::isConnected() const
+{
+    return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+QUrl TermSession::socketUrl(const ApiClient &api, const QString &sessionId, std::optional<int> slotId, int cols,
+                            int rows)
+{
+    ApiQuery query{{QStringLiteral("session_id"), sessionId}};
+    if (slotId)
+        query.append({QStringLiteral("slot_id"), *slotId});
+    query.append({QStringLiteral("cols"), cols});
+    query.append({QStringLiteral("rows"), rows});
+    return api.socketUrl(QStringLiteral("/ws/term"), query);
+}
+
+void TermSession::connect(const ApiClient &api, const QString &sessionId)
+{
+    if (socket_ || ended_)
+        return;
+    socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    QObject::connect(socket_, &QWebSocket::connected, this, [this] { sendResize(); });
+    QObject::connect(socket_, &QWebSocket::textMessageReceived, this, &TermSession::handleTextFrame);
+    QObject::connect(socket_, &QWebSocket::binaryMessageReceived, this, &TermSession::handleBinaryFrame);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    QObject::connect(socket_, &QWebSocket::errorOccurred, this,
+#else
+    QObject::connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+#endif
+                     [this, token = api.token()](QAbstractSocket::SocketError) {
+                         // The error text may quote the address, token included.
+                         QString text = socket_->errorString();
+                         if (!token.isEmpty())
+                             text.replace(token, QStringLiteral("***"));
+                         end(std::nullopt, text);
+                     });
+    QObject::connect(socket_, &QWebSocket::disconnected, this, [this] { end(std::nullopt, std::nullopt); });
+    socket_->open(socketUrl(api, sessionId, slotId_, cols_, rows_));
+}
+
+void TermSession::close()
+{
+    ended_ = true;
+    closed_ = true;
+    dropSocket();
+}
+
+void TermSession::handleBinaryFrame(const QByteArray &bytes)
+{
+    if (closed_)
+        return;
+    // An unfinished character at the end of one frame is completed by the next.
+    const QString text = decoder_.decode(bytes);
+    if (!text.isEmpty())
+        feed(text.toUtf8());
+}
+
+void TermSession::handleTextFrame(const QString &text)
+{
+    if (closed_)
+        return;
+    const std::optional<QJsonValue> value = parseJsonValue(text);
+    if (!value) {
+        write(text);
+        return;
+    }
+    if (!value->isObject())
+        return;
+    const QJsonObject message = value->toObject();
+    if (message.value(QLatin1String("t")) != QLatin1String("exit"))
+        return;
+    end(jsonText(message.value(QLatin1String("code"))), jsonText(message.value(QLatin1String("error"))));
+}
+
+void TermSession::write(const QString &text)
+{
+    feed(text.toUtf8());
+}
+
+void TermSession::feed(const QByteArray &utf8)
+{
+    if (utf8.isEmpty())
+        return;
+    vterm_input_write(vt_, utf8.constData(), size_t(utf8.size()));
+    vterm_screen_flush_damage(screen_);
+    if (scrollbackDirty_) {
+        scrollbackDirty_ = false;
+        Q_EMIT scrollbackChanged();
+    }
+    Q_EMIT changed();
+}
+
+void TermSession::end(const std::optional<QString> &code, const std::optional<QString> &error)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    QString line = QStringLiteral("\r\n\x1b[2m[") + ::tr(QStringLiteral("The shell ended"));
+    if (code)
+        line += QStringLiteral(" (") + *code + QStringLiteral(")");
+    if (error)
+        line += QStringLiteral(" · ") + *error;
+    line += QStringLiteral("]\x1b[0m\r\n");
+    write(line);
+    // Nothing more is sent or read once the shell has ended.
+    dropSocket();
+    Q_EMIT endedChanged();
+}
+
+void TermSession::dropSocket()
+{
+    if (!socket_)
+        return;
+    socket_->disconnect(this);
+    // A socket that is not open has no one to say goodbye to.
+    if (socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->close();
+    else
+        socket_->abort();
+}
+
+void TermSession::send(const QJsonObject &message)
+{
+    if (ended_ || !socket_ || socket_->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void TermSession::sendResize()
+{
+    send(QJsonObject{{QStringLiteral("t"), QStringLiteral("r")}, {QStringLiteral("c"), cols_}, {QStringLiteral("r"), rows_}});
+}
+
+void TermSession::onOutput(const char *bytes, size_t len)
+{
+    const QString text = outputDecoder_.decode(QByteArrayView(bytes, qsizetype(len)));
+    if (!text.isEmpty())
+        sendText(text);
+}
+
+void TermSession::sendText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    send(QJsonObject{{QStringLiteral("t"), QStringLiteral("i")}, {QStringLiteral("d"), text}});
+}
+
+void TermSession::sendKey(TermKey key, int modifiers)
+{
+    if (ended_)
+        return;
+    vterm_keyboard_key(vt_, vtermKey(key), VTermModifier(modifiers));
+}
+
+void TermSession::sendChar(uint codePoint, int modifiers)
+{
+    if (ended_)
+        return;
+    vterm_keyboard_unichar(vt_, codePoint, VTermModifier(modifiers));
+}
+
+void TermSession::paste(const QString &text)
+{
+    if (ended_ || text.isEmpty())
+        return;
+    // The bracketing tells a shell that asked for it not to run pasted lines one by one.
+    vterm_keyboard_start_paste(vt_);
+    sendText(text);
+    vterm_keyboard_end_paste(vt_);
+}
+
+void TermSession::mouseMove(int row, int col, int modifiers)
+{
+    if (!ended_)
+        vterm_mouse_move(vt_, row, col, VTermModifier(modifiers));
+}
+
+void TermSession::mouseButton(int button, bool pressed, int modifiers)
+{
+    if (!ended_)
+        vterm_mouse_button(vt_, button, pressed, VTermModifier(modifiers));
+}
+
+void TermSession::resize(int cols, int rows)
+{
+    cols = std::max(cols, 1);
+    rows = std::max(rows, 1);
+    if (cols == cols_ && rows == rows_)
+        return;
+    vterm_set_size(vt_, rows, cols);
+    vterm_screen_flush_damage(screen_);
+    cols_ = cols;
+    rows_ = rows;
+    if (scrollbackDirty_) {
+        scrollbackDirty_ = false;
+        Q_EMIT scrollbackChanged();
+    }
+    sendResize();
+    Q_EMIT changed();
+}
+
+void TermSession::addDamage(const QRect &rect)
+{
+    QRect merged = rect.intersected(QRect(0, 0, cols_, rows_));
+    if (merged.isEmpty())
+        return;
+    // Fold in every rectangle that overlaps or touches, until none does.
+    for (bool again = true; again;) {
+        again = false;
+        for (qsizetype i = 0; i < damage_.size(); ++i) {
+            if (damage_[i].adjusted(-1, -1, 1, 1).intersects(merged)) {
+                merged = merged.united(damage_[i]);
+                damage_.removeAt(i);
+                again = true;
+                break;
+            }
+        }
+    }
+    damage_.append(merged);
+}
+
+QList<QRect> TermSession::takeDamage()
+{
+    QList<QRect> out;
+    out.swap(damage_);
+    return out;
+}
+
+void TermSession::refreshCursor(int row, int col, bool visible)
+{
+    cursor_.row = row;
+    cursor_.col = col;
+    cursor_.visible = visible;
+    addDamage(QRect(col, row, 1, 1));
+}
+
+namespace {
+TermCell convert(VTermScreen *screen, const VTermScreenCell &in)
+{
+    TermCell out;
+    if (in.chars[0] == wideContinuation) {
+        out.width = 0;
+    } else {
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && in.chars[i]; ++i) {
+            const char32_t c = in.chars[i];
+            out.text += QString::fromUcs4(&c, 1);
+        }
+        out.width = in.width;
+    }
+    out.bold = in.attrs.bold;
+    out.italic = in.attrs.italic;
+    out.underline = int(in.attrs.underline);
+    out.blink = in.attrs.blink;
+    out.reverse = in.attrs.reverse;
+    out.strike = in.attrs.strike;
+    const auto color = [screen](const VTermColor &c, bool foreground) {
+        TermColor tc;
+        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
+            tc.kind = TermColor::Default;
+        else if (VTERM_COLOR_IS_INDEXED(&c)) {
+            tc.kind = TermColor::Indexed;
+            tc.index = c.indexed.idx;
+        } else
+            tc.kind = TermColor::Rgb;
+        VTermColor rgb = c;
+        vterm_screen_convert_color_to_rgb(screen, &rgb);
+        tc.argb = 0xff000000u | (quint32(rgb.rgb.red) << 16) | (quint32(rgb.rgb.green) << 8) | quint32(rgb.rgb.blue);
+        return tc;
+    };
+    out.fg = color(in.fg, true);
+    out.bg = color(in.bg, false);
+    return out;
+}
+} // namespace
+
+TermCell TermSession::cell(int row, int col) const
+{
+    if (col < 0 || col >= cols_ || row >= rows_ || row < -scrollbackCount())
+        return convert(screen_, blankCell());
+    if (row >= 0) {
+        VTermScreenCell raw;
+        if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &raw))
+            return convert(screen_, blankCell());
+        return convert(screen_, raw);
+    }
+    const auto &line = scrollback_->lines[scrollback_->lines.size() - size_t(-row)];
+    return convert(screen_, size_t(col) < line.size() ? line[size_t(col)] : blankCell());
+}
+
+QList<TermCell> TermSession::line(int row) const
+{
+    QList<TermCell> out;
+    out.reserve(cols_);
+    for (int col = 0; col < cols_; ++col)
+        out.append(cell(row, col));
+    return out;
+}
+
+QString TermSession::lineText(int row) const
+{
+    QString text;
+    for (const TermCell &c : line(row)) {
+        if (c.width == 0)
+            continue;
+        text += c.text.isEmpty() ? QStringLiteral(" ") : c.text;
+    }
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}

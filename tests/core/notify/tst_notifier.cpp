@@ -1,0 +1,226 @@
+#include "core/notify/notifier.h"
+#include "core/model/records.h"
+
+#include "engine/plugins/local_notifications.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+// A desktop that records what it was asked to show.
+class RecordingNotifications : public LocalNotifications
+{
+public:
+    struct Shown {
+        int id;
+        QString title;
+        QString body;
+        bool sound;
+    };
+    bool initialize() override { return canInit; }
+    void show(int id, const QString &title, const QString &body, bool sound) override
+    {
+        shown.append({id, title, body, sound});
+    }
+    bool canInit = true;
+    QList<Shown> shown;
+};
+
+QJsonObject approval(int id, int slot, const QString &title = QStringLiteral("Run tests"))
+{
+    return {{QStringLiteral("id"), id}, {QStringLiteral("slot_id"), slot}, {QStringLiteral("title"), title}};
+}
+
+QJsonObject message(int id, const QString &from, const QString &to, const QString &text,
+                    const QString &type = QStringLiteral("chat"), const QJsonValue &fromSlot = QJsonValue())
+{
+    QJsonObject m{{QStringLiteral("id"), id},
+                  {QStringLiteral("from_id"), from},
+                  {QStringLiteral("to_id"), to},
+                  {QStringLiteral("text"), text},
+                  {QStringLiteral("msg_type"), type}};
+    if (!fromSlot.isNull())
+        m.insert(QStringLiteral("from_slot_id"), fromSlot);
+    return m;
+}
+
+DashboardState state(const QString &sid, const QJsonArray &approvals = {}, const QJsonArray &messages = {},
+                     bool awaiting = false)
+{
+    return DashboardState(QJsonObject{
+        {QStringLiteral("sessionId"), sid},
+        {QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), sid}, {QStringLiteral("name"), QStringLiteral("Atlas")}}},
+        {QStringLiteral("slots"),
+         QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("display_name"), QStringLiteral("Ada")}},
+                    QJsonObject{{QStringLiteral("id"), 2}}}},
+        {QStringLiteral("approvals"), approvals},
+        {QStringLiteral("messages"), messages},
+        {QStringLiteral("awaitingHuman"), awaiting},
+    });
+}
+} // namespace
+
+class TestNotifier : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStateOfSessionNeverNotifies()
+    {
+        RecordingNotifications desk;
+        Notifier n(&desk);
+        n.init();
+        n.observe(state(QStringLiteral("s1"), {approval(1, 1), approval(2, 2)},
+                        {message(1, QStringLiteral("a1"), QStringLiteral("human"), QStringLiteral("hi"))}, true),
+                  true);
+        QVERIFY(desk.shown.isEmpty());
+        // A different session is a first sight again.
+        n.observe(state(QStringLiteral("s2"), {approval(9, 1)}, {}, true), true);
+        QVERIFY(desk.shown.isEmpty());
+    }
+
+    void foregroundItemsStaySeen()
+    {
+        RecordingNotifications desk;
+        Notifier n(&desk);
+        n.init();
+        n.observe(state(QStringLiteral("s1")), true);
+        n.setForeground(true);
+        n.observe(state(QStringLiteral("s1"), {approval(1, 1)}), true);
+        QVERIFY(desk.shown.isEmpty());
+        n.setForeground(false);
+        n.observe(state(QStringLiteral("s1"), {approval(1, 1)}), true);
+        QVERIFY(desk.shown.isEmpty());
+        // Off in the settings: seen, never shown later.
+        n.observe(state(QStringLiteral("s1"), {approval(1, 1), approval(2, 1)}), false);
+        n.observe(state(QStringLiteral("s1"), {approval(1, 1), approval(2, 1)}), true);
+        QVERIFY(desk.shown.isEmpty());
+    }
+
+    void approvalTitles_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("named slot") << 1 << "Ada is waiting for your approval" << "Run tests · Atlas";
+        QTest::newRow("slot without a name") << 2 << "Slot 2 is waiting for your approval" << "Run tests · Atlas";
+        QTest::newRow("slot the state does not list") << 4 << "? is waiting for your approval" << "Run tests · Atlas";
+    }
+    void approvalTitles()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        RecordingNotifications desk;
+        Notifier n(&desk);
+        n.init();
+        n.observe(state(QStringLiteral("s1")), true);
+        n.observe(state(QStringLiteral("s1"), {approval(7, slot)}), true);
+        QCOMPARE(desk.shown.size(), 1);
+        QCOMPARE(desk.shown[0].title, title);
+        QCOMPARE(desk.shown[0].body, body);
+        QCOMPARE(desk.shown[0].sound, true);
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<QJsonObject>("msg");
+        QTest::addColumn<QString>("title");  // empty: nothing shown
+        QTest::addColumn<QString>("body");
+        const QString human = QStringLiteral("human");
+        QTest::newRow("from an agent slot") << message(5, QStringLiteral("a1"), human, QStringLiteral("done"), QStringLiteral("chat"), 1)
+                                            << "Ada → you" << "done";
+        QTest::newRow("slot id as text") << message(5, QStringLiteral("a1"), human, QStringLiteral("x"), QStringLiteral("chat"), QStringLiteral("2"))
+                                         << "Slot 2 → you" << "x";
+        QTest::newRow("unknown slot uses from_id") << message(5, QStringLiteral("peer-9"), human, QStringLiteral("x"), QStringLiteral("chat"), 9)
+                                                   << "peer-9 → you" << "x";
+        QTest::newRow("white space collapses") << message(5, QStringLiteral("a1"), human, QStringLiteral("line one\n\n\tline  two"))
+                                               << "a1 → you" << "line one line two";
+        QTest::newRow("person to person") << message(5, human, human, QStringLiteral("note")) << "" << "";
+        QTest::newRow("to another agent") << message(5, QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("x")) << "" << "";
+        QTest::newRow("release message") << message(5, QStringLiteral("a1"), human, QStringLiteral("x"), QStringLiteral("release")) << "" << "";
+        QTest::newRow("system message") << message(5, QStringLiteral("a1"), human, QStringLiteral("x"), QStringLiteral("system")) << "" << "";
+        QTest::newRow("team change") << message(5, QStringLiteral("a1"), human, QStringLiteral("x"), QStringLiteral("team_change")) << "" << "";
+    }
+    void messages()
+    {
+        QFETCH(QJsonObject, msg);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        RecordingNotifications desk;
+        Notifier n(&desk);
+        n.init();
+        n.observe(state(QStringLiteral("s1")), true);
+        n.observe(state(QStringLiteral("s1"), {}, {msg}), true);
+        if (title.isEmpty()) {
+            QVERIFY(desk.shown.isEmpty());
+            return;
+        }
+        QCOMPARE(desk.shown.size(), 1);
+        QCOMPARE(desk.shown[0].title, title);
+        QCOMPARE(desk.shown[0].body, body);
+    }
+
+    void longBodyIsCut()
+    {
+        RecordingNotifications desk;
+        Notifier n(&desk);
+        n.init();
+        n.observe(state(QStringLiteral("s1")), true);
+        const QString text(300, QLatin1Char('x'));
+        n.observe(state(QStringLiteral("s1"), {}, {message(1, QStringLiteral("a"), QStringLiteral("human"), text)}), true);
+        QCOMPARE(desk.shown.size(), 1);
+        QCOMPARE(desk.shown[0].body, QString(220, QLatin1Char('x')) + QChar(0x2026));
+        QCOMPARE(Notifier::clipBody(QString(220, QLatin1Char('y'))), QString(220, QLatin1Char('y')));
+    }
+
+    void awaitingTransitions()
+    {
+        RecordingNotifications desk;
+        Notifier n(&desk);
+        n.init();
+        n.observe(state(QStringLiteral("s1")), true);
+        const QList<bool> sequence = {true, true, false, true};
+        for (bool awaiting : sequence)
+            n.observe(state(QStringLiteral("s1"), {}, {}, awaiting), true);
+        QCOMPARE(desk.shown.size(), 2);
+        for (const auto &s : desk.shown) {
+            QCOMPARE(s.title, QStringLiteral("Waiting for your approval"));
+            QCOMPARE(s.body, QStringLiteral("Every agent is approved. Review the work, then release it or send it back."));
+        }
+    }
+
+    void identifiersWrapAfterThousand()
+    {
+        RecordingNotifications desk;
+        Notifier n(&desk);
+        n.init();
+        n.observe(state(QStringLiteral("s1")), true);
+        QJsonArray approvals;
+        for (int i = 1; i <= 1001; ++i)
+            approvals.append(approval(i, 1));
+        n.observe(state(QStringLiteral("s1"), approvals), true);
+        QCOMPARE(desk.shown.size(), 1001);
+        QCOMPARE(desk.shown[999].id, 999);
+        QCOMPARE(desk.shown[1000].id, 0);
+    }
+
+    void failedInitShowsNothing()
+    {
+        RecordingNotifications desk;
+        desk.canInit = false;
+        Notifier n(&desk);
+        n.init();
+        QVERIFY(!n.ready());
+        n.observe(state(QStringLiteral("s1")), true);
+        n.observe(state(QStringLiteral("s1"), {approval(1, 1)}), true);
+        QVERIFY(desk.shown.isEmpty());
+        Notifier none(nullptr);
+        none.init();
+        QVERIFY(!none.ready());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNotifier)
+#include "tst_notifier.moc"

@@ -1,0 +1,330 @@
+// The terminal session without a socket: frames are handed to its frame handlers directly.
+#include "core/terminal/term_session.h"
+
+#include "core/net/api_client.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using Frames = QList<QByteArray>;
+
+class TestTermModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void binaryFramesDecodeAcrossSplits_data()
+    {
+        QTest::addColumn<Frames>("frames");
+        QTest::addColumn<QString>("expected");
+        const QByteArray grin("\xF0\x9F\x98\x80"); // U+1F600, four bytes
+        for (int cut = 1; cut < 4; ++cut)
+            QTest::addRow("four-byte character cut after %d", cut) << Frames{"a" + grin.left(cut), grin.mid(cut) + "b"}
+                                                                   << QString::fromUtf8("a\xF0\x9F\x98\x80" "b");
+        QTest::newRow("four-byte character over three frames")
+            << Frames{grin.left(1), grin.mid(1, 2), grin.mid(3)} << QString::fromUtf8(grin);
+        QTest::newRow("three-byte character cut after 2")
+            << Frames{"x\xE2\x82", "\xAC"} << QString::fromUtf8("x\xE2\x82\xAC");
+        QTest::newRow("two-byte characters cut in the middle")
+            << Frames{"\xC3", "\xA9\xC3", "\xA9"} << QString::fromUtf8("\xC3\xA9\xC3\xA9");
+        QTest::newRow("invalid byte becomes a replacement character")
+            << Frames{"a\xFF" "b"} << QString::fromUtf16(u"a\uFFFDb");
+        QTest::newRow("unfinished sequence before plain text")
+            << Frames{"a\xE2\x82", "b"} << QString::fromUtf16(u"a\uFFFD\uFFFDb");
+        QTest::newRow("unfinished sequence over two frames before plain text")
+            << Frames{"a\xF0", "\x9F\x98", "x"} << QString::fromUtf16(u"a\uFFFD\uFFFD\uFFFDx");
+        QTest::newRow("unfinished sequence then a new character")
+            << Frames{"\xE2\x82", "\xC3\xA9"} << QString::fromUtf16(u"\uFFFD\uFFFD\u00E9");
+        QTest::newRow("lone continuation byte") << Frames{"\x80z"} << QString::fromUtf16(u"\uFFFDz");
+        QTest::newRow("empty frames change nothing") << Frames{"", "ok", ""} << QStringLiteral("ok");
+    }
+    void binaryFramesDecodeAcrossSplits()
+    {
+        QFETCH(Frames, frames);
+        QFETCH(QString, expected);
+        TermSession session(std::nullopt, QStringLiteral("Project folder"));
+        for (const QByteArray &frame : frames)
+            session.handleBinaryFrame(frame);
+        QCOMPARE(session.lineText(0), expected);
+    }
+
+    // Wherever a frame boundary falls, the text shown is the same as for one frame.
+    void everySplitDecodesLikeTheWhole()
+    {
+        const QByteArray bytes("ok \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xFF\xE2\x82 \xF0\x9F z\xC3");
+        TermSession whole(std::nullopt, QStringLiteral("t"));
+        whole.handleBinaryFrame(bytes);
+        const QString expected = whole.lineText(0);
+        QVERIFY(expected.startsWith(QString::fromUtf8("ok \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xEF\xBF\xBD")));
+        for (int a = 0; a <= bytes.size(); ++a) {
+            for (int b = a; b <= bytes.size(); ++b) {
+                TermSession split(std::nullopt, QStringLiteral("t"));
+                split.handleBinaryFrame(bytes.left(a));
+                split.handleBinaryFrame(bytes.mid(a, b - a));
+                split.handleBinaryFrame(bytes.mid(b));
+                QCOMPARE(split.lineText(0), expected);
+            }
+        }
+    }
+
+    void wideCharacterTakesTwoCells()
+    {
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.handleBinaryFrame("\xF0\x9F\x98");
+        session.handleBinaryFrame("\x80|");
+        const TermCell first = session.cell(0, 0);
+        QCOMPARE(first.text, QString::fromUtf8("\xF0\x9F\x98\x80"));
+        QCOMPARE(first.width, 2);
+        QCOMPARE(session.cell(0, 1).width, 0);
+        QCOMPARE(session.cell(0, 2).text, QStringLiteral("|"));
+        QCOMPARE(session.cursor().col, 3);
+    }
+
+    void textFrames_data()
+    {
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<QString>("secondLine");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("plain text is written") << QStringList{"hello"} << "hello" << "" << false;
+        QTest::newRow("text that only looks like JSON is written")
+            << QStringList{"{not json"} << "{not json" << "" << false;
+        QTest::newRow("two values are not one JSON value") << QStringList{"1,2"} << "1,2" << "" << false;
+        QTest::newRow("a JSON number is ignored") << QStringList{"5"} << "" << "" << false;
+        QTest::newRow("an object without t is ignored") << QStringList{R"({"code":1})"} << "" << "" << false;
+        QTest::newRow("another message kind is ignored") << QStringList{R"({"t":"i","d":"x"})"} << "" << "" << false;
+        QTest::newRow("a JSON string is ignored") << QStringList{R"("exit")"} << "" << "" << false;
+        QTest::newRow("exit with a code")
+            << QStringList{R"({"t":"exit","code":130})"} << "" << "[The shell ended (130)]" << true;
+        QTest::newRow("exit with code 0") << QStringList{R"({"t":"exit","code":0})"} << ""
+                                          << "[The shell ended (0)]" << true;
+        QTest::newRow("exit with an error and no code")
+            << QStringList{R"({"t":"exit","error":"pty failed"})"} << "" << "[The shell ended · pty failed]" << true;
+        QTest::newRow("exit with a null code and both parts")
+            << QStringList{R"({"t":"exit","code":null})", R"({"t":"exit","code":2,"error":"late"})"} << ""
+            << "[The shell ended]" << true;
+        QTest::newRow("exit with a text code") << QStringList{R"({"t":"exit","code":"SIGHUP"})"} << ""
+                                               << "[The shell ended (SIGHUP)]" << true;
+    }
+    void textFrames()
+    {
+        QFETCH(QStringList, frames);
+        QFETCH(QString, firstLine);
+        QFETCH(QString, secondLine);
+        QFETCH(bool, ended);
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        QSignalSpy endSpy(&session, &TermSession::endedChanged);
+        for (const QString &frame : frames)
+            session.handleTextFrame(frame);
+        QCOMPARE(session.lineText(0), firstLine);
+        QCOMPARE(session.lineText(1), secondLine);
+        QCOMPARE(session.lineText(2), QString());
+        QCOMPARE(session.ended(), ended);
+        QCOMPARE(endSpy.count(), ended ? 1 : 0);
+    }
+
+    void endLineIsDim()
+    {
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.handleTextFrame(QStringLiteral(R"({"t":"exit","code":1})"));
+        // The line after the end message starts with normal text again.
+        session.write(QStringLiteral("after"));
+        QCOMPARE(session.lineText(1), QStringLiteral("[The shell ended (1)]"));
+        QVERIFY(session.cell(1, 0).fg == session.cell(2, 0).fg);
+        QCOMPARE(session.lineText(2), QStringLiteral("after"));
+    }
+
+    void closeWritesNothing()
+    {
+        TermSession session(2, QStringLiteral("agent"));
+        QSignalSpy endSpy(&session, &TermSession::endedChanged);
+        session.close();
+        QVERIFY(session.ended());
+        session.handleTextFrame(QStringLiteral(R"({"t":"exit","code":1})"));
+        session.handleBinaryFrame("late output");
+        QCOMPARE(endSpy.count(), 0);
+        QCOMPARE(session.lineText(0), QString());
+        QCOMPARE(session.lineText(1), QString());
+    }
+
+    void socketUrl_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<int>("slot"); // -1: none
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("project folder, no token")
+            << "http://127.0.0.1:7900" << "" << "s1" << -1
+            << "ws://127.0.0.1:7900/ws/term?session_id=s1&cols=80&rows=24";
+        QTest::newRow("agent with a token")
+            << "http://127.0.0.1:7900/" << "t0k" << "s1" << 3
+            << "ws://127.0.0.1:7900/ws/term?session_id=s1&slot_id=3&cols=80&rows=24&token=t0k";
+        QTest::newRow("https base gives wss, path prefix kept")
+            << "https://example.test/x/" << "" << "s1" << -1
+            << "wss://example.test/x/ws/term?session_id=s1&cols=80&rows=24";
+        QTest::newRow("reserved characters are escaped")
+            << "http://127.0.0.1:1" << "a+b &c=d#e/\xC3\xA9" << "s 1&x" << -1
+            << "ws://127.0.0.1:1/ws/term?session_id=s%201%26x&cols=80&rows=24&token=a%2Bb%20%26c%3Dd%23e%2F%C3%A9";
+        QTest::newRow("slot 0 is a slot") << "http://h:2" << "" << "s" << 0
+                                          << "ws://h:2/ws/term?session_id=s&slot_id=0&cols=80&rows=24";
+    }
+    void socketUrl()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, token);
+        QFETCH(QString, session);
+        QFETCH(int, slot);
+        QFETCH(QString, expected);
+        const std::optional<int> slotId = slot < 0 ? std::nullopt : std::optional<int>(slot);
+        const ApiClient api(base, token);
+        const QUrl url = TermSession::socketUrl(api, session, slotId, 80, 24);
+        QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
+    }
+
+    void scrollbackKeepsTheNewestTenThousandLines()
+    {
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        QSignalSpy sbSpy(&session, &TermSession::scrollbackChanged);
+        QByteArray out;
+        const int total = TermSession::scrollbackLimit + 500;
+        for (int i = 0; i < total; ++i)
+            out += "line " + QByteArray::number(i) + "\r\n";
+        session.handleBinaryFrame(out);
+        // 24 rows: the last printed line is on row 22, row 23 holds the cursor.
+        QCOMPARE(session.lineText(22), QStringLiteral("line %1").arg(total - 1));
+        QCOMPARE(session.scrollbackCount(), TermSession::scrollbackLimit);
+        QCOMPARE(session.scrolledLines(), qint64(total - 23));
+        QCOMPARE(session.lineText(-1), QStringLiteral("line %1").arg(total - 24));
+        const int oldestKept = total - 23 - TermSession::scrollbackLimit;
+        QCOMPARE(session.lineText(-TermSession::scrollbackLimit), QStringLiteral("line %1").arg(oldestKept));
+        QVERIFY(sbSpy.count() >= 1);
+        // Out of range rows read as blank.
+        QCOMPARE(session.lineText(-TermSession::scrollbackLimit - 1), QString());
+        QCOMPARE(session.lineText(24), QString());
+    }
+
+    void growingTheScreenPullsLinesBack()
+    {
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        QByteArray out;
+        for (int i = 0; i < 30; ++i)
+            out += "row " + QByteArray::number(i) + "\r\n";
+        session.handleBinaryFrame(out);
+        QCOMPARE(session.scrollbackCount(), 7);
+        QCOMPARE(session.scrolledLines(), 7);
+        session.resize(80, 30);
+        QCOMPARE(session.rows(), 30);
+        QCOMPARE(session.scrollbackCount(), 1);
+        QCOMPARE(session.scrolledLines(), 1);
+        QCOMPARE(session.lineText(0), QStringLiteral("row 1"));
+        QCOMPARE(session.lineText(-1), QStringLiteral("row 0"));
+        session.resize(40, 10);
+        QCOMPARE(session.columns(), 40);
+        QCOMPARE(session.rows(), 10);
+        QCOMPARE(session.lineText(-1), QStringLiteral("row 20"));
+    }
+
+    void damageIsTakenOnce()
+    {
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.takeDamage();
+        QSignalSpy changedSpy(&session, &TermSession::changed);
+        session.handleBinaryFrame("\x1b[5;10Habc");
+        QCOMPARE(changedSpy.count(), 1);
+        const QList<QRect> damage = session.takeDamage();
+        QVERIFY(!damage.isEmpty());
+        bool covered = false;
+        for (const QRect &r : damage)
+            covered = covered || r.contains(QRect(9, 4, 3, 1));
+        QVERIFY2(covered, "the written cells are damaged");
+        for (int i = 0; i < damage.size(); ++i)
+            for (int j = i + 1; j < damage.size(); ++j)
+                QVERIFY(!damage[i].adjusted(-1, -1, 1, 1).intersects(damage[j]));
+        QVERIFY(session.takeDamage().isEmpty());
+    }
+
+    void cellAttributesAndColours_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<int>("underline");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<int>("fgKind");
+        QTest::addColumn<int>("fgIndex");
+        QTest::addColumn<uint>("fgArgb");
+        QTest::addColumn<int>("bgKind");
+        QTest::newRow("plain") << QByteArray("X") << false << false << 0 << false << int(TermColor::Default) << 0
+                               << 0u << int(TermColor::Default);
+        QTest::newRow("bold red") << QByteArray("\x1b[1;31mX") << true << false << 0 << false
+                                  << int(TermColor::Indexed) << 1 << 0u << int(TermColor::Default);
+        QTest::newRow("italic underlined, 256 colours")
+            << QByteArray("\x1b[3;4;38;5;196;48;5;21mX") << false << true << 1 << false << int(TermColor::Indexed)
+            << 196 << 0xffff0000u << int(TermColor::Indexed);
+        QTest::newRow("true colour, reverse")
+            << QByteArray("\x1b[7;38;2;1;2;3mX") << false << false << 0 << true << int(TermColor::Rgb) << 0
+            << 0xff010203u << int(TermColor::Default);
+    }
+    void cellAttributesAndColours()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(int, underline);
+        QFETCH(bool, reverse);
+        QFETCH(int, fgKind);
+        QFETCH(int, fgIndex);
+        QFETCH(uint, fgArgb);
+        QFETCH(int, bgKind);
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.handleBinaryFrame(output);
+        const TermCell c = session.cell(0, 0);
+        QCOMPARE(c.text, QStringLiteral("X"));
+        QCOMPARE(c.bold, bold);
+        QCOMPARE(c.italic, italic);
+        QCOMPARE(c.underline, underline);
+        QCOMPARE(c.reverse, reverse);
+        QCOMPARE(int(c.fg.kind), fgKind);
+        if (fgKind == TermColor::Indexed)
+            QCOMPARE(c.fg.index, fgIndex);
+        if (fgArgb)
+            QCOMPARE(c.fg.argb, quint32(fgArgb));
+        QCOMPARE(int(c.bg.kind), bgKind);
+        // The cell after it is blank and back to the default colours.
+        QCOMPARE(session.cell(0, 1).text, QString());
+    }
+
+    void titleAndCursor()
+    {
+        TermSession session(std::nullopt, QStringLiteral("Project folder"));
+        QSignalSpy titleSpy(&session, &TermSession::windowTitleChanged);
+        session.handleBinaryFrame("\x1b]2;build logs\x07");
+        QCOMPARE(titleSpy.count(), 1);
+        QCOMPARE(session.windowTitle(), QStringLiteral("build logs"));
+        QCOMPARE(session.title(), QStringLiteral("Project folder"));
+        session.handleBinaryFrame("\x1b[3;7H\x1b[?25l");
+        QCOMPARE(session.cursor().row, 2);
+        QCOMPARE(session.cursor().col, 6);
+        QVERIFY(!session.cursor().visible);
+        session.handleBinaryFrame("\x1b[?25h");
+        QVERIFY(session.cursor().visible);
+    }
+
+    void alternateScreenLeavesNoScrollback()
+    {
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.handleBinaryFrame("main\r\n");
+        session.handleBinaryFrame("\x1b[?1049h");
+        QVERIFY(session.altScreen());
+        QByteArray out;
+        for (int i = 0; i < 50; ++i)
+            out += "full screen app\r\n";
+        session.handleBinaryFrame(out);
+        QCOMPARE(session.scrollbackCount(), 0);
+        session.handleBinaryFrame("\x1b[?1049l");
+        QVERIFY(!session.altScreen());
+        QCOMPARE(session.lineText(0), QStringLiteral("main"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTermModel)
+#include "tst_term_model.moc"

@@ -1,0 +1,246 @@
+// The terminal session on /ws/term of our test backend: query, input, resizes, output frames
+// and the ways a shell ends.
+#include "core/terminal/term_session.h"
+
+#include "core/net/api_client.h"
+
+#include "tests/support/test_backend.h"
+
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+QJsonObject lastTerminal(TestBackend &server)
+{
+    const QJsonArray terms = server.terminals();
+    return terms.isEmpty() ? QJsonObject() : terms.last().toObject();
+}
+
+QMap<QString, QString> queryOf(const QJsonObject &term)
+{
+    QMap<QString, QString> query;
+    for (const QJsonValue &pair : term.value("query").toArray())
+        query.insert(pair.toArray().at(0).toString(), pair.toArray().at(1).toString());
+    return query;
+}
+
+QStringList inputsOf(const QJsonObject &term)
+{
+    QStringList inputs;
+    for (const QJsonValue &v : term.value("inputs").toArray())
+        inputs << v.toString();
+    return inputs;
+}
+
+QList<QPair<int, int>> resizesOf(const QJsonObject &term)
+{
+    QList<QPair<int, int>> sizes;
+    for (const QJsonValue &v : term.value("resizes").toArray())
+        sizes.append({v.toObject().value("c").toInt(), v.toObject().value("r").toInt()});
+    return sizes;
+}
+
+// Every line of the screen that has text, top to bottom.
+QStringList screenText(const TermSession &session)
+{
+    QStringList lines;
+    for (int row = 0; row < session.rows(); ++row) {
+        const QString text = session.lineText(row);
+        if (!text.isEmpty())
+            lines << text;
+    }
+    return lines;
+}
+
+const QString greeting = QStringLiteral("velquora test terminal");
+} // namespace
+
+class TestTermSocket : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void opensWithQueryAndTellsItsSize_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<int>("slot"); // -1: the project folder
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<QString>("rawQuery");
+        QTest::newRow("project folder") << QString() << -1 << "s1" << "session_id=s1&cols=80&rows=24";
+        QTest::newRow("agent, token") << "t0k" << 2 << "s1" << "session_id=s1&slot_id=2&cols=80&rows=24&token=t0k";
+        QTest::newRow("reserved characters survive")
+            << "a+b c&d=e" << -1 << "s 1+2"
+            << "session_id=s%201%2B2&cols=80&rows=24&token=a%2Bb%20c%26d%3De";
+    }
+    void opensWithQueryAndTellsItsSize()
+    {
+        QFETCH(QString, token);
+        QFETCH(int, slot);
+        QFETCH(QString, sessionId);
+        QFETCH(QString, rawQuery);
+        TestBackend server(token);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const std::optional<int> slotId = slot < 0 ? std::nullopt : std::optional<int>(slot);
+        TermSession session(slotId, QStringLiteral("Project folder"));
+        session.connect(ApiClient(server.url().toString(), token), sessionId);
+        QTRY_VERIFY(session.isConnected());
+        QTRY_COMPARE(session.lineText(0), greeting);
+        const QJsonArray upgrades = server.requestLog("/ws/term");
+        QCOMPARE(upgrades.size(), 1);
+        QCOMPARE(upgrades.at(0).toObject().value("rawQuery").toString(), rawQuery);
+        const QMap<QString, QString> query = queryOf(lastTerminal(server));
+        QCOMPARE(query.value("session_id"), sessionId);
+        QCOMPARE(query.value("token"), token);
+        QCOMPARE(query.contains("slot_id"), slotId.has_value());
+        // Once open, the session tells the shell the size it has now.
+        QTRY_COMPARE(resizesOf(lastTerminal(server)), (QList<QPair<int, int>>{{80, 24}}));
+        QVERIFY(!session.ended());
+    }
+
+    void keystrokesAndResizesReachTheShell()
+    {
+        TestBackend server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.resize(100, 30); // before the socket opens: sent once it is
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
+        QTRY_VERIFY(session.isConnected());
+        QTRY_COMPARE(resizesOf(lastTerminal(server)), (QList<QPair<int, int>>{{100, 30}}));
+        QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
+
+        session.sendText(QStringLiteral("ls \u00e9"));
+        // The echo comes back as output.
+        QTRY_COMPARE(session.lineText(1), QStringLiteral("$ ls \u00e9"));
+        session.sendKey(TermKey::Enter);
+        session.sendKey(TermKey::Up);
+        session.sendChar('c', TermCtrl);
+        session.paste(QStringLiteral("pasted"));
+        session.resize(90, 20);
+        QTRY_COMPARE(inputsOf(lastTerminal(server)),
+                     (QStringList{QStringLiteral("ls \u00e9"), "\r", "\x1b[A", "\x03", "pasted"}));
+        QTRY_COMPARE(resizesOf(lastTerminal(server)), (QList<QPair<int, int>>{{100, 30}, {90, 20}}));
+    }
+
+    void outputFramesSplitInsideACharacter()
+    {
+        TestBackend server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
+        QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
+        QVERIFY(server.termSend("\r\nA\xF0\x9F"));
+        QVERIFY(server.termSend("\x98\x80" "B\xE4\xB8"));
+        QVERIFY(server.termSend("\xAD\xFF"));
+        QVERIFY(server.termSendText(QStringLiteral("|text|")));
+        QVERIFY(server.termSendText(QStringLiteral("5")));
+        QVERIFY(server.termSendText(QStringLiteral(R"({"t":"note"})")));
+        QVERIFY(server.termSend("end"));
+        QTRY_COMPARE(session.lineText(2), QString::fromUtf16(u"A\U0001F600B\u4E2D\uFFFD|text|end"));
+        QVERIFY(!session.ended());
+    }
+
+    void exitMessageEndsOnce_data()
+    {
+        QTest::addColumn<QJsonValue>("code");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("code 130") << QJsonValue(130) << QString() << "[The shell ended (130)]";
+        QTest::newRow("code 0") << QJsonValue(0) << QString() << "[The shell ended (0)]";
+        QTest::newRow("code and error") << QJsonValue(1) << "spawn failed" << "[The shell ended (1) · spawn failed]";
+    }
+    void exitMessageEndsOnce()
+    {
+        QFETCH(QJsonValue, code);
+        QFETCH(QString, error);
+        QFETCH(QString, line);
+        TestBackend server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        QSignalSpy ended(&session, &TermSession::endedChanged);
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
+        QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
+        QVERIFY(server.termExit(code, error));
+        QTRY_VERIFY(session.ended());
+        // The server closes the socket after the message: still one end line.
+        QTRY_COMPARE(server.sockets().value("term").toInt(), 0);
+        QTest::qWait(100);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(screenText(session), (QStringList{greeting, "$", line}));
+        // Keystrokes after the end are not sent.
+        const int inputsBefore = int(inputsOf(lastTerminal(server)).size());
+        session.sendText(QStringLiteral("late"));
+        session.sendKey(TermKey::Enter);
+        QTest::qWait(100);
+        QCOMPARE(int(inputsOf(lastTerminal(server)).size()), inputsBefore);
+    }
+
+    void lostConnectionEnds()
+    {
+        TestBackend server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        QSignalSpy ended(&session, &TermSession::endedChanged);
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
+        QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
+        QVERIFY(server.closeSockets("term", 1001));
+        QTRY_VERIFY(session.ended());
+        QTest::qWait(100);
+        QCOMPARE(ended.count(), 1);
+        const QStringList lines = screenText(session);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.last().startsWith("[The shell ended") && lines.last().endsWith("]"), qPrintable(lines.last()));
+    }
+
+    void refusedSocketEndsWithTheError()
+    {
+        TestBackend server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY(server.refuseUpgrades(1, 403, "/ws/term"));
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        QSignalSpy ended(&session, &TermSession::endedChanged);
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
+        QTRY_VERIFY(session.ended());
+        QTest::qWait(100);
+        QCOMPARE(ended.count(), 1);
+        // A long error wraps over several rows.
+        const QString text = screenText(session).join(QString());
+        QVERIFY2(text.startsWith(QStringLiteral("[The shell ended · ")) && text.endsWith(']'), qPrintable(text));
+        QVERIFY(text.size() > QStringLiteral("[The shell ended · ]").size());
+    }
+
+    void closeBeforeTheSocketOpens()
+    {
+        // Nothing listens on this port; close() comes before the refusal would.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        QSignalSpy ended(&session, &TermSession::endedChanged);
+        session.connect(ApiClient(QStringLiteral("http://127.0.0.1:%1").arg(port), QString()), QStringLiteral("s1"));
+        session.close();
+        QVERIFY(session.ended());
+        QTest::qWait(300);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(screenText(session), QStringList());
+    }
+
+    void closeStopsSending()
+    {
+        TestBackend server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        QSignalSpy ended(&session, &TermSession::endedChanged);
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
+        QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
+        session.close();
+        session.sendText(QStringLiteral("after close"));
+        QTRY_COMPARE(server.sockets().value("term").toInt(), 0);
+        QCOMPARE(inputsOf(lastTerminal(server)), QStringList());
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(screenText(session), (QStringList{greeting, "$"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTermSocket)
+#include "tst_term_socket.moc"

@@ -1,0 +1,275 @@
+#include "ui/kit/dialogs.h"
+#include "ui/kit/dropdown.h"
+#include "ui/kit/widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+void flush() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TstDialogs : public QObject {
+  Q_OBJECT
+  QWidget *m_win = nullptr;
+
+private Q_SLOTS:
+  void init() {
+    m_win = new QWidget;
+    m_win->resize(900, 700);
+    m_win->show();
+  }
+  void cleanup() {
+    delete m_win;
+    flush();
+  }
+
+  void formErrorText_data() {
+    QTest::addColumn<QString>("thrown");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain exception") << "Exception: Pick which CLI to run (Manage CLIs…)"
+                                     << QStringLiteral("Pick which CLI to run (Manage CLIs…)");
+    QTest::newRow("no prefix") << "HTTP 502" << "HTTP 502";
+    QTest::newRow("only the first") << "Exception: Exception: twice" << "Exception: twice";
+    QTest::newRow("inside") << "Bad Exception: here" << "Bad here";
+  }
+  void formErrorText() {
+    QFETCH(QString, thrown);
+    QFETCH(QString, shown);
+    QCOMPARE(::formErrorText(thrown), shown);
+  }
+
+  void form_failedSubmitStaysOpenWithError_thenSucceeds() {
+    std::optional<FormReply> pending;
+    int submits = 0;
+    std::optional<bool> closed;
+    QLineEdit *name = nullptr;
+    FormDialog *d = formDialog(
+        m_win,
+        [&](FormDialog *) {
+          name = new QLineEdit;
+          return name;
+        },
+        [&](FormReply r) {
+          ++submits;
+          pending = r;
+        },
+        QStringLiteral("Launch Agent"), QStringLiteral("Add agent"), {}, [&](bool ok) { closed = ok; });
+    QPointer<FormDialog> guard(d);
+    QCOMPARE(d->parentWidget(), m_win);
+    name->setText(QStringLiteral("typed"));
+    QTest::mouseClick(d->submitButton(), Qt::LeftButton);
+    QCOMPARE(submits, 1);
+    QVERIFY(d->busy());
+    QVERIFY(!d->submitButton()->isEnabled());
+    QVERIFY(!d->cancelButton()->isEnabled());
+    QVERIFY(!d->closeButton()->isEnabled());
+    // A second press while the first runs does nothing.
+    d->submit();
+    QTest::mouseClick(d->submitButton(), Qt::LeftButton);
+    QCOMPARE(submits, 1);
+    pending->reject(QStringLiteral("Exception: Pick which CLI to run (Manage CLIs…)"));
+    QVERIFY(guard);
+    QVERIFY(d->isVisible());
+    QVERIFY(d->errorShown());
+    QCOMPARE(d->errorText(), QStringLiteral("Pick which CLI to run (Manage CLIs…)"));
+    QCOMPARE(d->errorLabel()->palette().color(QPalette::WindowText).rgba(), theme().error.rgba());
+    QVERIFY(d->submitButton()->isEnabled());
+    QVERIFY(d->cancelButton()->isEnabled());
+    QCOMPARE(name->text(), QStringLiteral("typed"));
+    QVERIFY(!closed);
+    // A stale reply of the earlier submit no longer counts.
+    const FormReply first = *pending;
+    d->submit();
+    QVERIFY(!d->errorShown());
+    first.reject(QStringLiteral("late"));
+    QVERIFY(!d->errorShown());
+    QVERIFY(d->busy());
+    QCOMPARE(submits, 2);
+    pending->accept();
+    QCOMPARE(closed, std::optional<bool>(true));
+    flush();
+    QVERIFY(!guard);
+    pending->accept();  // after the dialog has gone: nothing
+  }
+
+  void form_throwingSubmitShowsWhat() {
+    FormDialog *d = formDialog(
+        m_win, [](FormDialog *) { return new QWidget; },
+        [](FormReply) { throw std::runtime_error("Name, role and task are required"); }, QStringLiteral("Save"),
+        QStringLiteral("Settings"));
+    d->submit();
+    QVERIFY(d->errorShown());
+    QCOMPARE(d->errorText(), QStringLiteral("Name, role and task are required"));
+    QVERIFY(!d->busy());
+    d->cancel();
+  }
+
+  void form_clickOutsideDoesNothing_cancelCloses() {
+    std::optional<bool> closed;
+    FormDialog *d = formDialog(m_win, {}, {}, QStringLiteral("OK"), QStringLiteral("Title"), {},
+                               [&](bool ok) { closed = ok; });
+    QVERIFY(d->barrier());
+    QTest::mouseClick(d->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!closed);
+    QVERIFY(d->isVisible());
+    QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+    QCOMPARE(closed, std::optional<bool>(false));
+    flush();
+    QVERIFY(OverlayLayer::of(m_win)->entries().isEmpty());
+  }
+
+  void form_withoutCancel_closeIconStillCancels() {
+    std::optional<bool> closed;
+    FormOptions o;
+    o.showCancel = false;
+    o.sub = QStringLiteral("session-1");
+    FormDialog *d = formDialog(m_win, {}, {}, QStringLiteral("OK"), QStringLiteral("Title"), o,
+                               [&](bool ok) { closed = ok; });
+    QVERIFY(!d->cancelButton());
+    QVERIFY(d->closeButton()->isVisible());
+    QTest::mouseClick(d->closeButton(), Qt::LeftButton);
+    QCOMPARE(closed, std::optional<bool>(false));
+  }
+
+  void form_onDismissFalseKeepsItOpen() {
+    std::optional<bool> closed;
+    std::function<void(bool)> answer;
+    FormOptions o;
+    o.onDismiss = [&](std::function<void(bool)> a) { answer = a; };
+    QLineEdit *field = nullptr;
+    FormDialog *d = formDialog(
+        m_win,
+        [&](FormDialog *) {
+          field = new QLineEdit(QStringLiteral("draft"));
+          return field;
+        },
+        {}, QStringLiteral("OK"), QStringLiteral("Title"), o, [&](bool ok) { closed = ok; });
+    QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY(answer);
+    answer(false);
+    QVERIFY(!closed);
+    QCOMPARE(field->text(), QStringLiteral("draft"));
+    d->cancel();
+    answer(true);
+    QCOMPARE(closed, std::optional<bool>(false));
+  }
+
+  void confirm_outsideClickIsFalse() {
+    std::optional<bool> res;
+    ConfirmOptions o;
+    o.sid = QStringLiteral("s-42");
+    ConfirmDialog *d = confirmDialog(m_win, QStringLiteral("Delete"), QStringLiteral("Gone for good."),
+                                     QStringLiteral("Delete session?"), o, [&](bool r) { res = r; });
+    bool sawSession = false;
+    for (QLabel *l : d->findChildren<QLabel *>())
+      sawSession = sawSession || l->text() == QStringLiteral("Session: s-42");
+    QVERIFY(sawSession);
+    QTest::mouseClick(d->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(res, std::optional<bool>(false));
+  }
+
+  void confirm_buttons() {
+    std::optional<bool> res;
+    ConfirmDialog *d = confirmDialog(m_win, QStringLiteral("Stop"), QStringLiteral("b"), QStringLiteral("t"), {},
+                                     [&](bool r) { res = r; });
+    QTest::mouseClick(d->confirmButton, Qt::LeftButton);
+    QCOMPARE(res, std::optional<bool>(true));
+  }
+
+  void typeToConfirm_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("exact") << "team-alpha" << true;
+    QTest::newRow("spaces around") << "  team-alpha  " << true;
+    QTest::newRow("other case") << "Team-Alpha" << false;
+    QTest::newRow("part") << "team" << false;
+    QTest::newRow("empty") << "" << false;
+  }
+  void typeToConfirm() {
+    QFETCH(QString, typed);
+    QFETCH(bool, enabled);
+    QCOMPARE(typeToConfirmMatches(typed, QStringLiteral("team-alpha")), enabled);
+    ConfirmOptions o;
+    o.typeToConfirm = QStringLiteral("team-alpha");
+    o.danger = true;
+    std::optional<bool> res;
+    ConfirmDialog *d = confirmDialog(m_win, QStringLiteral("Delete"), QStringLiteral("b"), QStringLiteral("t"), o,
+                                     [&](bool r) { res = r; });
+    QVERIFY(!d->confirmButton->isEnabled());
+    QTest::keyClicks(d->typeField, typed);
+    QCOMPARE(d->confirmButton->isEnabled(), enabled);
+    QTest::mouseClick(d->confirmButton, Qt::LeftButton);
+    QCOMPARE(res.has_value(), enabled);
+    if (!res)
+      d->finish(QDialog::Rejected);
+  }
+
+  void prompt_results_data() {
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("result");
+    QTest::newRow("trimmed") << false << "  new-name  " << QVariant(QStringLiteral("new-name"));
+    QTest::newRow("only spaces") << false << "   " << QVariant();
+    QTest::newRow("multi keeps inner breaks") << true << "\n a\n\nb \n" << QVariant(QStringLiteral("a\n\nb"));
+  }
+  void prompt_results() {
+    QFETCH(bool, multiline);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, result);
+    std::optional<std::optional<QString>> res;
+    PromptOptions o;
+    o.multiline = multiline;
+    o.value = typed;
+    PromptDialog *d = promptDialog(m_win, QStringLiteral("Name"), std::nullopt, QStringLiteral("Rename"), o,
+                                   [&](std::optional<QString> r) { res = r; });
+    if (multiline) {
+      QTest::keyClick(d->multi, Qt::Key_Return);  // a line break, not a close
+      QVERIFY(!res);
+      d->multi->setPlainText(typed);
+      QTest::mouseClick(d->okButton, Qt::LeftButton);
+    } else {
+      QTest::keyClick(d->line, Qt::Key_Return);
+    }
+    QVERIFY(res.has_value());
+    QCOMPARE(res->has_value(), result.isValid());
+    if (result.isValid())
+      QCOMPARE(**res, result.toString());
+  }
+
+  void prompt_outsideAndCancelAreNone() {
+    std::optional<std::optional<QString>> res;
+    PromptOptions o;
+    o.value = QStringLiteral("x");
+    PromptDialog *d = promptDialog(m_win, QStringLiteral("Name"), QStringLiteral("s1"), QStringLiteral("Rename"), o,
+                                   [&](std::optional<QString> r) { res = r; });
+    QTest::mouseClick(d->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(res.has_value());
+    QVERIFY(!res->has_value());
+  }
+
+  void dialogOutlivesTheViewThatOpenedIt() {
+    auto *view = new QWidget(m_win);
+    view->show();
+    std::optional<bool> closed;
+    FormDialog *d = formDialog(view, {}, [](FormReply r) { r.accept(); }, QStringLiteral("OK"), QStringLiteral("T"),
+                               {}, [&](bool ok) { closed = ok; });
+    QPointer<FormDialog> guard(d);
+    delete view;  // a state push rebuilds the view
+    QVERIFY(guard);
+    d->submit();
+    QCOMPARE(closed, std::optional<bool>(true));
+  }
+};
+
+QTEST_MAIN(TstDialogs)
+#include "tst_dialogs.moc"

@@ -1,0 +1,161 @@
+// The connect screen driven by a real controller: a remote server that does not answer, a
+// local backend that cannot start, Retry, and the buttons that open what is not built yet.
+#include "core/app_controller.h"
+#include "core/text/i18n.h"
+#include "core/backend/local_backend.h"
+#include "engine/plugins/settings_preferences_store.h"
+#include "ui/shell/backend_dialogs.h"
+#include "ui/shell/connect_screen.h"
+#include "ui/kit/style.h"
+#include "ui/kit/tour_keys.h"
+#include "ui/kit/widgets.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr int waitMs = 30000;
+
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+struct Harness {
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsPreferencesStore> prefs;
+    std::unique_ptr<AppController> app;
+    explicit Harness(const std::function<void(PreferencesStore &)> &setup)
+    {
+        prefs = std::make_unique<SettingsPreferencesStore>(dir.filePath(QStringLiteral("prefs.json")));
+        setup(*prefs);
+        app = std::make_unique<AppController>(prefs.get(), AppController::Services{});
+    }
+    ~Harness()
+    {
+        bool done = false;
+        app->shutdown([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+    }
+};
+} // namespace
+
+class TestConnectScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        setAppLang(QStringLiteral("en"));
+    }
+
+    void remoteServerThatDoesNotAnswer()
+    {
+        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+        Harness h([&](PreferencesStore &p) {
+            p.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+            p.setString(QStringLiteral("remoteUrl"), url);
+        });
+        ConnectScreen screen(h.app.get());
+        QObject::connect(h.app.get(), &AppController::changed, &screen, &ConnectScreen::sync);
+        screen.resize(900, 700);
+        screen.show();
+        h.app->connect();
+        screen.sync();
+        QCOMPARE(screen.serverText(), url);
+        QCOMPARE(screen.statusText(), QStringLiteral("Connect"));
+        QVERIFY(screen.spinnerVisible());
+        QVERIFY(!screen.retryButton()->isVisibleTo(&screen));
+        QVERIFY(screen.settingsButton()->isVisibleTo(&screen));
+        QVERIFY(!screen.backendLogButton()->isVisibleTo(&screen));
+        QCOMPARE(screen.statusColor(), theme().text);
+
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->connectFailed(), waitMs);
+        QCOMPARE(screen.statusText(), QStringLiteral("Cannot reach the server"));
+        QCOMPARE(screen.statusColor(), theme().error);
+        QVERIFY(!screen.spinnerVisible());
+        QVERIFY(screen.retryButton()->isVisibleTo(&screen));
+        QVERIFY(screen.settingsButton()->isVisibleTo(&screen));
+        QVERIFY(!screen.backendLogButton()->isVisibleTo(&screen));
+
+        // Retry starts over: the failure is forgotten until the attempts fail again.
+        QTest::mouseClick(screen.retryButton(), Qt::LeftButton);
+        QVERIFY(!h.app->connectFailed());
+        QCOMPARE(screen.statusText(), QStringLiteral("Connect"));
+        QVERIFY(screen.spinnerVisible());
+    }
+
+    void localBackendThatCannotStart()
+    {
+        QTemporaryDir emptyBackend;
+        const quint16 port = freePort();
+        Harness h([&](PreferencesStore &p) {
+            p.setString(QStringLiteral("mode"), QStringLiteral("local"));
+            p.setInteger(QStringLiteral("port"), port);
+            p.setString(QStringLiteral("backendDir"), emptyBackend.path());
+        });
+        ConnectScreen screen(h.app.get());
+        QObject::connect(h.app.get(), &AppController::changed, &screen, &ConnectScreen::sync);
+        screen.resize(900, 700);
+        screen.show();
+        h.app->connect();
+        QTRY_COMPARE_WITH_TIMEOUT(h.app->backend()->status(), BackendStatus::Failed, waitMs);
+        screen.sync();
+        QVERIFY(!h.app->backend()->error().isEmpty());
+        QCOMPARE(screen.statusText(), ::tr(h.app->backend()->error()));
+        QCOMPARE(screen.statusColor(), theme().error);
+        QVERIFY(!screen.spinnerVisible());
+        QVERIFY(screen.retryButton()->isVisibleTo(&screen));
+        QVERIFY(screen.settingsButton()->isVisibleTo(&screen));
+        QVERIFY(screen.backendLogButton()->isVisibleTo(&screen));
+        QCOMPARE(screen.serverText(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    }
+
+    void settingsSaysItIsNotBuiltYet()
+    {
+        Harness h([](PreferencesStore &) {});
+        ConnectScreen screen(h.app.get());
+        screen.show();
+        QSignalSpy toasts(h.app.get(), &AppController::toastRequested);
+        QTest::mouseClick(screen.settingsButton(), Qt::LeftButton);
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.at(0).at(0).value<ToastRequest>().text, QStringLiteral("Settings is not built yet"));
+    }
+
+    void backendLogOpensTheLog()
+    {
+        Harness h([](PreferencesStore &) {});
+        ConnectScreen screen(h.app.get());
+        screen.show();
+        QTest::mouseClick(screen.backendLogButton(), Qt::LeftButton);
+        BackendLogDialog *open = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<BackendLogDialog *>(w); d && d->isVisible())
+                open = d;
+        QVERIFY(open);
+        open->finish(QDialog::Rejected);
+    }
+
+    void welcomeOffersNewTeam()
+    {
+        Harness h([](PreferencesStore &) {});
+        WelcomeView welcome(h.app.get());
+        welcome.resize(800, 600);
+        welcome.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&welcome));
+        QCOMPARE(TourKeys::newTeam.widget(), welcome.newTeamButton());
+        QSignalSpy toasts(h.app.get(), &AppController::toastRequested);
+        QTest::mouseClick(welcome.newTeamButton(), Qt::LeftButton);
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.at(0).at(0).value<ToastRequest>().text, QStringLiteral("New team is not built yet"));
+    }
+};
+
+QTEST_MAIN(TestConnectScreen)
+#include "tst_connect_screen.moc"

@@ -1,0 +1,123 @@
+// The root view over a controller connected to our test backend.
+#include "core/app_controller.h"
+#include "ui/shell/connect_screen.h"
+#include "ui/shell/root_view.h"
+#include "ui/shell/shell.h"
+#include "ui/onboarding/splash.h"
+#include "ui/kit/style.h"
+#include "ui/kit/toast_host.h"
+
+#include "engine/plugins/settings_preferences_store.h"
+#include "tests/support/test_backend.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr int waitMs = 20000;
+}
+
+class TestRootView : public QObject
+{
+    Q_OBJECT
+
+    TestBackend m_backend;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+    }
+
+    void showsTheConnection()
+    {
+        QTemporaryDir dir;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+        prefs.setString(QStringLiteral("remoteUrl"), m_backend.url().toString());
+        AppController app(&prefs, {});
+        RootView root(&app);
+        root.resize(1000, 700);
+        root.show();
+        // Before the first state the connect screen stands under the splash.
+        QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.connectScreen()));
+        QCOMPARE(root.statusText(), QStringLiteral("Connect"));
+        QVERIFY(!root.shell());
+        // In remote mode the splash never waits for the connection.
+        QVERIFY(root.ready());
+        app.connect();
+        // The first state brings the workspace.
+        QTRY_VERIFY_WITH_TIMEOUT(root.shell() != nullptr, waitMs);
+        QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.shell()));
+        // Connecting anew drops the state: the connect screen comes back until the next state,
+        // and then a new workspace starts.
+        QPointer<Shell> first = root.shell();
+        app.connect();
+        QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.connectScreen()));
+        QTRY_VERIFY_WITH_TIMEOUT(root.shell() != nullptr, waitMs);
+        QTRY_VERIFY(!first);
+        app.toast(QStringLiteral("Hello"), ToastKind::Ok);
+        QVERIFY(root.toastHost()->showing());
+        QCOMPARE(root.toastHost()->current()->text, QStringLiteral("Hello"));
+        bool done = false;
+        app.shutdown([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+    }
+
+    void failedBackendIsShown()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir empty;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        prefs.setString(QStringLiteral("backendDir"), empty.path());
+        prefs.setInteger(QStringLiteral("port"), 1);
+        AppController app(&prefs, {});
+        RootView root(&app);
+        QVERIFY(!root.ready());
+        app.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(app.connectFailed(), waitMs);
+        QVERIFY(root.ready());
+        QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.connectScreen()));
+        QCOMPARE(root.statusText(), app.backend()->error());
+        QVERIFY(root.connectScreen()->shown().failed);
+        QVERIFY(root.connectScreen()->shown().retry);
+        bool done = false;
+        app.shutdown([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+    }
+
+    void themeFollowsTheSetting_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << int(ThemeMode::Dark) << true;
+        QTest::newRow("light") << int(ThemeMode::Light) << false;
+    }
+    void themeFollowsTheSetting()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, dark);
+        QTemporaryDir dir;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        AppController app(&prefs, {});
+        RootView root(&app);
+        root.resize(600, 400);
+        root.show();
+        app.setTheme(dark ? ThemeMode::Light : ThemeMode::Dark);
+        const quint64 generation = themeGeneration();
+        app.setTheme(ThemeMode(mode));
+        QCOMPARE(themeIsDark(), dark);
+        QVERIFY(themeGeneration() > generation);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), theme().surface);
+        QCOMPARE(theme().surface.rgba(), dark ? 0xFF181B23u : 0xFFFFFDF8u);
+        // A setting that changes no look leaves the theme's generation alone.
+        const quint64 settled = themeGeneration();
+        app.setShowSystem(true);
+        QCOMPARE(themeGeneration(), settled);
+    }
+};
+
+QTEST_MAIN(TestRootView)
+#include "tst_root_view.moc"

@@ -1,0 +1,538 @@
+// The session centre on a real controller connected to the test backend: pages, the bar's
+// compact rule and buttons, the strip, the banners, the actions it posts and the calls into
+// work that is not built yet.
+#include "tests/ui/shell/centre_harness.h"
+
+#include "core/text/i18n.h"
+#include "ui/shell/banners.h"
+#include "ui/shell/centre_logic.h"
+#include "ui/shell/connect_screen.h"
+#include "ui/kit/dialogs.h"
+#include "ui/kit/dropdown.h"
+#include "ui/shell/session_bar.h"
+#include "ui/shell/session_centre.h"
+#include "ui/shell/session_list.h"
+#include "ui/shell/tab_strip.h"
+#include "ui/terminal/terminal.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/tour_icons.h"
+#include "ui/kit/tour_keys.h"
+
+#include <QRawFont>
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLabel>
+
+using namespace centre_test;
+
+namespace {
+
+ConfirmDialog *openConfirm()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<ConfirmDialog *>(w); d && d->isVisible() && !d->finished())
+            return d;
+    return nullptr;
+}
+
+// The bodies the backend received on one /api/ path, in order.
+QList<QJsonObject> bodiesOf(TestBackend &backend, const QString &path)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : backend.requestLog(path))
+        out.append(v.toObject().value(QStringLiteral("body")).toObject());
+    return out;
+}
+
+void clickTab(SessionCentre &centre, const QString &id)
+{
+    TabStripRow *row = centre.tabStrip()->row();
+    const int i = int(centre::tabIds().indexOf(id));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->tabRect(i).center());
+}
+
+} // namespace
+
+class TestSessionCentre : public QObject
+{
+    Q_OBJECT
+    TestBackend m_backend;
+    std::unique_ptr<Harness> m_h;
+
+    AppController &app() { return *m_h->app; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        setAppLang(QStringLiteral("en"));
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        m_h = std::make_unique<Harness>(m_backend.url().toString());
+        app().connect();
+        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+    }
+    void cleanupTestCase() { m_h.reset(); }
+
+    void init()
+    {
+        setAppLang(QStringLiteral("en"));
+        // The demo model back (which also clears the faults and the log) ...
+        const quint64 before = app().revisions().state;
+        QVERIFY(m_backend.reset());
+        QVERIFY(m_backend.pushState());
+        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        // ... and every session action answering like the real backend; the log keeps what was sent.
+        for (const char *path : {"/api/session/human-gate", "/api/session/confine", "/api/session/qa",
+                                 "/api/session/control", "/api/broker/restart"}) {
+            BackendFault ok;
+            ok.path = QString::fromLatin1(path);
+            ok.status = 200;
+            ok.body = R"({"ok":true,"result":{"message":"done"}})";
+            QVERIFY(m_backend.setFault(ok));
+        }
+        app().setTab(QStringLiteral("chat"));
+        m_h->toasts.clear();
+    }
+    void cleanup()
+    {
+        while (ConfirmDialog *d = openConfirm())
+            d->finish(0);
+    }
+
+    void pageFollowsState_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<int>("page");
+        QTest::newRow("session") << QByteArray() << int(SessionCentre::Page::Session);
+        QTest::newRow("no session, broker alive")
+            << QByteArray(R"({"selected":null,"brokerAlive":true,"sessions":[]})") << int(SessionCentre::Page::Welcome);
+        QTest::newRow("no session, broker down")
+            << QByteArray(R"({"selected":null,"brokerAlive":false,"sessions":[]})")
+            << int(SessionCentre::Page::BrokerDown);
+    }
+    void pageFollowsState()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(int, page);
+        if (!model.isEmpty())
+            QVERIFY(loadAndWait(m_backend, app(), QJsonDocument::fromJson(model).object()));
+        SessionCentre centre(&app());
+        QCOMPARE(int(centre.page()), page);
+        if (page == int(SessionCentre::Page::Welcome)) {
+            WelcomeView *welcome = centre.findChild<WelcomeView *>();
+            QVERIFY(welcome);
+            QVERIFY(welcome->isVisibleTo(&centre));
+        }
+        if (page == int(SessionCentre::Page::BrokerDown)) {
+            const auto notes = centre.findChildren<EmptyNote *>();
+            bool found = false;
+            for (EmptyNote *n : notes)
+                found = found || (n->isVisibleTo(&centre) && n->label()->text() == QLatin1String("Broker is not running."));
+            QVERIFY(found);
+        }
+    }
+
+    void compactByOwnWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("1049") << 1049 << true;
+        QTest::newRow("1050") << 1050 << false;
+        QTest::newRow("1400") << 1400 << false;
+        QTest::newRow("700") << 700 << true;
+    }
+    void compactByOwnWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        SessionCentre centre(&app());
+        centre.resize(width, 700);
+        centre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&centre));
+        SessionBar *bar = centre.bar();
+        QCOMPARE(bar->width(), width);
+        QCOMPARE(bar->isCompact(), compact);
+        QCOMPARE(bar->releaseFace()->compact(), compact);
+        for (auto b : {SessionBar::Pause, SessionBar::Resume, SessionBar::Qa, SessionBar::AddAgent}) {
+            QCOMPARE(bar->button(b)->text().isEmpty(), compact);
+            QCOMPARE(bar->button(b)->toolTip().isEmpty(), !compact);
+        }
+        QCOMPARE(bar->button(SessionBar::Pause)->toolTip(), compact ? QStringLiteral("Pause") : QString());
+        QCOMPARE(bar->button(SessionBar::Pause)->text(), compact ? QString() : QStringLiteral("Pause"));
+        QCOMPARE(bar->releaseMenu()->toolTip(), QStringLiteral("Release"));
+        QCOMPARE(bar->releaseFace()->sizeHint().width() < 60, compact);
+        // The bar follows its width as it changes, across the boundary and back.
+        centre.resize(compact ? 1050 : 1049, 700);
+        QTRY_COMPARE(bar->isCompact(), !compact);
+        QCOMPARE(bar->button(SessionBar::Pause)->text().isEmpty(), !compact);
+        centre.resize(width, 700);
+        QTRY_COMPARE(bar->isCompact(), compact);
+    }
+
+    void barShowsSession()
+    {
+        SessionCentre centre(&app());
+        SessionBar *bar = centre.bar();
+        QCOMPARE(bar->title()->text(), QStringLiteral("Web shop checkout"));
+        QCOMPARE(bar->statusBadge()->text(), QStringLiteral("active"));
+        QCOMPARE(bar->gateBadge()->text(), QStringLiteral("human gate on"));
+        QCOMPARE(bar->sandboxBadge()->text(), QStringLiteral("project sandbox on"));
+        QCOMPARE(bar->hint()->text(), QStringLiteral("/home/demo/projects/shop · agents run under this dashboard"));
+        QCOMPARE(bar->hint()->toolTip(), QStringLiteral("demo-web · /home/demo/projects/shop"));
+        QVERIFY(bar->button(SessionBar::Pause)->isEnabled());
+        QVERIFY(!bar->button(SessionBar::Resume)->isEnabled());
+        QVERIFY(bar->button(SessionBar::AddAgent)->isEnabled());
+        QCOMPARE(TourKeys::sessionBar.widget(), bar);
+        QCOMPARE(TourKeys::tabs.widget(), centre.tabStrip());
+        // Two agents work, one idles, none is approved.
+        const QList<GlassDropdownItem> &items = bar->releaseMenu()->items();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0].label, QStringLiteral("Release all approved  (0)"));
+        QVERIFY(!items[0].enabled);
+        QVERIFY(items[1].enabled);
+        // The "···" menu holds the session list's entries for this session.
+        QStringList menu, expected;
+        for (const GlassDropdownItem &i : bar->moreMenu()->items())
+            menu.append(i.label);
+        for (const GlassDropdownItem &i : sessionMenuItems(bar, &app(), *app().state()->session()))
+            expected.append(i.label);
+        QVERIFY(!menu.isEmpty());
+        QCOMPARE(menu, expected);
+        QCOMPARE(bar->moreMenu()->toolTip(), QStringLiteral("More"));
+    }
+
+    void archivedSession()
+    {
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
+            QJsonObject s = e.value(QStringLiteral("session")).toObject();
+            s.insert(QStringLiteral("status"), QStringLiteral("archived"));
+            e.insert(QStringLiteral("session"), s);
+            e.insert(QStringLiteral("awaitingHuman"), true);
+            e.insert(QStringLiteral("humanGate"), false);
+            e.insert(QStringLiteral("confine"), false);
+        })));
+        SessionCentre centre(&app());
+        SessionBar *bar = centre.bar();
+        QCOMPARE(bar->statusBadge()->text(), QStringLiteral("archived"));
+        QCOMPARE(bar->statusBadge()->color(), StatusColor::grey());
+        QCOMPARE(bar->gateBadge()->text(), QStringLiteral("human gate off"));
+        QCOMPARE(bar->gateBadge()->color(), StatusColor::grey());
+        QCOMPARE(bar->sandboxBadge()->color(), StatusColor::red());
+        QVERIFY(!bar->button(SessionBar::Pause)->isEnabled());
+        QVERIFY(!bar->button(SessionBar::Resume)->isEnabled());
+        QVERIFY(!bar->button(SessionBar::AddAgent)->isEnabled());
+        QVERIFY(bar->button(SessionBar::Qa)->isEnabled());
+        // Awaiting the person still raises its banner.
+        QCOMPARE(centre.banners()->views().first()->kind(), centre::BannerKind::AwaitingHuman);
+    }
+
+    void stripFollowsStateAndTab()
+    {
+        SessionCentre centre(&app());
+        centre.resize(1300, 760);
+        centre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&centre));
+        TabStripRow *row = centre.tabStrip()->row();
+        QCOMPARE(row->tabs().size(), 10);
+        QCOMPARE(row->selectedIndex(), 0);
+        const centre::BadgeInputs inputs{app().changesCount(), int(app().terminals().size())};
+        for (const TabStripRow::Tab &t : row->tabs())
+            QCOMPARE(t.badge, centre::tabBadge(t.id, *app().state(), inputs));
+        QCOMPARE(row->tabs()[1].badge, QStringLiteral("1!"));
+        QCOMPARE(row->tabs()[8].label, QStringLiteral("Locks"));
+
+        // An identical push changes nothing on screen and keeps the tab's view.
+        const int layouts = row->layoutCount();
+        const int builds = centre.viewBuilds();
+        QWidget *view = centre.tabView();
+        const quint64 before = app().revisions().state;
+        QVERIFY(m_backend.pushState());
+        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QCOMPARE(row->layoutCount(), layouts);
+        QCOMPARE(centre.viewBuilds(), builds);
+        QCOMPARE(centre.tabView(), view);
+
+        // A tap selects the tab; its view is built afresh and names the tab until it lands.
+        clickTab(centre, QStringLiteral("knowledge"));
+        QCOMPARE(app().tab(), QStringLiteral("knowledge"));
+        QCOMPARE(row->selectedIndex(), 7);
+        QCOMPARE(centre.viewTab(), QStringLiteral("knowledge"));
+        QCOMPARE(centre.viewBuilds(), builds + 1);
+        auto *note = qobject_cast<EmptyNote *>(centre.tabView());
+        QVERIFY(note);
+        QCOMPARE(note->label()->text(), QStringLiteral("Knowledge is not built yet"));
+    }
+
+    void everyTabNamesItself_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("chat") << "chat" << "Chat is not built yet";
+        QTest::newRow("activity") << "activity" << "Activity is not built yet";
+        QTest::newRow("changes") << "changes" << "Changes is not built yet";
+        QTest::newRow("agents") << "agents" << "Agents is not built yet";
+        QTest::newRow("plan") << "plan" << "Plan is not built yet";
+        QTest::newRow("reviews") << "reviews" << "Reviews is not built yet";
+        QTest::newRow("files") << "files" << "Locks is not built yet";
+        QTest::newRow("stats") << "stats" << "Usage is not built yet";
+        QTest::newRow("unknown id shows the chat") << "bogus" << "Chat is not built yet";
+    }
+    void everyTabNamesItself()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, note);
+        SessionCentre centre(&app());
+        app().setTab(tab);
+        QCOMPARE(centre.viewTab(), centre::shownTab(tab));
+        QCOMPARE(centre.tabStrip()->row()->selectedIndex(), centre::tabIndex(tab));
+        auto *n = qobject_cast<EmptyNote *>(centre.tabView());
+        QVERIFY(n);
+        QCOMPARE(n->label()->text(), note);
+    }
+
+    void terminalTabShowsTheTerminals()
+    {
+        SessionCentre centre(&app());
+        app().setTab(QStringLiteral("terminal"));
+        QVERIFY(qobject_cast<TerminalPanel *>(centre.tabView()));
+        // The terminal count reaches the strip's pill.
+        app().openTerminal();
+        QTRY_COMPARE(centre.tabStrip()->row()->tabs()[3].badge, QStringLiteral("1"));
+        app().closeTerminal(0);
+        QTRY_COMPARE(centre.tabStrip()->row()->tabs()[3].badge, QString());
+    }
+
+    void approvalsBannerLeavesOnActivity()
+    {
+        SessionCentre centre(&app());
+        QCOMPARE(centre.banners()->views().size(), 1);
+        BannerView *b = centre.banners()->views().first();
+        QCOMPARE(b->kind(), centre::BannerKind::Approvals);
+        QCOMPARE(b->titleLabel()->text(), QStringLiteral("✋ 1 step waiting for your approval"));
+        QCOMPARE(b->textLabel()->text(), QStringLiteral("Linus: Run the database migration"));
+        QCOMPARE(b->buttons().size(), 1);
+        b->buttons().first()->click();
+        QCOMPARE(app().tab(), QStringLiteral("activity"));
+        QVERIFY(centre.banners()->views().isEmpty());
+        QVERIFY(!centre.banners()->isVisibleTo(&centre));
+    }
+
+    void bannersKeepTheirWidgets()
+    {
+        SessionCentre centre(&app());
+        BannerView *approvals = centre.banners()->views().first();
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
+            e.insert(QStringLiteral("qaMode"), true);
+            e.insert(QStringLiteral("awaitingHuman"), true);
+        })));
+        const QList<BannerView *> views = centre.banners()->views();
+        QCOMPARE(views.size(), 3);
+        QCOMPARE(views[0]->kind(), centre::BannerKind::AwaitingHuman);
+        QCOMPARE(views[1]->kind(), centre::BannerKind::QaMode);
+        QCOMPARE(views[2], approvals);
+        QCOMPARE(centre.bar()->statusBadge()->text(), QStringLiteral("waiting for you"));
+        QCOMPARE(centre.bar()->button(SessionBar::Qa)->text(), QStringLiteral("End Q&A"));
+    }
+
+    void humanGateSendsOppositeWithoutAsking()
+    {
+        SessionCentre centre(&app());
+        QTest::mouseClick(centre.bar()->gateBadge(), Qt::LeftButton);
+        QVERIFY(!openConfirm());
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/session/human-gate")).size(), 1, waitMs);
+        const QJsonObject body = bodiesOf(m_backend, QStringLiteral("/api/session/human-gate")).first();
+        QCOMPARE(body.value(QStringLiteral("session_id")).toString(), QStringLiteral("demo-web"));
+        QCOMPARE(body.value(QStringLiteral("enabled")), QJsonValue(false));
+    }
+
+    void sandboxOffAsksFirst_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("declined") << false;
+    }
+    void sandboxOffAsksFirst()
+    {
+        QFETCH(bool, confirm);
+        SessionCentre centre(&app());
+        centre.show();
+        QTest::mouseClick(centre.bar()->sandboxBadge(), Qt::LeftButton);
+        ConfirmDialog *d = openConfirm();
+        QVERIFY(d);
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/session/confine")).isEmpty());
+        (confirm ? d->confirmButton : d->cancelButton)->click();
+        if (confirm) {
+            QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/session/confine")).size(), 1, waitMs);
+            const QJsonObject body = bodiesOf(m_backend, QStringLiteral("/api/session/confine")).first();
+            QCOMPARE(body.value(QStringLiteral("enabled")), QJsonValue(false));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_h->toasts.isEmpty(), waitMs);
+        } else {
+            // Give a stray request the time to arrive before checking none did.
+            QVERIFY(m_backend.pushState());
+            QTest::qWait(50);
+            QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/session/confine")).isEmpty());
+        }
+    }
+
+    void sandboxOnSendsAtOnce()
+    {
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
+            e.insert(QStringLiteral("confine"), false);
+        })));
+        SessionCentre centre(&app());
+        QCOMPARE(centre.bar()->sandboxBadge()->text(), QStringLiteral("project sandbox off"));
+        QTest::mouseClick(centre.bar()->sandboxBadge(), Qt::LeftButton);
+        QVERIFY(!openConfirm());
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/session/confine")).size(), 1, waitMs);
+        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/session/confine")).first().value(QStringLiteral("enabled")),
+                 QJsonValue(true));
+    }
+
+    void pauseAsksThenPosts()
+    {
+        SessionCentre centre(&app());
+        centre.show();
+        centre.bar()->button(SessionBar::Pause)->click();
+        ConfirmDialog *d = openConfirm();
+        QVERIFY(d);
+        QCOMPARE(d->confirmButton->text(), QStringLiteral("Pause all"));
+        d->confirmButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/session/control")).size(), 1, waitMs);
+        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/session/control")).first(),
+                 (QJsonObject{{QStringLiteral("session_id"), QStringLiteral("demo-web")},
+                              {QStringLiteral("action"), QStringLiteral("pause")}}));
+    }
+
+    void qaModeOnAsksOffDoesNot()
+    {
+        SessionCentre centre(&app());
+        centre.show();
+        centre.bar()->button(SessionBar::Qa)->click();
+        ConfirmDialog *d = openConfirm();
+        QVERIFY(d);
+        QCOMPARE(d->confirmButton->text(), QStringLiteral("Start Q&A"));
+        d->confirmButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/session/qa")).size(), 1, waitMs);
+        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/session/qa")).first().value(QStringLiteral("enabled")),
+                 QJsonValue(true));
+
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
+            e.insert(QStringLiteral("qaMode"), true);
+        })));
+        BannerView *qa = centre.banners()->views().first();
+        QCOMPARE(qa->kind(), centre::BannerKind::QaMode);
+        qa->buttons().first()->click();
+        QVERIFY(!openConfirm());
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/session/qa")).size(), 2, waitMs);
+        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/session/qa")).last().value(QStringLiteral("enabled")),
+                 QJsonValue(false));
+    }
+
+    void restartBrokerBanner()
+    {
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
+            e.insert(QStringLiteral("brokerMissing"), QJsonArray{QStringLiteral("qa")});
+        })));
+        SessionCentre centre(&app());
+        centre.show();
+        BannerView *b = centre.banners()->views().first();
+        QCOMPARE(b->kind(), centre::BannerKind::BrokerOutdated);
+        b->buttons().first()->click();
+        ConfirmDialog *d = openConfirm();
+        QVERIFY(d);
+        d->confirmButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/broker/restart")).size(), 1, waitMs);
+    }
+
+    void unbuiltCallsSaySo_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("add agent") << 0 << "Add agent is not built yet";
+        QTest::newRow("release") << 1 << "Release is not built yet";
+        QTest::newRow("send back") << 2 << "Send back for revision is not built yet";
+        QTest::newRow("approve and release") << 3 << "Release is not built yet";
+    }
+    void unbuiltCallsSaySo()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, toast);
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
+            e.insert(QStringLiteral("awaitingHuman"), true);
+        })));
+        SessionCentre centre(&app());
+        centre.resize(1300, 760);
+        centre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&centre));
+        BannerView *awaiting = centre.banners()->views().first();
+        switch (which) {
+        case 0:
+            centre.bar()->button(SessionBar::AddAgent)->click();
+            break;
+        case 1: {
+            DropdownMenu *menu = centre.bar()->releaseMenu()->showDropdown();
+            QVERIFY(menu);
+            // Two agents are busy: the second entry is enabled.
+            const auto entries = menu->findChildren<GlassDropdownItemWidget *>();
+            QCOMPARE(entries.size(), 2);
+            QVERIFY(entries[1]->item().enabled);
+            QTest::mouseClick(entries[1], Qt::LeftButton);
+            break;
+        }
+        case 2:
+            awaiting->buttons()[0]->click();
+            break;
+        case 3:
+            awaiting->buttons()[1]->click();
+            break;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_h->toasts, QStringList{toast}, waitMs);
+    }
+
+    void iconsHaveTheirGlyphs_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *n : {"pause", "play_arrow", "play_circle", "pan_tool", "person_add", "outbox", "expand_more",
+                              "more"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void iconsHaveTheirGlyphs()
+    {
+        QFETCH(QString, name);
+        QVERIFY(Icons::exists(name));
+        const QChar glyph = TourIcons::glyph(name);
+        if (!glyph.isNull())
+            QVERIFY(QRawFont::fromFont(TourIcons::font(24)).supportsCharacter(glyph));
+        // Drawn, not blank.
+        const QImage img = Icons::pixmap(name, StatusColor::blue(), 24).toImage();
+        int inked = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                inked += qAlpha(img.pixel(x, y)) > 0 ? 1 : 0;
+        QVERIFY(inked > 20);
+    }
+
+    void followsLanguage()
+    {
+        SessionCentre centre(&app());
+        app().setLang(QStringLiteral("zh"));
+        QVERIFY(centre.tabStrip()->row()->tabs()[0].label != QLatin1String("Chat"));
+        QCOMPARE(centre.tabStrip()->row()->tabs()[0].label, ::tr(QStringLiteral("Chat")));
+        QCOMPARE(centre.bar()->gateBadge()->text(), ::tr(QStringLiteral("human gate on")));
+        auto *note = qobject_cast<EmptyNote *>(centre.tabView());
+        QVERIFY(note);
+        QCOMPARE(note->label()->text(), CentreActionsText());
+        app().setLang(QStringLiteral("en"));
+        QCOMPARE(centre.tabStrip()->row()->tabs()[0].label, QStringLiteral("Chat"));
+    }
+
+private:
+    static QString CentreActionsText()
+    {
+        return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(QStringLiteral("Chat"))}});
+    }
+};
+
+QTEST_MAIN(TestSessionCentre)
+#include "tst_session_centre.moc"

@@ -1,0 +1,380 @@
+// The session list, the session menu and the picker against the test backend: grouping,
+// empty notes, every menu entry's request and confirmation, the export's download and the
+// picker's search and Enter.
+#include "shell_harness.h"
+
+#include "core/text/i18n.h"
+#include "ui/kit/dialogs.h"
+#include "ui/shell/session_list.h"
+#include "ui/shell/shell.h"
+#include "ui/shell/shell_services.h"
+#include "ui/kit/widgets.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+namespace {
+std::unique_ptr<Shell> showShell(AppController *app)
+{
+    auto shell = std::make_unique<Shell>(app);
+    shell->resize(1400, 860);
+    shell->show();
+    if (!QTest::qWaitForWindowExposed(shell.get()))
+        return nullptr;
+    return shell;
+}
+
+int rowOf(const SessionList *list, const QString &id)
+{
+    for (int i = 0; i < list->sessionModel()->rowCount(); ++i)
+        if (!list->sessionModel()->row(i).heading && list->sessionModel()->row(i).session.id() == id)
+            return i;
+    return -1;
+}
+
+ConfirmDialog *openConfirm()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ConfirmDialog *>(w); d && d->isVisible() && !d->finished())
+            return d;
+    return nullptr;
+}
+
+GlassDropdownItemWidget *entry(DropdownMenu *menu, const QString &label)
+{
+    for (auto *row : menu->rows())
+        if (row->item().label == label)
+            return row;
+    return nullptr;
+}
+
+// A model of six sessions in mixed states; "s-active-new" is selected.
+QJsonObject sixSessions()
+{
+    return jsonObject(R"({"selected":"s-active-new","brokerAlive":true,"sessions":[
+        {"session":{"id":"s-archived","name":"Old","status":"archived","last_active_at":500}},
+        {"session":{"id":"s-odd","name":"Odd","status":"stopped","last_active_at":900}},
+        {"session":{"id":"s-paused","name":"Paused one","status":"paused","project_dir":"/p/paused"}},
+        {"session":{"id":"s-nostatus","name":"","created_at":300}},
+        {"session":{"id":"s-active-old","name":"Older","status":"active","last_active_at":200}},
+        {"session":{"id":"s-active-new","name":"Newest","status":"active","last_active_at":400}}]})");
+}
+
+QJsonArray posts(TestBackend &b, const QString &path)
+{
+    QJsonArray out;
+    for (const QJsonValue &v : b.requestLog(path))
+        if (v.toObject().value(QStringLiteral("method")).toString() == QStringLiteral("POST"))
+            out.append(v);
+    return out;
+}
+} // namespace
+
+class TestSessionList : public QObject {
+    Q_OBJECT
+
+    TestBackend m_backend;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+    }
+
+    void init()
+    {
+        QVERIFY(m_backend.reset());
+        setAppLang(QStringLiteral("en"));
+        ShellServices::setSaveChooser({});
+    }
+
+    void cleanup()
+    {
+        while (ConfirmDialog *d = openConfirm())
+            d->finish(QDialog::Rejected);
+    }
+
+    void groupsAndOrder()
+    {
+        QVERIFY(m_backend.loadState(sixSessions()));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        waitForSessions(*h.app, 6);
+        auto shell = showShell(h.app.get());
+        QVERIFY(shell);
+        SessionListModel *model = shell->leftPane()->sessionList()->sessionModel();
+        QStringList shape;
+        for (int i = 0; i < model->rowCount(); ++i)
+            shape.append(model->data(model->index(i), Qt::DisplayRole).toString());
+        QCOMPARE(shape, (QStringList{"active", "Newest", "s-nostatus", "Older", "paused", "Paused one", "archived",
+                                     "Old", "stopped", "Odd"}));
+        const int selected = rowOf(shell->leftPane()->sessionList(), QStringLiteral("s-active-new"));
+        QVERIFY(model->data(model->index(selected), SessionListModel::SelectedRole).toBool());
+        QCOMPARE(model->data(model->index(rowOf(shell->leftPane()->sessionList(), QStringLiteral("s-paused"))),
+                             Qt::ToolTipRole)
+                     .toString(),
+                 QStringLiteral("s-paused\n/p/paused"));
+        // The group heading is the status word passed through the translation.
+        setAppLang(QStringLiteral("zh"));
+        QCOMPARE(model->data(model->index(0), Qt::DisplayRole).toString(), ::tr(QStringLiteral("active")));
+    }
+
+    void emptyNotes_data()
+    {
+        QTest::addColumn<bool>("brokerAlive");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("broker alive") << true << "No sessions yet — use + to start a team.";
+        QTest::newRow("broker down") << false << "Broker is not running.";
+    }
+
+    void emptyNotes()
+    {
+        QFETCH(bool, brokerAlive);
+        QFETCH(QString, note);
+        QJsonObject model{{"selected", QJsonValue()}, {"brokerAlive", brokerAlive}, {"sessions", QJsonArray()}};
+        QVERIFY(m_backend.loadState(model));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        auto shell = showShell(h.app.get());
+        QVERIFY(shell);
+        auto *empty = qobject_cast<EmptyNote *>(shell->leftPane()->emptyNote());
+        QVERIFY(empty);
+        QCOMPARE(empty->label()->text(), note);
+        QVERIFY(!shell->leftPane()->sessionList()->isVisible());
+    }
+
+    void menuEntries_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("answer");  // "", "yes" or "no"
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("pause confirmed") << "s-active-old" << "Pause" << "yes" << "/api/session/control"
+                                         << R"({"session_id":"s-active-old","action":"pause"})";
+        QTest::newRow("pause declined") << "s-active-old" << "Pause" << "no" << "/api/session/control" << "";
+        QTest::newRow("resume without asking") << "s-paused" << "Resume" << "" << "/api/session/control"
+                                               << R"({"session_id":"s-paused","action":"resume"})";
+        QTest::newRow("relaunch") << "s-archived" << "Relaunch disconnected agents" << "yes" << "/api/session/relaunch"
+                                  << R"({"session_id":"s-archived"})";
+        QTest::newRow("archive") << "s-paused" << "Archive" << "yes" << "/api/session/archive"
+                                 << R"({"session_id":"s-paused"})";
+        QTest::newRow("end") << "s-odd" << "End session" << "yes" << "/api/session/end" << R"({"session_id":"s-odd"})";
+        QTest::newRow("open selects") << "s-paused" << "Open" << "" << "/api/session" << R"({"session_id":"s-paused"})";
+    }
+
+    void menuEntries()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, label);
+        QFETCH(QString, answer);
+        QFETCH(QString, path);
+        QFETCH(QString, body);
+        QVERIFY(m_backend.loadState(sixSessions()));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        waitForSessions(*h.app, 6);
+        auto shell = showShell(h.app.get());
+        QVERIFY(shell);
+        SessionList *list = shell->leftPane()->sessionList();
+        QVERIFY(m_backend.clearLog());
+        QSignalSpy toasts(h.app.get(), &AppController::toastRequested);
+        DropdownMenu *menu = list->openMenu(rowOf(list, session));
+        QVERIFY(menu);
+        GlassDropdownItemWidget *row = entry(menu, label);
+        QVERIFY(row);
+        QVERIFY(row->item().enabled);
+        QTest::mouseClick(row, Qt::LeftButton);
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(openConfirm());
+            ConfirmDialog *d = openConfirm();
+            QVERIFY(d->findChild<QLabel *>() != nullptr);
+            if (answer == QLatin1String("yes"))
+                QTest::mouseClick(d->confirmButton, Qt::LeftButton);
+            else
+                QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+        }
+        if (body.isEmpty()) {
+            QTest::qWait(200);
+            QCOMPARE(posts(m_backend, path).size(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(posts(m_backend, path).size(), 1, shellWaitMs);
+        QCOMPARE(posts(m_backend, path).at(0).toObject().value(QStringLiteral("body")).toObject(), jsonObject(qPrintable(body)));
+        if (path != QLatin1String("/api/session")) {
+            // The test backend does not know these endpoints: the failure toast names the label.
+            QTRY_VERIFY(!toasts.isEmpty());
+            const auto t = toasts.last().at(0).value<ToastRequest>();
+            QVERIFY2(t.text.contains(QStringLiteral(" failed: ")), qPrintable(t.text));
+        }
+    }
+
+    void deleteWaitsForTheTypedId()
+    {
+        QVERIFY(m_backend.loadState(sixSessions()));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        waitForSessions(*h.app, 6);
+        auto shell = showShell(h.app.get());
+        QVERIFY(shell);
+        SessionList *list = shell->leftPane()->sessionList();
+        QVERIFY(m_backend.clearLog());
+        DropdownMenu *menu = list->openMenu(rowOf(list, QStringLiteral("s-nostatus")));
+        QTest::mouseClick(entry(menu, QStringLiteral("Delete…")), Qt::LeftButton);
+        QTRY_VERIFY(openConfirm());
+        ConfirmDialog *d = openConfirm();
+        QVERIFY(d->typeField);
+        QVERIFY(!d->confirmButton->isEnabled());
+        d->typeField->setText(QStringLiteral("s-nostat"));
+        QVERIFY(!d->confirmButton->isEnabled());
+        d->typeField->setText(QStringLiteral("  s-nostatus "));
+        QVERIFY(d->confirmButton->isEnabled());
+        QTest::mouseClick(d->confirmButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(posts(m_backend, QStringLiteral("/api/session/delete")).size(), 1, shellWaitMs);
+        QCOMPARE(posts(m_backend, QStringLiteral("/api/session/delete")).at(0).toObject().value(QStringLiteral("body")).toObject(),
+                 jsonObject(R"({"session_id":"s-nostatus","confirm":"s-nostatus"})"));
+    }
+
+    void disabledEntriesDoNothing()
+    {
+        QVERIFY(m_backend.loadState(sixSessions()));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        waitForSessions(*h.app, 6);
+        auto shell = showShell(h.app.get());
+        QVERIFY(shell);
+        SessionList *list = shell->leftPane()->sessionList();
+        DropdownMenu *menu = list->openMenu(rowOf(list, QStringLiteral("s-active-new")));
+        QVERIFY(!entry(menu, QStringLiteral("Open"))->item().enabled);
+        QVERIFY(!entry(menu, QStringLiteral("Resume"))->item().enabled);
+        QVERIFY(entry(menu, QStringLiteral("Pause"))->item().enabled);
+        QVERIFY(m_backend.clearLog());
+        QTest::mouseClick(entry(menu, QStringLiteral("Resume")), Qt::LeftButton);
+        QTest::qWait(150);
+        QCOMPARE(posts(m_backend, QStringLiteral("/api/session/control")).size(), 0);
+    }
+
+    void exportIsDownloadedAndSaved()
+    {
+        TestBackend secured(QStringLiteral("s3cret-token"));
+        QVERIFY2(secured.start(), qPrintable(secured.errorString()));
+        BackendFault answer;
+        answer.path = QStringLiteral("/api/session/export");
+        answer.status = 200;
+        answer.body = R"({"session":{"id":"demo-web"},"messages":[1,2,3]})";
+        QVERIFY(secured.setFault(answer));
+        ShellHarness h(secured.url().toString(), secured.token());
+        h.connect();
+        auto shell = showShell(h.app.get());
+        QVERIFY(shell);
+        const QString target = h.dir.filePath(QStringLiteral("export.json"));
+        QString suggested;
+        ShellServices::setSaveChooser([&](QWidget *, const QString &, const QString &name,
+                                          std::function<void(const std::optional<QString> &)> done) {
+            suggested = name;
+            done(target);
+        });
+        QSignalSpy toasts(h.app.get(), &AppController::toastRequested);
+        SessionList *list = shell->leftPane()->sessionList();
+        DropdownMenu *menu = list->openMenu(rowOf(list, QStringLiteral("demo-web")));
+        QTest::mouseClick(entry(menu, QStringLiteral("Export JSON")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target), shellWaitMs);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), answer.body);
+        QCOMPARE(suggested, QStringLiteral("demo-web.json"));
+        const QJsonArray log = secured.requestLog(QStringLiteral("/api/session/export"));
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.at(0).toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
+                 QStringLiteral("Bearer s3cret-token"));
+        QTRY_VERIFY(!toasts.isEmpty());
+        QCOMPARE(toasts.last().at(0).value<ToastRequest>().kind, ToastKind::Ok);
+        QVERIFY(!toasts.last().at(0).value<ToastRequest>().text.contains(QStringLiteral("s3cret")));
+    }
+
+    void exportFailureIsReported()
+    {
+        BackendFault answer;
+        answer.path = QStringLiteral("/api/session/export");
+        answer.status = 500;
+        answer.body = R"({"ok":false,"error":"no such session"})";
+        QVERIFY(m_backend.setFault(answer));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        auto shell = showShell(h.app.get());
+        QVERIFY(shell);
+        bool asked = false;
+        ShellServices::setSaveChooser([&](QWidget *, const QString &, const QString &,
+                                          std::function<void(const std::optional<QString> &)> done) {
+            asked = true;
+            done(std::nullopt);
+        });
+        QSignalSpy toasts(h.app.get(), &AppController::toastRequested);
+        SessionList *list = shell->leftPane()->sessionList();
+        QTest::mouseClick(entry(list->openMenu(rowOf(list, QStringLiteral("demo-web"))), QStringLiteral("Export JSON")),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), shellWaitMs);
+        const auto t = toasts.last().at(0).value<ToastRequest>();
+        QCOMPARE(t.kind, ToastKind::Error);
+        QVERIFY2(t.text.startsWith(QStringLiteral("Export JSON failed: ")), qPrintable(t.text));
+        QVERIFY(!asked);
+    }
+
+    void pickerSearchAndEnter()
+    {
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        auto shell = showShell(h.app.get());
+        QVERIFY(shell);
+        QVERIFY(m_backend.clearLog());
+        SessionPicker *picker = sessionPicker(shell.get(), h.app.get());
+        QVERIFY(picker);
+        QVERIFY(picker->searchField()->hasFocus() || QApplication::focusWidget() == picker->searchField()
+                || !QApplication::activeWindow());
+        QTest::keyClicks(picker->searchField(), QStringLiteral("zzz"));
+        QCOMPARE(picker->pickerModel()->shown().size(), 0);
+        QTest::keyClick(picker->searchField(), Qt::Key_Return);
+        QVERIFY(picker->isVisible());
+        QCOMPARE(posts(m_backend, QStringLiteral("/api/session")).size(), 0);
+        picker->searchField()->clear();
+        QTest::keyClicks(picker->searchField(), QStringLiteral("HEAT"));
+        QCOMPARE(picker->pickerModel()->shown().size(), 1);
+        QPointer<SessionPicker> guard(picker);
+        QTest::keyClick(picker->searchField(), Qt::Key_Return);
+        QTRY_VERIFY(!guard);
+        QTRY_COMPARE_WITH_TIMEOUT(posts(m_backend, QStringLiteral("/api/session")).size(), 1, shellWaitMs);
+        QCOMPARE(posts(m_backend, QStringLiteral("/api/session")).at(0).toObject().value(QStringLiteral("body")).toObject(),
+                 jsonObject(R"({"session_id":"demo-paper"})"));
+    }
+
+    void pickerKeepsTheListItOpenedWith()
+    {
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        auto shell = showShell(h.app.get());
+        QVERIFY(shell);
+        SessionPicker *picker = sessionPicker(shell.get(), h.app.get());
+        QCOMPARE(picker->pickerModel()->shown().size(), 2);
+        QCOMPARE(picker->pickerModel()->selected(), std::optional<QString>(QStringLiteral("demo-web")));
+        QVERIFY(m_backend.loadState(sixSessions()));
+        waitForSessions(*h.app, 6);
+        QCOMPARE(picker->pickerModel()->shown().size(), 2);
+        // Escape closes it.
+        QPointer<SessionPicker> guard(picker);
+        QTest::keyClick(picker->searchField(), Qt::Key_Escape);
+        QTRY_VERIFY(!guard);
+    }
+
+    void pickerNeedsAState()
+    {
+        ShellHarness h(m_backend.url().toString());
+        QWidget host;
+        QVERIFY(!sessionPicker(&host, h.app.get()));
+    }
+};
+
+QTEST_MAIN(TestSessionList)
+#include "tst_session_list.moc"

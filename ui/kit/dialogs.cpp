@@ -1,0 +1,505 @@
+#include "ui/kit/dialogs.h"
+
+#include "core/text/i18n.h"
+#include "ui/kit/dropdown.h"
+#include "ui/kit/shadow.h"
+#include "ui/kit/style.h"
+#include "ui/kit/widgets.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <exception>
+
+namespace {
+
+constexpr int kShadowMargin = 18;
+constexpr int kPad = 24;
+
+// Covers the parent window while a dialog is open: dims it and takes its clicks and keys.
+class DialogBarrier : public QWidget {
+public:
+  DialogBarrier(QWidget *layer, KitDialog *dialog) : QWidget(layer), m_dialog(dialog) {
+    setGeometry(layer->rect());
+    setFocusPolicy(Qt::StrongFocus);
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.fillRect(rect(), theme().barrier);
+  }
+  void mousePressEvent(QMouseEvent *e) override {
+    e->accept();
+    if (!m_dialog)
+      return;
+    if (m_dialog->onOutsideClick) {
+      m_dialog->onOutsideClick();
+    } else {
+      m_dialog->raise();
+      m_dialog->activateWindow();
+    }
+  }
+  void keyPressEvent(QKeyEvent *e) override { e->accept(); }
+
+private:
+  QPointer<KitDialog> m_dialog;
+};
+
+class HintText : public QLabel {
+public:
+  HintText(const QString &text, double size, QWidget *parent, bool error = false)
+      : QLabel(text, parent), m_size(size), m_error(error) {
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    restyle();
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
+  }
+
+private:
+  void restyle() {
+    setFont(uiFont(m_size));
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, m_error ? theme().error : theme().hint);
+    setPalette(p);
+  }
+  double m_size;
+  bool m_error;
+};
+
+class TitleText : public QLabel {
+public:
+  TitleText(const QString &text, double size, QWidget *parent) : QLabel(text, parent), m_size(size) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    restyle();
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
+  }
+
+private:
+  void restyle() {
+    setFont(AppFonts::title(m_size));
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, theme().text);
+    setPalette(p);
+  }
+  double m_size;
+};
+
+class BodyText : public QLabel {
+public:
+  BodyText(const QString &text, QWidget *parent) : QLabel(text, parent) {
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    restyle();
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
+  }
+
+private:
+  void restyle() {
+    setFont(uiFont(13.5));
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, theme().text);
+    setPalette(p);
+  }
+};
+
+// The form's body: as tall as its content up to a limit, scrolling beyond it.
+class FormScroll : public QScrollArea {
+public:
+  FormScroll(int maxHeight, int width, QWidget *parent) : QScrollArea(parent), m_max(maxHeight), m_width(width) {}
+  QSize sizeHint() const override {
+    const QWidget *w = widget();
+    if (!w)
+      return QScrollArea::sizeHint();
+    int h = w->hasHeightForWidth() ? w->heightForWidth(m_width) : w->sizeHint().height();
+    h = std::max(h, w->minimumSizeHint().height());
+    return QSize(m_width, std::min(h + 2, m_max));
+  }
+  QSize minimumSizeHint() const override { return QSize(100, sizeHint().height()); }
+
+private:
+  int m_max, m_width;
+};
+
+} // namespace
+
+// The title row moves the frameless window when dragged.
+class DialogTitleRow : public QWidget {
+public:
+  explicit DialogTitleRow(QWidget *parent) : QWidget(parent) {}
+
+protected:
+  void mousePressEvent(QMouseEvent *e) override {
+    if (e->button() == Qt::LeftButton && window()->windowHandle())
+      window()->windowHandle()->startSystemMove();
+  }
+};
+
+// ---- frame -----------------------------------------------------------------------------
+
+KitDialog::KitDialog(QWidget *context, const QString &title, const std::optional<QString> &sub, int width,
+                     bool titleSize19)
+    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(kShadowMargin + kPad, kShadowMargin + 18, kShadowMargin + kPad, kShadowMargin + 16);
+  outer->setSpacing(0);
+
+  auto *titleRow = new DialogTitleRow(this);
+  auto *titleLayout = new QHBoxLayout(titleRow);
+  titleLayout->setContentsMargins(0, 0, 0, 0);
+  auto *titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  titles->addWidget(new TitleText(title, titleSize19 ? 19 : 17, titleRow));
+  if (sub)
+    titles->addWidget(new HintText(*sub, 12, titleRow));
+  titleLayout->addLayout(titles, 1);
+  m_close = new AppButton(QString(), [] { return AppButtons::text(theme().hint); }, titleRow);
+  m_close->setIconName(QStringLiteral("close"));
+  m_close->setFixedSize(32, 32);
+  m_close->setToolTip(::tr(QStringLiteral("Close")));
+  titleLayout->addWidget(m_close, 0, Qt::AlignTop);
+  m_close->setVisible(titleSize19);
+  outer->addWidget(titleRow);
+  outer->addSpacing(14);
+
+  auto *bodyBox = new QWidget(this);
+  bodyBox->setFixedWidth(width);
+  m_body = new QVBoxLayout(bodyBox);
+  m_body->setContentsMargins(0, 0, 0, 0);
+  m_body->setSpacing(0);
+  outer->addWidget(bodyBox, 1);
+  outer->addSpacing(18);
+
+  m_buttons = new QWidget(this);
+  auto *br = new QHBoxLayout(m_buttons);
+  br->setContentsMargins(0, 0, 0, 0);
+  br->setSpacing(8);
+  br->addStretch(1);
+  outer->addWidget(m_buttons);
+
+  connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
+
+  if (QWidget *win = parentWidget()) {
+    OverlayLayer *layer = OverlayLayer::of(win);
+    auto *barrier = new DialogBarrier(layer, this);
+    m_barrier = barrier;
+    layer->addEntry(barrier, true);
+    barrier->setFocus();
+  }
+}
+
+KitDialog::~KitDialog() {
+  if (m_barrier)
+    delete m_barrier.data();
+}
+
+void KitDialog::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  resize(sizeHint());
+  if (QWidget *p = parentWidget()) {
+    const QRect g = p->window()->geometry();
+    move(g.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+void KitDialog::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+  paintSoftShadow(p, card, 12, 16, QPointF(0, 6), withAlpha(theme().shadow, themeIsDark() ? 0.35 : 0.22));
+  p.setPen(QPen(withAlpha(theme().accent, 0.55), 0.8));
+  p.setBrush(theme().surface);
+  p.drawRoundedRect(card.adjusted(0.4, 0.4, -0.4, -0.4), 12, 12);
+}
+
+void KitDialog::reject() {
+  if (m_onEscape)
+    m_onEscape();
+  else
+    finish(QDialog::Rejected);
+}
+
+bool KitDialog::eventFilter(QObject *o, QEvent *e) { return QDialog::eventFilter(o, e); }
+
+void KitDialog::finish(int result) {
+  if (m_finished)
+    return;
+  m_finished = true;
+  // The barrier may be the very widget whose click closes the dialog: let it finish first.
+  if (m_barrier) {
+    m_barrier->hide();
+    m_barrier->deleteLater();
+  }
+  QDialog::done(result);
+  Q_EMIT closedWith(result);
+  deleteLater();
+}
+
+// ---- form ------------------------------------------------------------------------------
+
+QString formErrorText(const QString &thrown) {
+  QString s = thrown;
+  const qsizetype i = s.indexOf(QLatin1String("Exception: "));
+  if (i >= 0)
+    s.remove(i, 11);
+  return ::tr(s);
+}
+
+void FormReply::accept() const {
+  if (m_dialog)
+    m_dialog->settle(m_token, true, {});
+}
+
+void FormReply::reject(const QString &error) const {
+  if (m_dialog)
+    m_dialog->settle(m_token, false, error);
+}
+
+bool FormReply::stillOpen() const { return m_dialog && !m_dialog->finished(); }
+
+FormDialog::FormDialog(QWidget *context, const QString &submitLabel, const QString &title, const FormOptions &opts)
+    : KitDialog(context, ::tr(title), opts.sub, opts.wide ? 760 : 520, true), m_opts(opts) {
+  auto *row = static_cast<QHBoxLayout *>(buttonRow()->layout());
+  if (opts.showCancel) {
+    m_cancel = new AppButton(::tr(opts.cancelLabel), [] { return AppButtons::themeText(); }, buttonRow());
+    row->addWidget(m_cancel);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
+  }
+  const bool danger = opts.danger;
+  m_submit = new AppButton(::tr(submitLabel),
+                           [danger] { return danger ? AppButtons::dangerFilled() : AppButtons::themeFilled(); },
+                           buttonRow());
+  m_submit->setMinimumWidth(m_submit->sizeHint().width());
+  row->addWidget(m_submit);
+  connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
+  connect(closeButton(), &QAbstractButton::clicked, this, [this] { cancel(); });
+  m_error = new HintText(QString(), 12.5, this, true);
+  m_error->hide();
+  m_onEscape = [this] { cancel(); };
+  onOutsideClick = nullptr;  // a click beside a form does nothing
+}
+
+QString FormDialog::errorText() const { return m_error->text(); }
+bool FormDialog::errorShown() const { return !m_error->isHidden(); }
+
+void FormDialog::setBusy(bool b) {
+  m_busy = b;
+  m_submit->setBusy(b);
+  m_submit->setEnabled(!b);
+  if (m_cancel)
+    m_cancel->setEnabled(!b);
+  closeButton()->setEnabled(!b);
+}
+
+void FormDialog::submit() {
+  if (m_busy || finished())
+    return;
+  m_error->clear();
+  m_error->hide();
+  setBusy(true);
+  const quint64 token = ++m_token;
+  if (!onSubmit) {
+    settle(token, true, {});
+    return;
+  }
+  QPointer<FormDialog> self(this);
+  try {
+    onSubmit(FormReply(this, token));
+  } catch (const std::exception &e) {
+    if (self)
+      self->settle(token, false, QString::fromUtf8(e.what()));
+  }
+}
+
+void FormDialog::settle(quint64 token, bool ok, const QString &error) {
+  // Only the reply of the running submit counts, and only once.
+  if (token != m_token || !m_busy || finished())
+    return;
+  if (ok) {
+    finish(QDialog::Accepted);
+    return;
+  }
+  m_error->setText(formErrorText(error));
+  m_error->show();
+  setBusy(false);
+  // The body grows by the error line; the scroll area learns of it only when asked.
+  if (auto *sa = findChild<QScrollArea *>()) {
+    for (QWidget *w = sa; w && w != this; w = w->parentWidget())
+      w->updateGeometry();
+  }
+  layout()->activate();
+  resize(sizeHint());
+}
+
+void FormDialog::cancel() {
+  if (m_busy || finished())
+    return;
+  if (!m_opts.onDismiss) {
+    finish(QDialog::Rejected);
+    return;
+  }
+  QPointer<FormDialog> self(this);
+  m_opts.onDismiss([self](bool close) {
+    if (self && close && !self->busy())
+      self->finish(QDialog::Rejected);
+  });
+}
+
+FormDialog *formDialog(QWidget *context, const FormBuilder &builder, std::function<void(FormReply)> onSubmit,
+                       const QString &submitLabel, const QString &title, const FormOptions &opts,
+                       std::function<void(bool)> onClosed) {
+  auto *d = new FormDialog(context, submitLabel, title, opts);
+  d->onSubmit = std::move(onSubmit);
+  // As tall as the content, up to what the screen allows; beyond that the body scrolls.
+  const QScreen *screen = context && context->window()->screen() ? context->window()->screen() : nullptr;
+  const int maxH = std::max(200, screen ? screen->availableGeometry().height() - 220 : 600);
+  auto *scroll = new FormScroll(maxH, opts.wide ? 760 : 520, d);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto *content = new QWidget;
+  content->setAutoFillBackground(false);
+  auto *v = new QVBoxLayout(content);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  if (builder)
+    if (QWidget *w = builder(d))
+      v->addWidget(w);
+  v->addSpacing(12);
+  v->addWidget(d->errorLabel());
+  v->addStretch(1);
+  scroll->setWidget(content);
+  d->bodyLayout()->addWidget(scroll);
+  QObject::connect(d, &KitDialog::closedWith, d, [onClosed](int r) {
+    if (onClosed)
+      onClosed(r == QDialog::Accepted);
+  });
+  d->show();
+  return d;
+}
+
+// ---- confirm and prompt ----------------------------------------------------------------
+
+bool typeToConfirmMatches(const QString &typed, const QString &expected) { return typed.trimmed() == expected; }
+
+std::optional<QString> promptResult(const QString &text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty())
+    return std::nullopt;
+  return t;
+}
+
+ConfirmDialog *confirmDialog(QWidget *context, const QString &confirmLabel, const QString &body, const QString &title,
+                             const ConfirmOptions &opts, std::function<void(bool)> onClosed) {
+  auto *d = new ConfirmDialog(context, title, std::nullopt, 480, false);
+  QVBoxLayout *v = d->bodyLayout();
+  if (opts.sid) {
+    v->addWidget(new HintText(::tr(QStringLiteral("Session: {id}"), {{QStringLiteral("id"), *opts.sid}}), 12, d));
+    v->addSpacing(8);
+  }
+  v->addWidget(new BodyText(body, d));
+  auto *row = static_cast<QHBoxLayout *>(d->buttonRow()->layout());
+  d->cancelButton = new AppButton(::tr(opts.cancelLabel), [] { return AppButtons::themeText(); }, d->buttonRow());
+  const bool danger = opts.danger;
+  d->confirmButton = new AppButton(
+      ::tr(confirmLabel), [danger] { return danger ? AppButtons::dangerFilled() : AppButtons::themeFilled(); },
+      d->buttonRow());
+  row->addWidget(d->cancelButton);
+  row->addWidget(d->confirmButton);
+  if (opts.typeToConfirm) {
+    v->addSpacing(12);
+    v->addWidget(new HintText(::tr(QStringLiteral("Type {id} to confirm"), {{QStringLiteral("id"), *opts.typeToConfirm}}),
+                              12, d));
+    v->addSpacing(6);
+    d->typeField = new QLineEdit(d);
+    v->addWidget(d->typeField);
+    const QString expected = *opts.typeToConfirm;
+    d->confirmButton->setEnabled(false);
+    QObject::connect(d->typeField, &QLineEdit::textChanged, d, [d, expected](const QString &t) {
+      d->confirmButton->setEnabled(typeToConfirmMatches(t, expected));
+    });
+    d->typeField->setFocus();
+  }
+  QObject::connect(d->cancelButton, &QAbstractButton::clicked, d, [d] { d->finish(QDialog::Rejected); });
+  QObject::connect(d->confirmButton, &QAbstractButton::clicked, d, [d] {
+    if (d->confirmButton->isEnabled())
+      d->finish(QDialog::Accepted);
+  });
+  d->onOutsideClick = [d] { d->finish(QDialog::Rejected); };
+  QObject::connect(d, &KitDialog::closedWith, d, [onClosed](int r) {
+    if (onClosed)
+      onClosed(r == QDialog::Accepted);
+  });
+  d->show();
+  if (d->typeField)
+    d->typeField->setFocus();
+  return d;
+}
+
+PromptDialog *promptDialog(QWidget *context, const QString &label, const std::optional<QString> &sid,
+                           const QString &title, const PromptOptions &opts,
+                           std::function<void(std::optional<QString>)> onClosed) {
+  auto *d = new PromptDialog(context, title, std::nullopt, 480, false);
+  QVBoxLayout *v = d->bodyLayout();
+  if (sid)
+    v->addWidget(new HintText(::tr(QStringLiteral("Session: {id}"), {{QStringLiteral("id"), *sid}}), 12, d));
+  v->addSpacing(8);
+  v->addWidget(new HintText(::tr(label), 12, d));
+  v->addSpacing(4);
+  auto text = std::make_shared<std::function<QString()>>();
+  if (opts.multiline) {
+    d->multi = new QPlainTextEdit(d);
+    d->multi->setPlainText(opts.value);
+    const int line = d->multi->fontMetrics().lineSpacing();
+    d->multi->setMinimumHeight(line * 3 + 16);
+    d->multi->setMaximumHeight(line * 8 + 16);
+    v->addWidget(d->multi);
+    *text = [d] { return d->multi->toPlainText(); };
+  } else {
+    d->line = new QLineEdit(opts.value, d);
+    v->addWidget(d->line);
+    *text = [d] { return d->line->text(); };
+  }
+  auto *row = static_cast<QHBoxLayout *>(d->buttonRow()->layout());
+  d->cancelButton = new AppButton(::tr(QStringLiteral("Cancel")), [] { return AppButtons::themeText(); }, d->buttonRow());
+  d->okButton = new AppButton(::tr(QStringLiteral("OK")), [] { return AppButtons::themeFilled(); }, d->buttonRow());
+  row->addWidget(d->cancelButton);
+  row->addWidget(d->okButton);
+  auto result = std::make_shared<std::optional<QString>>();
+  QObject::connect(d->cancelButton, &QAbstractButton::clicked, d, [d] { d->finish(QDialog::Rejected); });
+  QObject::connect(d->okButton, &QAbstractButton::clicked, d, [d, text, result] {
+    *result = promptResult((*text)());
+    d->finish(QDialog::Accepted);
+  });
+  if (d->line)
+    QObject::connect(d->line, &QLineEdit::returnPressed, d, [d, text, result] {
+      *result = promptResult((*text)());
+      d->finish(QDialog::Accepted);
+    });
+  d->onOutsideClick = [d] { d->finish(QDialog::Rejected); };
+  QObject::connect(d, &KitDialog::closedWith, d, [onClosed, result](int r) {
+    if (onClosed)
+      onClosed(r == QDialog::Accepted ? *result : std::nullopt);
+  });
+  d->show();
+  if (d->line)
+    d->line->setFocus();
+  else
+    d->multi->setFocus();
+  return d;
+}

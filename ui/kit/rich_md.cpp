@@ -1,0 +1,917 @@
+#include "ui/kit/rich_md.h"
+
+#include "core/text/i18n.h"
+#include "ui/kit/style.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QCache>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <md4c.h>
+
+#include <cmath>
+
+// ---- file links ------------------------------------------------------------------------
+
+namespace {
+
+// Code, Markdown links and images, and web addresses are never rewritten.
+const QRegularExpression &protectRe() {
+  static const QRegularExpression re = [] {
+    QRegularExpression r(QStringLiteral("```[\\s\\S]*?```|`[^`\\n]*`|!?\\[[^\\]\\n]*\\]\\([^)\\s]+\\)|https?://\\S+"),
+                         QRegularExpression::UseUnicodePropertiesOption);
+    r.optimize();
+    return r;
+  }();
+  return re;
+}
+
+// A file name with a known extension, optionally with folders and ":line".
+const QRegularExpression &fileRe() {
+  static const QRegularExpression re = [] {
+    const QString head = QStringLiteral(
+        "(?<![\\p{L}\\p{N}_/.@\\-])((?:~/|\\.{1,2}/|/)?(?:[\\p{L}\\p{N}_@.\\-]+/)*[\\p{L}\\p{N}_@\\-][\\p{L}\\p{N}_@.\\-]*\\.(?:");
+    const QString exts = QStringLiteral(
+        "md|markdown|mdx|txt|rst|pdf|docx?|odt|rtf|xlsx?|ods|pptx?|odp|csv|tsv|json|jsonl|ya?ml|toml|ini|cfg|conf|xml|"
+        "html?|css|scss|less|js|mjs|cjs|jsx|ts|tsx|vue|svelte|py|ipynb|r|rmd|qmd|jl|rb|go|rs|java|kt|swift|c|h|cc|cpp|"
+        "hpp|cs|php|sh|bash|zsh|ps1|sql|lua|dart|scala|tex|bib|log|png|jpe?g|gif|webp|svg|bmp|avif|tiff?|mp3|wav|ogg|"
+        "m4a|flac|mp4|webm|mov|zip|gz|tgz|tar|lock|env|fa|fasta|fastq|gff|gtf|bed|vcf|sam|rds|parquet");
+    // Line numbers are ASCII digits, as in the pattern engines of the web.
+    const QString tail = QStringLiteral("))(?::([0-9]+))?(?![\\p{L}\\p{N}_/\\-])");
+    QRegularExpression r(head + exts + tail,
+                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    r.optimize();
+    return r;
+  }();
+  return re;
+}
+
+void linkPlain(const QString &part, QString &out) {
+  qsizetype last = 0;
+  auto it = fileRe().globalMatch(part);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(part).mid(last, m.capturedStart() - last);
+    out += QLatin1Char('[') + m.captured(0) + QStringLiteral("](ztfile:") + encodeUriComponent(m.captured(1));
+    if (m.capturedStart(2) >= 0)
+      out += QStringLiteral("#L") + m.captured(2);
+    out += QLatin1Char(')');
+    last = m.capturedEnd();
+  }
+  out += QStringView(part).mid(last);
+}
+
+// A plain part, split further by the extra protected spans that overlap it.
+void linkPart(const QString &text, qsizetype a, qsizetype b,
+              const QList<std::pair<qsizetype, qsizetype>> &extra, QString &out) {
+  qsizetype pos = a;
+  for (const auto &[s, e] : extra) {
+    if (e <= pos || s >= b)
+      continue;
+    const qsizetype ps = std::max(s, pos), pe = std::min(e, b);
+    if (ps > pos)
+      linkPlain(text.mid(pos, ps - pos), out);
+    out += QStringView(text).mid(ps, pe - ps);
+    pos = pe;
+  }
+  if (pos < b)
+    linkPlain(text.mid(pos, b - pos), out);
+}
+
+bool isHex(QChar c) {
+  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+         (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+} // namespace
+
+QString encodeUriComponent(const QString &s) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(s, QByteArrayLiteral("!*'()")));
+}
+
+std::optional<QString> decodeUriComponent(const QString &s) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s.at(i) != QLatin1Char('%'))
+      continue;
+    if (i + 2 >= s.size() || !isHex(s.at(i + 1)) || !isHex(s.at(i + 2)))
+      return std::nullopt;
+    i += 2;
+  }
+  const QByteArray bytes = QByteArray::fromPercentEncoding(s.toUtf8());
+  const QString out = QString::fromUtf8(bytes);
+  // Bytes that are not UTF-8 come back as replacement characters: not valid encoding.
+  if (out.toUtf8() != bytes)
+    return std::nullopt;
+  return out;
+}
+
+QString linkFiles(const QString &text) { return linkFiles(text, {}); }
+
+QString linkFiles(const QString &text, const QList<std::pair<qsizetype, qsizetype>> &extraProtected) {
+  auto extra = extraProtected;
+  std::sort(extra.begin(), extra.end());
+  QString out;
+  out.reserve(text.size() + text.size() / 4);
+  qsizetype last = 0;
+  auto it = protectRe().globalMatch(text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    linkPart(text, last, m.capturedStart(), extra, out);
+    out += m.capturedView(0);
+    last = m.capturedEnd();
+  }
+  linkPart(text, last, text.size(), extra, out);
+  return out;
+}
+
+LinkTarget parseLinkTarget(const QString &target) {
+  LinkTarget t;
+  if (target.isEmpty())
+    return t;
+  if (target.startsWith(QLatin1String("ztfile:"))) {
+    const QString rest = target.mid(7);
+    const qsizetype hash = rest.indexOf(QLatin1String("#L"));
+    QString pathPart = rest;
+    if (hash >= 0) {
+      pathPart = rest.left(hash);
+      bool ok = false;
+      const int line = rest.mid(hash + 2).toInt(&ok);
+      if (ok)
+        t.line = line;
+    }
+    // A target written by hand may not be valid encoding; it then names the path as written.
+    t.path = decodeUriComponent(pathPart).value_or(pathPart);
+    t.kind = LinkTarget::Kind::File;
+    return t;
+  }
+  const QUrl url(target, QUrl::StrictMode);
+  if (!url.isValid())
+    return t;
+  const QString scheme = url.scheme().toLower();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    return t;
+  t.kind = LinkTarget::Kind::Web;
+  t.url = url;
+  return t;
+}
+
+void LinkHost::openExternal(const QUrl &url) { QDesktopServices::openUrl(url); }
+
+void openFileRef(LinkHost *host, const QString &path, std::optional<int> line) {
+  if (!host || host->sessionId().isEmpty() || !host->hasApi())
+    return;
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("session_id"), host->sessionId());
+  q.addQueryItem(QStringLiteral("path"), path);
+  host->apiGet(
+      QStringLiteral("/api/fs/resolve"), q,
+      [host, line](const QJsonValue &answer) {
+        const QJsonValue p = answer.toObject().value(QStringLiteral("path"));
+        if (!answer.isObject() || !p.isString()) {
+          host->toastWarn(::tr(QStringLiteral("Unexpected answer from the server")));
+          return;
+        }
+        host->openPreview(p.toString(), line);
+      },
+      [host](const QString &message) { host->toastWarn(::tr(message)); });
+}
+
+void handleLink(LinkHost *host, const QString &target) {
+  const LinkTarget t = parseLinkTarget(target);
+  switch (t.kind) {
+  case LinkTarget::Kind::None:
+    return;
+  case LinkTarget::Kind::File:
+    openFileRef(host, t.path, t.line);
+    return;
+  case LinkTarget::Kind::Web:
+    if (host)
+      host->openExternal(t.url);
+    else
+      QDesktopServices::openUrl(t.url);
+    return;
+  }
+}
+
+// ---- Markdown to document --------------------------------------------------------------
+
+namespace {
+
+constexpr int kCodeProp = QTextFormat::UserProperty + 1;
+constexpr int kQuoteProp = QTextFormat::UserProperty + 2;
+
+unsigned mdFlags() {
+  // GitHub's dialect without www and e-mail autolinks (neither is a link this view opens);
+  // raw HTML stays text.
+  return MD_FLAG_PERMISSIVEURLAUTOLINKS | MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_NOHTML;
+}
+
+// Spans that the plain file pattern cannot see: code blocks of every kind, code spans of any
+// fence length. Offsets are UTF-16 positions of the source.
+QList<std::pair<qsizetype, qsizetype>> codeSpans(const QString &text) {
+  struct Ctx {
+    const char *base = nullptr;
+    size_t size = 0;
+    QList<std::pair<size_t, size_t>> bytes;
+    int codeDepth = 0;
+    size_t start = SIZE_MAX, end = 0;
+  } ctx;
+  const QByteArray utf8 = text.toUtf8();
+  ctx.base = utf8.constData();
+  ctx.size = size_t(utf8.size());
+  MD_PARSER parser{};
+  parser.flags = mdFlags();
+  parser.enter_block = [](MD_BLOCKTYPE t, void *, void *u) -> int {
+    auto *c = static_cast<Ctx *>(u);
+    if (t == MD_BLOCK_CODE) {
+      ++c->codeDepth;
+      c->start = SIZE_MAX;
+      c->end = 0;
+    }
+    return 0;
+  };
+  parser.leave_block = [](MD_BLOCKTYPE t, void *, void *u) -> int {
+    auto *c = static_cast<Ctx *>(u);
+    if (t == MD_BLOCK_CODE) {
+      --c->codeDepth;
+      if (c->start < c->end)
+        c->bytes.append({c->start, c->end});
+    }
+    return 0;
+  };
+  parser.enter_span = [](MD_SPANTYPE t, void *, void *u) -> int {
+    auto *c = static_cast<Ctx *>(u);
+    if (t == MD_SPAN_CODE) {
+      ++c->codeDepth;
+      c->start = SIZE_MAX;
+      c->end = 0;
+    }
+    return 0;
+  };
+  parser.leave_span = [](MD_SPANTYPE t, void *, void *u) -> int {
+    auto *c = static_cast<Ctx *>(u);
+    if (t == MD_SPAN_CODE) {
+      --c->codeDepth;
+      if (c->start < c->end)
+        c->bytes.append({c->start, c->end});
+    }
+    return 0;
+  };
+  parser.text = [](MD_TEXTTYPE, const MD_CHAR *s, MD_SIZE n, void *u) -> int {
+    auto *c = static_cast<Ctx *>(u);
+    if (c->codeDepth <= 0 || s < c->base || s + n > c->base + c->size)
+      return 0;  // line breaks of code come from a constant outside the source
+    const size_t off = size_t(s - c->base);
+    c->start = std::min(c->start, off);
+    c->end = std::max(c->end, off + n);
+    return 0;
+  };
+  md_parse(ctx.base, MD_SIZE(ctx.size), &parser, &ctx);
+
+  // Byte offsets to UTF-16 positions in one pass.
+  QList<std::pair<qsizetype, qsizetype>> out;
+  if (ctx.bytes.isEmpty())
+    return out;
+  std::vector<qsizetype> map(ctx.size + 1, 0);
+  qsizetype u16 = 0;
+  for (size_t i = 0; i < ctx.size;) {
+    const auto b = static_cast<unsigned char>(ctx.base[i]);
+    const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+    for (size_t k = 0; k < len && i + k <= ctx.size; ++k)
+      map[i + k] = u16;
+    u16 += len == 4 ? 2 : 1;
+    i += len;
+  }
+  map[ctx.size] = u16;
+  for (const auto &[s, e] : ctx.bytes)
+    out.append({map[std::min(s, ctx.size)], map[std::min(e, ctx.size)]});
+  return out;
+}
+
+QString decodeEntity(const QString &e) {
+  static const QHash<QString, QString> named = {
+      {QStringLiteral("&amp;"), QStringLiteral("&")},   {QStringLiteral("&lt;"), QStringLiteral("<")},
+      {QStringLiteral("&gt;"), QStringLiteral(">")},    {QStringLiteral("&quot;"), QStringLiteral("\"")},
+      {QStringLiteral("&apos;"), QStringLiteral("'")},  {QStringLiteral("&nbsp;"), QString(QChar(0xA0))},
+      {QStringLiteral("&copy;"), QStringLiteral("©")},  {QStringLiteral("&reg;"), QStringLiteral("®")},
+      {QStringLiteral("&mdash;"), QStringLiteral("—")}, {QStringLiteral("&ndash;"), QStringLiteral("–")},
+      {QStringLiteral("&hellip;"), QStringLiteral("…")}, {QStringLiteral("&middot;"), QStringLiteral("·")},
+  };
+  if (e.startsWith(QLatin1String("&#"))) {
+    bool ok = false;
+    const bool hex = e.size() > 3 && (e.at(2) == QLatin1Char('x') || e.at(2) == QLatin1Char('X'));
+    const uint cp = hex ? e.mid(3, e.size() - 4).toUInt(&ok, 16) : e.mid(2, e.size() - 3).toUInt(&ok, 10);
+    if (!ok || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return QString(QChar(QChar::ReplacementCharacter));
+    const char32_t c = cp;
+    return QString::fromUcs4(&c, 1);
+  }
+  return named.value(e, e);
+}
+
+struct Builder {
+  QTextDocument *doc;
+  QTextCursor cur;
+  double size;
+  const Theme *t;
+  QTextCharFormat base;
+  QList<QTextCharFormat> fmts;
+  struct List {
+    bool ordered;
+    unsigned next;
+    QChar delim;
+    bool tight;
+  };
+  QList<List> lists;
+  int quoteDepth = 0;
+  bool reuseBlock = true;   // the document's first block (or the block after a table) is empty
+  bool liFresh = false;
+  QString pendingMarker;
+  bool inCodeBlock = false;
+  QString codeBuf;
+  int headingLevel = 0;
+  QTextTable *table = nullptr;
+  int row = -1, col = -1;
+  int headRows = 0;
+
+  QTextCharFormat &fmt() { return fmts.last(); }
+
+  double indentFor(int listDepth) const { return quoteDepth * 14.0 + listDepth * 20.0; }
+
+  void newBlock(QTextBlockFormat bf) {
+    bf.setLineHeight(145, QTextBlockFormat::ProportionalHeight);
+    if (quoteDepth > 0)
+      bf.setProperty(kQuoteProp, quoteDepth);
+    if (table) {
+      cur.setBlockFormat(bf);
+      return;
+    }
+    if (reuseBlock) {
+      cur.setBlockFormat(bf);
+      cur.setBlockCharFormat(base);
+      reuseBlock = false;
+    } else {
+      cur.insertBlock(bf, base);
+    }
+  }
+
+  QTextBlockFormat paraFormat() const {
+    QTextBlockFormat bf;
+    bf.setLeftMargin(indentFor(int(lists.size())));
+    bf.setBottomMargin(lists.isEmpty() ? size * 0.6 : (lists.last().tight ? 2 : size * 0.4));
+    return bf;
+  }
+
+  void enterBlock(MD_BLOCKTYPE type, void *detail) {
+    switch (type) {
+    case MD_BLOCK_DOC:
+      break;
+    case MD_BLOCK_QUOTE:
+      ++quoteDepth;
+      break;
+    case MD_BLOCK_UL: {
+      auto *d = static_cast<MD_BLOCK_UL_DETAIL *>(detail);
+      lists.append(List{false, 0, QChar(), d->is_tight != 0});
+      break;
+    }
+    case MD_BLOCK_OL: {
+      auto *d = static_cast<MD_BLOCK_OL_DETAIL *>(detail);
+      lists.append(List{true, d->start, QChar::fromLatin1(d->mark_delimiter), d->is_tight != 0});
+      break;
+    }
+    case MD_BLOCK_LI: {
+      auto *d = static_cast<MD_BLOCK_LI_DETAIL *>(detail);
+      if (lists.isEmpty())
+        break;
+      List &l = lists.last();
+      const int depth = int(lists.size());
+      QString marker;
+      if (l.ordered)
+        marker = QString::number(l.next++) + l.delim;
+      else
+        marker = depth == 1 ? QStringLiteral("•") : depth == 2 ? QStringLiteral("◦") : QStringLiteral("▪");
+      if (d->is_task)
+        marker += (d->task_mark == ' ') ? QStringLiteral(" ☐") : QStringLiteral(" ☑");
+      // The marker hangs in the indent; a tab brings the text back to the block's margin.
+      const double hang = l.ordered || d->is_task ? 22 + (d->is_task ? 16 : 0) : 14;
+      QTextBlockFormat bf;
+      bf.setLeftMargin(indentFor(depth - 1) + hang + 4);
+      bf.setTextIndent(-hang);
+      QList<QTextOption::Tab> tabs;
+      tabs.append(QTextOption::Tab(hang, QTextOption::LeftTab));
+      bf.setTabPositions(tabs);
+      bf.setBottomMargin(l.tight ? 2 : size * 0.4);
+      newBlock(bf);
+      QTextCharFormat mf = base;
+      if (!l.ordered && !d->is_task) {
+        mf.setForeground(t->accent);
+        mf.setFontPointSize(size * 0.75 * 1.2);
+      }
+      cur.insertText(marker + QLatin1Char('\t'), mf);
+      liFresh = true;
+      break;
+    }
+    case MD_BLOCK_HR: {
+      QTextBlockFormat bf = paraFormat();
+      bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+      bf.setTopMargin(4);
+      bf.setBottomMargin(size * 0.6);
+      newBlock(bf);
+      liFresh = false;
+      break;
+    }
+    case MD_BLOCK_H: {
+      auto *d = static_cast<MD_BLOCK_H_DETAIL *>(detail);
+      headingLevel = int(d->level);
+      QTextBlockFormat bf = paraFormat();
+      bf.setTopMargin(reuseBlock ? 0 : size * 0.5);
+      bf.setBottomMargin(size * 0.4);
+      newBlock(bf);
+      QTextCharFormat hf = fmt();
+      static const double scale[7] = {1, 1.45, 1.28, 1.14, 1.05, 1, 1};
+      hf.setFontFamilies(AppFonts::title().families());
+      hf.setFontPointSize(size * scale[std::clamp(headingLevel, 1, 6)] * 0.75);
+      hf.setFontWeight(QFont::DemiBold);
+      hf.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+      hf.setFontLetterSpacing(0.4);
+      fmts.append(hf);
+      liFresh = false;
+      break;
+    }
+    case MD_BLOCK_CODE: {
+      QTextBlockFormat bf;
+      const double left = indentFor(int(lists.size()));
+      bf.setLeftMargin(left + 10);
+      bf.setRightMargin(10);
+      bf.setTopMargin(liFresh ? 10 : 6);
+      bf.setBottomMargin(size * 0.6 + 6);
+      bf.setProperty(kCodeProp, left);
+      bf.setLineHeight(130, QTextBlockFormat::ProportionalHeight);
+      if (liFresh) {
+        cur.insertBlock(bf, base);  // below the item's marker line
+        liFresh = false;
+      } else {
+        newBlock(bf);
+      }
+      cur.setBlockFormat(bf);
+      inCodeBlock = true;
+      codeBuf.clear();
+      break;
+    }
+    case MD_BLOCK_P:
+      if (liFresh) {
+        liFresh = false;
+        break;
+      }
+      newBlock(paraFormat());
+      break;
+    case MD_BLOCK_TABLE: {
+      auto *d = static_cast<MD_BLOCK_TABLE_DETAIL *>(detail);
+      QTextBlockFormat bf = paraFormat();
+      newBlock(bf);
+      QTextTableFormat tf;
+      tf.setBorder(1);
+      tf.setBorderBrush(t->border);
+      tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      tf.setBorderCollapse(true);
+      tf.setCellPadding(5);
+      tf.setCellSpacing(0);
+      tf.setLeftMargin(indentFor(int(lists.size())));
+      tf.setBottomMargin(size * 0.6);
+      const int rows = std::max(1, int(d->head_row_count + d->body_row_count));
+      table = cur.insertTable(rows, std::max(1, int(d->col_count)), tf);
+      headRows = int(d->head_row_count);
+      row = -1;
+      break;
+    }
+    case MD_BLOCK_TR:
+      ++row;
+      col = -1;
+      break;
+    case MD_BLOCK_TH:
+    case MD_BLOCK_TD: {
+      ++col;
+      if (table && row < table->rows() && col < table->columns()) {
+        cur = table->cellAt(row, col).firstCursorPosition();
+        QTextCharFormat cf = fmt();
+        if (type == MD_BLOCK_TH || row < headRows)
+          cf.setFontWeight(QFont::DemiBold);
+        fmts.append(cf);
+      } else {
+        fmts.append(fmt());
+      }
+      break;
+    }
+    default:
+      break;
+    }
+  }
+
+  void leaveBlock(MD_BLOCKTYPE type) {
+    switch (type) {
+    case MD_BLOCK_QUOTE:
+      --quoteDepth;
+      break;
+    case MD_BLOCK_UL:
+    case MD_BLOCK_OL:
+      if (!lists.isEmpty())
+        lists.removeLast();
+      break;
+    case MD_BLOCK_LI:
+      liFresh = false;
+      break;
+    case MD_BLOCK_H:
+      if (fmts.size() > 1)
+        fmts.removeLast();
+      headingLevel = 0;
+      break;
+    case MD_BLOCK_CODE: {
+      inCodeBlock = false;
+      QString code = codeBuf;
+      if (code.endsWith(QLatin1Char('\n')))
+        code.chop(1);
+      code.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+      QTextCharFormat cf = base;
+      cf.setFont(AppFonts::mono(size - 1), QTextCharFormat::FontPropertiesAll);
+      cf.setForeground(t->text);
+      cur.insertText(code, cf);
+      break;
+    }
+    case MD_BLOCK_TH:
+    case MD_BLOCK_TD:
+      if (fmts.size() > 1)
+        fmts.removeLast();
+      break;
+    case MD_BLOCK_TABLE:
+      if (table) {
+        cur = table->lastCursorPosition();
+        cur.movePosition(QTextCursor::NextBlock);
+        table = nullptr;
+        reuseBlock = true;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+
+  void enterSpan(MD_SPANTYPE type, void *detail) {
+    QTextCharFormat f = fmt();
+    switch (type) {
+    case MD_SPAN_EM:
+      f.setFontItalic(true);
+      break;
+    case MD_SPAN_STRONG:
+      f.setFontWeight(QFont::Bold);
+      break;
+    case MD_SPAN_DEL:
+      f.setFontStrikeOut(true);
+      break;
+    case MD_SPAN_U:
+      f.setFontUnderline(true);
+      break;
+    case MD_SPAN_CODE:
+      f.setFontFamilies(AppFonts::mono(size).families());
+      f.setFontPointSize((size - 1) * 0.75);
+      f.setBackground(t->container);
+      break;
+    case MD_SPAN_A: {
+      auto *d = static_cast<MD_SPAN_A_DETAIL *>(detail);
+      QString href = QString::fromUtf8(d->href.text, qsizetype(d->href.size));
+      if (href.contains(QLatin1Char('&'))) {
+        static const QRegularExpression ent(QStringLiteral("&#?[A-Za-z0-9]+;"));
+        QString decoded;
+        qsizetype last = 0;
+        for (auto it = ent.globalMatch(href); it.hasNext();) {
+          const auto m = it.next();
+          decoded += QStringView(href).mid(last, m.capturedStart() - last);
+          decoded += decodeEntity(m.captured(0));
+          last = m.capturedEnd();
+        }
+        href = decoded + QStringView(href).mid(last);
+      }
+      f.setAnchor(true);
+      f.setAnchorHref(href);
+      f.setForeground(t->primary);
+      break;
+    }
+    case MD_SPAN_IMG:
+      // Images are shown as their text; nothing is fetched.
+      f.setFontItalic(true);
+      f.setForeground(t->hint);
+      break;
+    default:
+      break;
+    }
+    fmts.append(f);
+  }
+
+  void leaveSpan() {
+    if (fmts.size() > 1)
+      fmts.removeLast();
+  }
+
+  void text(MD_TEXTTYPE type, const MD_CHAR *s, MD_SIZE n) {
+    if (inCodeBlock) {
+      codeBuf += QString::fromUtf8(s, qsizetype(n));
+      return;
+    }
+    if (liFresh && !table) {
+      // Text directly in a tight item: the item's own block takes it.
+      liFresh = false;
+    }
+    switch (type) {
+    case MD_TEXT_NULLCHAR:
+      cur.insertText(QString(QChar(QChar::ReplacementCharacter)), fmt());
+      break;
+    case MD_TEXT_BR:
+    case MD_TEXT_SOFTBR:
+      cur.insertText(QString(QChar(QChar::LineSeparator)), fmt());
+      break;
+    case MD_TEXT_ENTITY:
+      cur.insertText(decodeEntity(QString::fromUtf8(s, qsizetype(n))), fmt());
+      break;
+    default:
+      cur.insertText(QString::fromUtf8(s, qsizetype(n)), fmt());
+      break;
+    }
+  }
+};
+
+} // namespace
+
+std::shared_ptr<const MdLayout> buildMdLayout(const QString &markdown, int width, double size) {
+  auto lay = std::shared_ptr<MdLayout>(new MdLayout);
+  lay->m_doc = std::make_unique<QTextDocument>();
+  QTextDocument *doc = lay->m_doc.get();
+  doc->setUndoRedoEnabled(false);
+  doc->setDocumentMargin(0);
+  QTextOption opt = doc->defaultTextOption();
+  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  doc->setDefaultTextOption(opt);
+  const Theme &t = theme();
+  QFont bodyFont = AppFonts::body(size);
+  bodyFont.setWeight(QFont::Medium);
+  doc->setDefaultFont(bodyFont);
+
+  // File references become links; a pre-pass finds code the plain pattern cannot see, but
+  // only when the text holds a reference at all.
+  QString source = markdown;
+  if (fileRe().match(markdown).hasMatch())
+    source = linkFiles(markdown, codeSpans(markdown));
+
+  Builder b;
+  b.doc = doc;
+  b.cur = QTextCursor(doc);
+  b.size = size;
+  b.t = &t;
+  b.base.setForeground(t.text);
+  b.fmts.append(b.base);
+
+  MD_PARSER parser{};
+  parser.flags = mdFlags();
+  parser.enter_block = [](MD_BLOCKTYPE ty, void *d, void *u) -> int {
+    static_cast<Builder *>(u)->enterBlock(ty, d);
+    return 0;
+  };
+  parser.leave_block = [](MD_BLOCKTYPE ty, void *, void *u) -> int {
+    static_cast<Builder *>(u)->leaveBlock(ty);
+    return 0;
+  };
+  parser.enter_span = [](MD_SPANTYPE ty, void *d, void *u) -> int {
+    static_cast<Builder *>(u)->enterSpan(ty, d);
+    return 0;
+  };
+  parser.leave_span = [](MD_SPANTYPE, void *, void *u) -> int {
+    static_cast<Builder *>(u)->leaveSpan();
+    return 0;
+  };
+  parser.text = [](MD_TEXTTYPE ty, const MD_CHAR *s, MD_SIZE n, void *u) -> int {
+    static_cast<Builder *>(u)->text(ty, s, n);
+    return 0;
+  };
+  const QByteArray utf8 = source.toUtf8();
+  md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &b);
+
+  // The last block carries no space below it.
+  QTextCursor end(doc);
+  end.movePosition(QTextCursor::End);
+  QTextBlockFormat lastFmt = end.blockFormat();
+  lastFmt.setBottomMargin(0);
+  end.setBlockFormat(lastFmt);
+
+  doc->setTextWidth(width);
+  lay->m_width = width;
+  lay->m_height = std::ceil(doc->size().height());
+  lay->m_idealWidth = std::ceil(doc->idealWidth());
+  // Code boxes and quote bars are painted beneath the text, around the block's lines.
+  for (QTextBlock bl = doc->begin(); bl.isValid(); bl = bl.next()) {
+    const QTextBlockFormat bf = bl.blockFormat();
+    const bool code = bf.hasProperty(kCodeProp), quote = bf.hasProperty(kQuoteProp);
+    if (!code && !quote)
+      continue;
+    const QTextLayout *tl = bl.layout();
+    if (!tl || tl->lineCount() == 0)
+      continue;
+    const QTextLine first = tl->lineAt(0), last = tl->lineAt(tl->lineCount() - 1);
+    const double top = tl->position().y() + first.y();
+    const double bottom = tl->position().y() + last.y() + last.height();
+    if (code) {
+      const double left = bf.doubleProperty(kCodeProp);
+      lay->m_codeBoxes.append(QRectF(left, top - 6, width - left, bottom - top + 12));
+    }
+    if (quote) {
+      const int depth = bf.intProperty(kQuoteProp);
+      // Bars of consecutive quoted blocks join across the space between them.
+      const double below = bl.next().isValid() && bl.next().blockFormat().hasProperty(kQuoteProp) ? bf.bottomMargin() : 0;
+      for (int i = 0; i < depth; ++i)
+        lay->m_quoteBars.append(QRectF(i * 14.0, top, 3, bottom - top + below));
+    }
+  }
+  return lay;
+}
+
+QString MdLayout::anchorAt(const QPointF &pos) const { return m_doc->documentLayout()->anchorAt(pos); }
+
+int MdLayout::hitTest(const QPointF &pos) const { return m_doc->documentLayout()->hitTest(pos, Qt::FuzzyHit); }
+
+void MdLayout::paint(QPainter &p, const QPointF &at, int selStart, int selEnd) const {
+  const Theme &t = theme();
+  p.save();
+  p.translate(at);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(t.container);
+  for (const QRectF &r : m_codeBoxes)
+    p.drawRoundedRect(r, 6, 6);
+  p.setBrush(t.border);
+  for (const QRectF &r : m_quoteBars)
+    p.drawRect(r);
+  QAbstractTextDocumentLayout::PaintContext ctx;
+  ctx.palette.setColor(QPalette::Text, t.text);
+  if (selStart >= 0 && selEnd > selStart) {
+    QAbstractTextDocumentLayout::Selection sel;
+    sel.cursor = QTextCursor(m_doc.get());
+    sel.cursor.setPosition(selStart);
+    sel.cursor.setPosition(selEnd, QTextCursor::KeepAnchor);
+    sel.format.setBackground(t.selection);
+    ctx.selections.append(sel);
+  }
+  m_doc->documentLayout()->draw(&p, ctx);
+  p.restore();
+}
+
+// ---- cache -----------------------------------------------------------------------------
+
+struct MdCache::Impl {
+  struct Holder {
+    std::shared_ptr<const MdLayout> layout;
+  };
+  QCache<QString, Holder> cache{3000};
+};
+
+MdCache &MdCache::instance() {
+  static MdCache c;
+  return c;
+}
+
+MdCache::MdCache() : d(std::make_unique<Impl>()) {}
+
+std::shared_ptr<const MdLayout> MdCache::get(const QString &markdown, int width, double size) {
+  const QString key = QString::number(themeGeneration()) % QLatin1Char('|') % appLang() % QLatin1Char('|') %
+                      QString::number(width) % QLatin1Char('|') % QString::number(size) % QLatin1Char('|') % markdown;
+  if (Impl::Holder *h = d->cache.object(key))
+    return h->layout;
+  auto lay = buildMdLayout(markdown, width, size);
+  ++m_builds;
+  d->cache.insert(key, new Impl::Holder{lay});
+  return lay;
+}
+
+void MdCache::clear() { d->cache.clear(); }
+void MdCache::setCapacity(int entries) { d->cache.setMaxCost(entries); }
+int MdCache::size() const { return int(d->cache.size()); }
+
+// ---- view ------------------------------------------------------------------------------
+
+RichMd::RichMd(const QString &text, LinkHost *host, bool selectable, double size, QWidget *parent)
+    : QWidget(parent), m_text(text), m_host(host), m_selectable(selectable), m_size(size) {
+  QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  sp.setHeightForWidth(true);
+  setSizePolicy(sp);
+  setMouseTracking(true);
+  if (selectable)
+    setFocusPolicy(Qt::ClickFocus);
+  connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
+    updateGeometry();
+    update();
+  });
+}
+
+void RichMd::setText(const QString &text) {
+  if (text == m_text)
+    return;
+  m_text = text;
+  m_layout.reset();
+  m_selAnchor = m_selPos = -1;
+  updateGeometry();
+  update();
+}
+
+std::shared_ptr<const MdLayout> RichMd::layoutFor(int width) const {
+  width = std::max(width, 20);
+  if (m_layout && m_layout->width() == width && m_gen == themeGeneration() && m_lang == appLang())
+    return m_layout;
+  m_layout = MdCache::instance().get(m_text, width, m_size);
+  m_gen = themeGeneration();
+  m_lang = appLang();
+  return m_layout;
+}
+
+int RichMd::heightForWidth(int w) const { return int(layoutFor(w)->height()); }
+
+QSize RichMd::sizeHint() const {
+  const auto l = layoutFor(width() > 40 ? width() : 480);
+  return QSize(int(l->idealWidth()), int(l->height()));
+}
+
+QSize RichMd::minimumSizeHint() const { return QSize(40, 0); }
+
+QString RichMd::selectedText() const {
+  if (!m_layout || m_selAnchor < 0 || m_selPos == m_selAnchor)
+    return {};
+  QTextCursor c(m_layout->document());
+  c.setPosition(std::min(m_selAnchor, m_selPos));
+  c.setPosition(std::max(m_selAnchor, m_selPos), QTextCursor::KeepAnchor);
+  return c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
+void RichMd::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  const auto l = layoutFor(width());
+  l->paint(p, QPointF(0, 0), std::min(m_selAnchor, m_selPos), std::max(m_selAnchor, m_selPos));
+}
+
+void RichMd::mouseMoveEvent(QMouseEvent *e) {
+  const auto l = layoutFor(width());
+  const QString a = l->anchorAt(e->position());
+  setCursor(!a.isEmpty() ? Qt::PointingHandCursor : m_selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+  if (m_selecting) {
+    m_selPos = l->hitTest(e->position());
+    update();
+  }
+}
+
+void RichMd::mousePressEvent(QMouseEvent *e) {
+  if (e->button() != Qt::LeftButton)
+    return QWidget::mousePressEvent(e);
+  const auto l = layoutFor(width());
+  m_pressAnchor = l->anchorAt(e->position());
+  if (m_selectable) {
+    m_selAnchor = m_selPos = l->hitTest(e->position());
+    m_selecting = true;
+    update();
+  }
+  if (m_pressAnchor.isEmpty() && !m_selectable)
+    e->ignore();
+}
+
+void RichMd::mouseReleaseEvent(QMouseEvent *e) {
+  const auto l = layoutFor(width());
+  m_selecting = false;
+  const QString a = l->anchorAt(e->position());
+  const bool moved = m_selectable && m_selPos != m_selAnchor;
+  if (!a.isEmpty() && a == m_pressAnchor && !moved)
+    handleLink(m_host, a);
+  m_pressAnchor.clear();
+  if (!m_selectable && a.isEmpty())
+    e->ignore();
+}
+
+void RichMd::keyPressEvent(QKeyEvent *e) {
+  if (m_selectable && e->matches(QKeySequence::Copy)) {
+    const QString s = selectedText();
+    if (!s.isEmpty())
+      QApplication::clipboard()->setText(s);
+    return;
+  }
+  if (m_selectable && e->matches(QKeySequence::SelectAll)) {
+    const auto l = layoutFor(width());
+    m_selAnchor = 0;
+    m_selPos = l->document()->characterCount() - 1;
+    update();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}

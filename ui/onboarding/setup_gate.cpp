@@ -1,0 +1,12 @@
+#include "ui/onboarding/setup_gate.h"
+
+NotifyingFlag &setupOpen()
+{
+    static NotifyingFlag flag(false);
+    return flag;
+}
+
+bool setupSeen(const PreferencesStore &prefs)
+{
+    return prefs.flag(QStringLiteral("setup_done_v1")).value_or(false);
+}

@@ -1,0 +1,204 @@
+#include "ui/onboarding/tour_controller.h"
+
+#include "ui/onboarding/setup_gate.h"
+#include "ui/onboarding/splash.h"
+#include "ui/onboarding/tour_overlay.h"
+
+namespace {
+
+QString &activeId()
+{
+    static QString id;
+    return id;
+}
+
+const QString prefPrefix = QStringLiteral("tour_shown_");
+
+} // namespace
+
+TourController::TourController(QWidget *shellWidget, TourShell &s, PreferencesStore &p, Clock &c, NotifyingFlag &splash,
+                               NotifyingFlag &setup, QObject *parent)
+    : QObject(parent), shellView(shellWidget), shell(s), prefs(p), clock(c), splashFinished(splash), setupOpenFlag(setup)
+{
+}
+
+TourController::TourController(QWidget *shellWidget, TourShell &s, PreferencesStore &p, QObject *parent)
+    : TourController(shellWidget, s, p, Clock::system(), LaunchSplash::finished(), ::setupOpen(), parent)
+{
+}
+
+TourController::~TourController()
+{
+    // A tour that was still waiting when its shell went away must not block later ones.
+    if (ownsActive)
+        activeId().clear();
+    if (openOverlay)
+        openOverlay->disconnect(this);
+}
+
+QString TourController::activeTourId()
+{
+    return activeId();
+}
+
+QString TourController::prefKey(const QString &id)
+{
+    return prefPrefix + id;
+}
+
+void TourController::after(qint64 ms, std::function<void()> fn)
+{
+    clock.after(ms, this, std::move(fn));
+}
+
+void TourController::waitUntil(std::function<bool()> condition, std::function<void()> then)
+{
+    if (condition()) {
+        then();
+        return;
+    }
+    after(pollMs, [this, condition = std::move(condition), then = std::move(then)]() mutable {
+        waitUntil(std::move(condition), std::move(then));
+    });
+}
+
+void TourController::release(const QString &id)
+{
+    if (ownsActive && activeId() == id)
+        activeId().clear();
+    ownsActive = false;
+}
+
+void TourController::showTourIfNeeded(const QString &id, const QList<TourStep> &steps, std::function<void()> done)
+{
+    auto finish = [done] {
+        if (done)
+            done();
+    };
+    if (steps.isEmpty() || !activeId().isEmpty()) {
+        finish();
+        return;
+    }
+    if (prefs.flag(prefKey(id)).value_or(false)) {
+        finish();
+        return;
+    }
+    activeId() = id;
+    ownsActive = true;
+    waitUntil([this] { return splashFinished.value() && !setupOpenFlag.value(); },
+              [this, id, steps, finish] {
+                  after(settleMs, [this, id, steps, finish] {
+                      if (!mounted()) {
+                          release(id);
+                          finish();
+                          return;
+                      }
+                      QList<TourStep> kept;
+                      for (const TourStep &s : steps) {
+                          if (s.target && TourOverlay::pointable(s.target->widget(), shellView->window()))
+                              kept.append(s);
+                      }
+                      if (kept.isEmpty()) {
+                          // Not marked: a later trigger may find its controls.
+                          release(id);
+                          finish();
+                          return;
+                      }
+                      auto *overlay = new TourOverlay(kept, shellView, clock);
+                      openOverlay = overlay;
+                      connect(overlay, &TourOverlay::closed, this, [this, id, finish] {
+                          prefs.setFlag(prefKey(id), true);
+                          release(id);
+                          Q_EMIT tourClosed(id);
+                          finish();
+                      });
+                      Q_EMIT tourOpened(id);
+                  });
+              });
+}
+
+void TourController::maybeTours()
+{
+    if (shell.takeToursReset()) {
+        homeTourQueued = false;
+        sessionTourQueued = false;
+        tourTab.reset();
+    }
+    if (!homeTourQueued) {
+        homeTourQueued = true;
+        after(0, [this] { homeSequence(); });
+        return;
+    }
+    if (!sessionTourQueued) {
+        if (shell.hasSession()) {
+            sessionTourQueued = true;
+            tourTab = shell.currentTab();
+            after(0, [this] { sessionSequence(); });
+        }
+        return;
+    }
+    if (shell.hasSession()) {
+        const QString tab = shell.currentTab();
+        if (tab != tourTab) {
+            tourTab = tab;
+            after(0, [this, tab] { tabSequence(tab); });
+        }
+    }
+}
+
+void TourController::homeSequence()
+{
+    auto startHome = [this] {
+        if (mounted())
+            showTourIfNeeded(QStringLiteral("home"), Tours::home());
+    };
+    if (shell.isLocalMode() && !setupSeen(prefs)) {
+        waitUntil([this] { return splashFinished.value(); },
+                  [this, startHome] {
+                      if (!mounted())
+                          return;
+                      QPointer<TourController> self(this);
+                      shell.showSetupWizard([self, startHome] {
+                          if (self)
+                              startHome();
+                      });
+                  });
+        return;
+    }
+    startHome();
+}
+
+void TourController::sessionSequence()
+{
+    after(sessionDelayMs, [this] {
+        if (!mounted())
+            return;
+        showTourIfNeeded(QStringLiteral("session"), Tours::session(), [this] {
+            if (!mounted())
+                return;
+            const QString tab = shell.currentTab();
+            showTourIfNeeded(QStringLiteral("tab_") + tab, Tours::tab(tab));
+        });
+    });
+}
+
+void TourController::tabSequence(const QString &tab)
+{
+    after(tabDelayMs, [this, tab] {
+        if (mounted() && shell.currentTab() == tab)
+            showTourIfNeeded(QStringLiteral("tab_") + tab, Tours::tab(tab));
+    });
+}
+
+void resetTours(PreferencesStore &prefs)
+{
+    const QStringList keys = prefs.keys();
+    for (const QString &k : keys)
+        if (k.startsWith(prefPrefix))
+            prefs.remove(k);
+}
+
+TourOverlay *TourController::overlay() const
+{
+    return openOverlay.data();
+}

@@ -1,0 +1,194 @@
+#include "ui/shell/banners.h"
+
+#include "core/app_controller.h"
+#include "core/model/dashboard_state.h"
+#include "ui/shell/centre_actions.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using centre::Banner;
+using centre::BannerAction;
+
+QColor toneColor(centre::Tone tone)
+{
+    switch (tone) {
+    case centre::Tone::Green:
+        return StatusColor::green();
+    case centre::Tone::Amber:
+        return StatusColor::amber();
+    case centre::Tone::Red:
+        return StatusColor::red();
+    case centre::Tone::Grey:
+        return StatusColor::grey();
+    case centre::Tone::Purple:
+        return StatusColor::purple();
+    case centre::Tone::Blue:
+        return StatusColor::blue();
+    }
+    return StatusColor::grey();
+}
+
+BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent)
+    : KitWidget(parent), m_app(app), m_banner(banner)
+{
+    setObjectName(QStringLiteral("banner"));
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_box = new QWidget;
+    auto *row = new QHBoxLayout(m_box);
+    row->setContentsMargins(14, 10, 12, 10);
+    row->setSpacing(8);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(2);
+    m_title = new QLabel(banner.title);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_text = new QLabel(banner.text);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setVisible(!banner.text.isEmpty());
+    col->addWidget(m_title);
+    col->addWidget(m_text);
+    row->addLayout(col, 1);
+    for (BannerAction a : banner.actions) {
+        const bool filled = centre::bannerActionFilled(a);
+        auto *b = new AppButton(centre::bannerActionLabel(a), [filled] {
+            ButtonStyle s = filled ? AppButtons::themeFilled() : *AppButtons::outlinedColored(StatusColor::red());
+            // The same size as the session bar's buttons: a banner asks, it does not shout.
+            s.fontSize = 13;
+            s.letterSpacing = 0.3;
+            s.padding = QMargins(12, 7, 12, 7);
+            return s;
+        });
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QAbstractButton::clicked, this, [this, a] { act(a); });
+        row->addWidget(b, 0, Qt::AlignVCenter);
+        m_buttons.append(b);
+    }
+    if (banner.tapOpensActivity) {
+        QPointer<AppController> guard(app);
+        outer->addWidget(new HoverInk(m_box, [guard] {
+            if (guard)
+                guard->setTab(QStringLiteral("activity"));
+        }, 8));
+    } else {
+        outer->addWidget(m_box);
+    }
+    restyle();
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
+}
+
+void BannerView::setBanner(const Banner &banner)
+{
+    if (banner.title != m_banner.title)
+        m_title->setText(banner.title);
+    if (banner.text != m_banner.text) {
+        m_text->setText(banner.text);
+        m_text->setVisible(!banner.text.isEmpty());
+    }
+    if (banner.tone != m_banner.tone)
+        update();
+    // The buttons of a kind never change; only their labels follow the language.
+    for (qsizetype i = 0; i < m_buttons.size() && i < banner.actions.size(); ++i) {
+        const QString label = centre::bannerActionLabel(banner.actions[i]);
+        if (m_buttons[i]->text() != label) {
+            m_buttons[i]->setText(label);
+            m_buttons[i]->updateGeometry();
+        }
+    }
+    m_banner = banner;
+}
+
+void BannerView::restyle()
+{
+    m_title->setFont(uiFont(13.5, 700));
+    QPalette tp = m_title->palette();
+    tp.setColor(QPalette::WindowText, theme().text);
+    m_title->setPalette(tp);
+    m_text->setFont(uiFont(12.5));
+    QPalette hp = m_text->palette();
+    hp.setColor(QPalette::WindowText, theme().hint);
+    m_text->setPalette(hp);
+    update();
+}
+
+void BannerView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = toneColor(m_banner.tone);
+    p.setPen(QPen(withAlpha(c, 0.45), 1));
+    p.setBrush(withAlpha(c, 0.10));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+void BannerView::act(BannerAction action)
+{
+    AppController *app = m_app;
+    if (!app || !app->state())
+        return;
+    const QString sid = app->state()->sessionId().value_or(QString());
+    switch (action) {
+    case BannerAction::SendBack:
+        CentreActions::sendBackDialog(this, app, sid);
+        break;
+    case BannerAction::ApproveRelease:
+        CentreActions::gateRelease(this, app, sid, true);
+        break;
+    case BannerAction::EndQa:
+        CentreActions::toggleQa(this, app);
+        break;
+    case BannerAction::RestartBroker:
+        CentreActions::restartBroker(this, app);
+        break;
+    case BannerAction::Review:
+        app->setTab(QStringLiteral("activity"));
+        break;
+    }
+}
+
+BannerStack::BannerStack(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(16, 0, 16, 0);
+    m_layout->setSpacing(8);
+    setVisible(false);
+}
+
+void BannerStack::setBanners(const QList<Banner> &banners)
+{
+    QList<BannerView *> next;
+    for (const Banner &b : banners) {
+        BannerView *view = nullptr;
+        for (BannerView *v : std::as_const(m_views))
+            if (v->kind() == b.kind)
+                view = v;
+        if (view)
+            view->setBanner(b);
+        else
+            view = new BannerView(m_app, b, this);
+        next.append(view);
+    }
+    for (BannerView *v : std::as_const(m_views)) {
+        if (!next.contains(v)) {
+            m_layout->removeWidget(v);
+            v->hide();
+            v->deleteLater();
+        }
+    }
+    const bool sameOrder = next == m_views;
+    m_views = next;
+    if (!sameOrder) {
+        for (BannerView *v : std::as_const(m_views))
+            m_layout->removeWidget(v);
+        for (BannerView *v : std::as_const(m_views))
+            m_layout->addWidget(v);
+    }
+    // The stack has margins of its own: top and bottom spacing only while it holds banners.
+    m_layout->setContentsMargins(16, m_views.isEmpty() ? 0 : 10, 16, m_views.isEmpty() ? 0 : 2);
+    setVisible(!m_views.isEmpty());
+}

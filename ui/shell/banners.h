@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/shell/centre_logic.h"
+#include "ui/kit/widgets.h"
+
+#include <QList>
+#include <QPointer>
+
+class AppController;
+class QLabel;
+class QVBoxLayout;
+
+// One banner: a tinted box with a bold title, an optional hint line and its buttons.
+class BannerView : public KitWidget {
+    Q_OBJECT
+public:
+    BannerView(AppController *app, const centre::Banner &banner, QWidget *parent = nullptr);
+    centre::BannerKind kind() const { return m_banner.kind; }
+    const centre::Banner &banner() const { return m_banner; }
+    // Takes new contents of the same kind; touches only what differs.
+    void setBanner(const centre::Banner &banner);
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *textLabel() const { return m_text; }
+    QList<AppButton *> buttons() const { return m_buttons; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void restyle();
+    void act(centre::BannerAction action);
+    QPointer<AppController> m_app;
+    centre::Banner m_banner;
+    QWidget *m_box;
+    QLabel *m_title;
+    QLabel *m_text;
+    QList<AppButton *> m_buttons;
+};
+
+// The banners between the session bar and the tab strip, kept by kind so that a banner
+// that stays across pushes keeps its widget (and any hover or focus on its buttons).
+class BannerStack : public QWidget {
+    Q_OBJECT
+public:
+    explicit BannerStack(AppController *app, QWidget *parent = nullptr);
+    void setBanners(const QList<centre::Banner> &banners);
+    QList<BannerView *> views() const { return m_views; }
+
+private:
+    QPointer<AppController> m_app;
+    QVBoxLayout *m_layout;
+    QList<BannerView *> m_views;
+};
+
+// The colour of a centre tone.
+QColor toneColor(centre::Tone tone);

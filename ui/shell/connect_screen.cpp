@@ -1,0 +1,313 @@
+#include "ui/shell/connect_screen.h"
+
+#include "core/app_controller.h"
+#include "core/text/i18n.h"
+#include "ui/shell/shell_kit.h"
+#include "ui/shell/shell_services.h"
+#include "ui/kit/style.h"
+#include "ui/kit/tour_keys.h"
+#include "ui/kit/widgets.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ConnectStatus connectStatus(ConnMode mode, bool connectFailed, BackendStatus status, const QString &error)
+{
+    ConnectStatus s;
+    const bool local = mode == ConnMode::Local;
+    s.failed = connectFailed || status == BackendStatus::Failed;
+    if (local) {
+        switch (status) {
+        case BackendStatus::Starting:
+            s.text = ::tr(QStringLiteral("Starting local backend…"));
+            break;
+        case BackendStatus::Failed:
+            s.text = ::tr(error);
+            break;
+        case BackendStatus::External:
+            s.text = ::tr(QStringLiteral("Using the dashboard server already running on this port"));
+            break;
+        case BackendStatus::Running:
+            s.text = ::tr(QStringLiteral("Local backend running"));
+            break;
+        case BackendStatus::Stopped:
+            s.text = ::tr(QStringLiteral("Local backend stopped"));
+            break;
+        }
+    } else {
+        s.text = s.failed ? ::tr(QStringLiteral("Cannot reach the server")) : ::tr(QStringLiteral("Connect"));
+    }
+    s.spinner = !s.failed;
+    s.retry = s.failed;
+    s.settings = true;
+    s.backendLog = local;
+    return s;
+}
+
+// ---- Spinner ----------------------------------------------------------------------------------
+
+Spinner::Spinner(int size, double stroke, QWidget *parent)
+    : QWidget(parent), m_size(size), m_stroke(stroke), m_timer(new QTimer(this))
+{
+    setFixedSize(size, size);
+    m_timer->setInterval(16);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_phase = (m_phase + 1) % 90;
+        update();
+    });
+}
+
+bool Spinner::spinning() const
+{
+    return m_timer->isActive();
+}
+
+void Spinner::showEvent(QShowEvent *)
+{
+    m_timer->start();
+}
+
+void Spinner::hideEvent(QHideEvent *)
+{
+    m_timer->stop();
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(m_stroke, m_stroke, -m_stroke, -m_stroke);
+    QPen pen(theme().accent, m_stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    // One turn every 1.5 s; the arc breathes between a quarter and three quarters of a circle.
+    const double t = m_phase / 90.0;
+    const int start = int(-t * 360 * 16);
+    const double breath = 0.5 - 0.5 * std::cos(t * 2 * M_PI);
+    const int span = int((90 + 180 * breath) * 16);
+    p.drawArc(r, start, span);
+}
+
+// ---- ConnectScreen ----------------------------------------------------------------------------
+
+ConnectScreen::ConnectScreen(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("connectScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(520);
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(new LogoMark(72, false, column), 0, Qt::AlignHCenter);
+    col->addSpacing(18);
+    QFont title = AppFonts::title(26);
+    setPixelSizeF(title, 26);
+    title.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    m_title = new ThemedLabel(QStringLiteral("Velquora · 维舟"), ThemedLabel::Tone::Text, title, column);
+    m_title->setAlignment(Qt::AlignCenter);
+    col->addWidget(m_title);
+    col->addSpacing(14);
+    auto *rule = new QWidget(column);
+    rule->setFixedSize(56, 1);
+    rule->setObjectName(QStringLiteral("connectRule"));
+    rule->setAutoFillBackground(true);
+    col->addWidget(rule, 0, Qt::AlignHCenter);
+    col->addSpacing(14);
+    m_server = new ThemedLabel(QString(), ThemedLabel::Tone::Hint, AppFonts::mono(12.5), column);
+    m_server->setAlignment(Qt::AlignCenter);
+    m_server->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(m_server);
+    col->addSpacing(22);
+    m_spinner = new Spinner(28, 2.5, column);
+    col->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    col->addSpacing(16);
+    m_status = new ThemedLabel(QString(), ThemedLabel::Tone::Text, uiFont(14), column);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    m_status->setObjectName(QStringLiteral("connectionStatus"));
+    col->addWidget(m_status);
+    col->addSpacing(20);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_retry = new AppButton(QString(), [] { return AppButtons::themeFilled(); }, column);
+    m_settings = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, column);
+    m_log = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, column);
+    buttons->addWidget(m_retry);
+    buttons->addWidget(m_settings);
+    buttons->addWidget(m_log);
+    buttons->addStretch(1);
+    col->addLayout(buttons);
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    connect(m_retry, &QAbstractButton::clicked, this, [this] {
+        if (m_app)
+            m_app->connect();
+    });
+    connect(m_settings, &QAbstractButton::clicked, this, [this] { ShellServices::settingsWindow(this, m_app); });
+    connect(m_log, &QAbstractButton::clicked, this, [this] { ShellServices::backendLogDialog(this, m_app); });
+    auto restyleRule = [rule] {
+        QPalette pal = rule->palette();
+        pal.setColor(QPalette::Window, theme().accent);
+        rule->setPalette(pal);
+    };
+    restyleRule();
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this, restyleRule] {
+        restyleRule();
+        update();
+    });
+    sync();
+}
+
+void ConnectScreen::sync()
+{
+    if (!m_app)
+        return;
+    const AppController &app = *m_app;
+    const LocalBackendImpl *backend = app.backend();
+    m_shown = connectStatus(app.mode(), app.connectFailed(), backend ? backend->status() : BackendStatus::Stopped,
+                            backend ? backend->error() : QString());
+    m_server->setText(app.serverUrl());
+    m_status->setText(m_shown.text);
+    m_status->setTone(m_shown.failed ? ThemedLabel::Tone::Error : ThemedLabel::Tone::Text);
+    m_spinner->setVisible(m_shown.spinner);
+    m_retry->setText(::tr(QStringLiteral("Retry")));
+    m_settings->setText(::tr(QStringLiteral("Settings")));
+    m_log->setText(::tr(QStringLiteral("Backend log")));
+    m_retry->setVisible(m_shown.retry);
+    m_settings->setVisible(m_shown.settings);
+    m_log->setVisible(m_shown.backendLog);
+}
+
+QString ConnectScreen::statusText() const
+{
+    return m_status->text();
+}
+
+QColor ConnectScreen::statusColor() const
+{
+    return m_status->color();
+}
+
+QString ConnectScreen::serverText() const
+{
+    return m_server->text();
+}
+
+bool ConnectScreen::spinnerVisible() const
+{
+    return m_spinner->isVisibleTo(this);
+}
+
+void ConnectScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme().surface);
+}
+
+// ---- WelcomeView ------------------------------------------------------------------------------
+
+WelcomeView::WelcomeView(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("welcomeView"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(460);
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(new LogoMark(52, true, column), 0, Qt::AlignHCenter);
+    col->addSpacing(18);
+    QFont name = AppFonts::title(30);
+    setPixelSizeF(name, 30);
+    name.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    auto *title = new ThemedLabel(::tr(QStringLiteral("Velquora")), ThemedLabel::Tone::Text, name, column);
+    title->setAlignment(Qt::AlignCenter);
+    col->addWidget(title);
+    col->addSpacing(6);
+    auto *latin = new ThemedLabel(QStringLiteral("VELQUORA"), ThemedLabel::Tone::Accent, uiFont(11, 600, 5), column);
+    latin->setAlignment(Qt::AlignCenter);
+    col->addWidget(latin);
+    col->addSpacing(16);
+    auto *ornament = new QWidget(column);
+    auto *orow = new QHBoxLayout(ornament);
+    orow->setContentsMargins(0, 0, 0, 0);
+    orow->setSpacing(8);
+    orow->addStretch(1);
+    auto line = [ornament] {
+        auto *l = new QWidget(ornament);
+        l->setFixedSize(44, 1);
+        l->setObjectName(QStringLiteral("welcomeRule"));
+        l->setAutoFillBackground(true);
+        return l;
+    };
+    QWidget *left = line();
+    QWidget *right = line();
+    orow->addWidget(left, 0, Qt::AlignVCenter);
+    orow->addWidget(new Ornament(7, {}, 0, ornament), 0, Qt::AlignVCenter);
+    orow->addWidget(right, 0, Qt::AlignVCenter);
+    orow->addStretch(1);
+    col->addWidget(ornament);
+    col->addSpacing(18);
+    auto *tagline = new ThemedLabel(
+        ::tr(QStringLiteral(
+            "Different AIs as one team: they plan, divide the work, check each other and stop for your decisions.")),
+        ThemedLabel::Tone::Hint, uiFont(14), column);
+    tagline->setTextFormat(Qt::RichText);
+    tagline->setAlignment(Qt::AlignCenter);
+    tagline->setWordWrap(true);
+    col->addWidget(tagline);
+    col->addSpacing(24);
+    m_newTeam = new AppButton(::tr(QStringLiteral("New Team")), [] { return AppButtons::themeFilled(); }, column);
+    m_newTeam->setIconName(QStringLiteral("add"));
+    col->addWidget(m_newTeam, 0, Qt::AlignHCenter);
+    TourKeys::newTeam.attach(m_newTeam);
+    col->addSpacing(14);
+    auto *hint = new ThemedLabel(::tr(QStringLiteral("Or pick a session on the left.")), ThemedLabel::Tone::Hint,
+                                 uiFont(12.5), column);
+    hint->setAlignment(Qt::AlignCenter);
+    col->addWidget(hint);
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    connect(m_newTeam, &QAbstractButton::clicked, this, [this] { ShellServices::newTeamDialog(this, m_app); });
+
+    // The language may change while the view lives: the root then bumps the theme generation.
+    auto retranslate = [title, tagline, hint, this] {
+        title->setText(::tr(QStringLiteral("Velquora")));
+        tagline->setText(QStringLiteral("<div style='line-height:170%'>")
+                         + ::tr(QStringLiteral("Different AIs as one team: they plan, divide the work, check each "
+                                               "other and stop for your decisions."))
+                               .toHtmlEscaped()
+                         + QStringLiteral("</div>"));
+        hint->setText(::tr(QStringLiteral("Or pick a session on the left.")));
+        m_newTeam->setText(::tr(QStringLiteral("New Team")));
+    };
+    retranslate();
+    auto restyle = [left, right, retranslate] {
+        retranslate();
+        for (QWidget *w : {left, right}) {
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, theme().accent);
+            w->setPalette(pal);
+        }
+    };
+    restyle();
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this, restyle] {
+        restyle();
+        update();
+    });
+}
+
+void WelcomeView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme().surface);
+}

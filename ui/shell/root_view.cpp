@@ -1,0 +1,191 @@
+#include "ui/shell/root_view.h"
+
+#include "core/app_controller.h"
+#include "core/text/i18n.h"
+#include "core/backend/local_backend.h"
+#include "core/notify/notifier.h"
+#include "ui/shell/connect_screen.h"
+#include "ui/shell/shell.h"
+#include "ui/onboarding/splash.h"
+#include "ui/kit/style.h"
+#include "ui/kit/toast_host.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QPalette>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+constexpr int themeFadeMs = 200;
+
+// The desktop's own preference, read once from the palette the platform gave the application
+// before ours replaced it.
+bool systemPrefersDark()
+{
+    static const bool dark = [] {
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        return window.lightness() < 128;
+    }();
+    return dark;
+}
+} // namespace
+
+bool RootView::resolveDark(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::Dark:
+        return true;
+    case ThemeMode::Light:
+        return false;
+    case ThemeMode::System:
+        break;
+    }
+    return systemPrefersDark();
+}
+
+RootView::RootView(AppController *controller, QWidget *parent) : QWidget(parent), m_controller(controller)
+{
+    systemPrefersDark();
+    setObjectName(QStringLiteral("rootView"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_splash = new LaunchSplash(this);
+    outer->addWidget(m_splash);
+
+    // The connect screen stands under the splash until a state arrives; the workspace then
+    // takes its place and lives as long as the controller has a state.
+    m_pages = new QStackedWidget;
+    m_connect = new ConnectScreen(controller, m_pages);
+    m_pages->addWidget(m_connect);
+    m_splash->setChild(m_pages);
+
+    m_toasts = new ToastHost(this);
+    QObject::connect(controller, &AppController::toastRequested, m_toasts, &ToastHost::show);
+    QObject::connect(controller, &AppController::changed, this, &RootView::onChanged);
+
+    // Notifications are for when the person is elsewhere: anything but an active window counts.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        controller->notifier()->setForeground(app->applicationState() == Qt::ApplicationActive);
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+            if (m_controller)
+                m_controller->notifier()->setForeground(s == Qt::ApplicationActive);
+        });
+    }
+    applyTheme(false);
+    m_splash->setReady(ready());
+    syncPage();
+}
+
+bool RootView::ready() const
+{
+    if (!m_controller)
+        return true;
+    const AppController &app = *m_controller;
+    return app.state() || app.connectFailed() || app.backend()->status() == BackendStatus::Failed
+        || app.mode() == ConnMode::Remote;
+}
+
+void RootView::onChanged(Changes what)
+{
+    if (what.testFlag(Change::Settings))
+        applyTheme(true);
+    m_splash->setReady(ready());
+    syncPage();
+}
+
+void RootView::applyTheme(bool animate)
+{
+    if (!m_controller)
+        return;
+    const bool dark = resolveDark(m_controller->themeMode());
+    auto &themes = ThemeManager::instance();
+    AppFonts::use(m_controller->font());
+    AppFonts::useLatin(m_controller->latinFont());
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    const QString look = m_controller->font().value_or(QString()) + QLatin1Char('\n')
+        + m_controller->latinFont().value_or(QString()) + QLatin1Char('\n') + appLang();
+    if (!animate) {
+        m_appliedLook = look;
+        themes.setDark(dark);
+        if (app)
+            themes.applyTo(app);
+        return;
+    }
+    if (themes.isDark() == dark) {
+        // Fonts or the language changed: views relayout by the theme's generation.
+        if (look != m_appliedLook) {
+            m_appliedLook = look;
+            themes.touch();
+            if (app)
+                themes.applyTo(app);
+        }
+        return;
+    }
+    m_appliedLook = look;
+    // The old look fades out over the new one, so the switch reads as one movement.
+    QLabel *snapshot = nullptr;
+    if (isVisible()) {
+        snapshot = new QLabel(this);
+        snapshot->setPixmap(grab());
+        snapshot->setGeometry(rect());
+        snapshot->show();
+        snapshot->raise();
+    }
+    themes.setDark(dark);
+    if (!snapshot)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(snapshot);
+    snapshot->setGraphicsEffect(effect);
+    auto *fade = new QVariantAnimation(snapshot);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setDuration(themeFadeMs);
+    QObject::connect(fade, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
+    QObject::connect(fade, &QVariantAnimation::finished, snapshot, &QObject::deleteLater);
+    fade->start();
+    m_toasts->raise();
+}
+
+QString RootView::statusText() const
+{
+    return m_connect->statusText();
+}
+
+Shell *RootView::shell() const
+{
+    return m_shell.data();
+}
+
+QWidget *RootView::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void RootView::syncPage()
+{
+    if (!m_controller)
+        return;
+    AppController *app = m_controller;
+    if (app->state()) {
+        if (!m_shell) {
+            m_shell = new Shell(app, m_pages);
+            m_pages->addWidget(m_shell);
+        }
+        m_pages->setCurrentWidget(m_shell);
+        return;
+    }
+    // The controller dropped its state (it connects anew): the next workspace starts afresh.
+    if (m_shell) {
+        m_pages->removeWidget(m_shell);
+        m_shell->hide();
+        m_shell->deleteLater();
+        m_shell = nullptr;
+    }
+    m_connect->sync();
+    m_pages->setCurrentWidget(m_connect);
+}

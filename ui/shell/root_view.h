@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/model/app_types.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AppController;
+class ConnectScreen;
+class LaunchSplash;
+class QStackedWidget;
+class Shell;
+class ToastHost;
+
+// The application's root: applies the theme mode and follows the language, hosts the toasts,
+// tells the notifier whether the window is in the foreground, and shows, under the launch splash,
+// the workspace while the controller has a state and the connect screen while it has none.
+class RootView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RootView(AppController *controller, QWidget *parent = nullptr);
+
+    AppController *controller() const { return m_controller; }
+    ToastHost *toastHost() const { return m_toasts; }
+    // The connect screen's status line as shown now.
+    QString statusText() const;
+    ConnectScreen *connectScreen() const { return m_connect; }
+    // The workspace; null while the controller has no state.
+    Shell *shell() const;
+    // The page under the splash now (the connect screen or the workspace).
+    QWidget *currentPage() const;
+    // Whether the theme mode gives the dark theme.
+    static bool resolveDark(ThemeMode mode);
+    LaunchSplash *splash() const { return m_splash; }
+    // The splash may end: a state arrived, the connection failed, or the mode is remote.
+    bool ready() const;
+
+private:
+    void onChanged(Changes what);
+    void applyTheme(bool animate);
+    void syncPage();
+
+    QPointer<AppController> m_controller;
+    ToastHost *m_toasts = nullptr;
+    LaunchSplash *m_splash = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    ConnectScreen *m_connect = nullptr;
+    QPointer<Shell> m_shell;
+    QString m_appliedLook;
+};

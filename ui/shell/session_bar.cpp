@@ -1,0 +1,389 @@
+#include "ui/shell/session_bar.h"
+
+#include "core/app_controller.h"
+#include "core/model/dashboard_state.h"
+#include "core/text/i18n.h"
+#include "core/model/json_coerce.h"
+#include "ui/shell/banners.h"
+#include "ui/shell/centre_actions.h"
+#include "ui/kit/dropdown.h"
+#include "ui/kit/icons.h"
+#include "ui/shell/session_list.h"
+#include "ui/kit/tour_keys.h"
+
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+struct ButtonSpec {
+    const char *label;
+    const char *icon;
+};
+
+// Pause, Resume, Q&A (off), Add Agent; the Q&A button reads "End Q&A" while Q&A is on.
+const ButtonSpec kButtons[4] = {
+    {"Pause", "pause"},
+    {"Resume", "play_arrow"},
+    {"Q&A mode", "pan_tool"},
+    {"Add Agent", "person_add"},
+};
+
+ButtonStyle tightened(ButtonStyle s, bool iconOnly)
+{
+    s.fontSize = 13;
+    s.letterSpacing = 0.3;
+    s.padding = iconOnly ? QMargins(7, 7, 7, 7) : QMargins(11, 7, 12, 7);
+    return s;
+}
+
+} // namespace
+
+// ---- ElideLine --------------------------------------------------------------------------
+
+ElideLine::ElideLine(Role role, QWidget *parent) : KitWidget(parent), m_role(role)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { updateGeometry(); });
+}
+
+QFont ElideLine::font_() const
+{
+    return m_role == Role::Title ? AppFonts::title(18) : uiFont(12);
+}
+
+void ElideLine::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
+QSize ElideLine::sizeHint() const
+{
+    const QFontMetricsF fm(font_());
+    return QSize(int(std::ceil(fm.horizontalAdvance(m_text))), int(std::ceil(fm.height())) + 2);
+}
+
+QSize ElideLine::minimumSizeHint() const
+{
+    return QSize(20, sizeHint().height());
+}
+
+void ElideLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QFont f = font_();
+    p.setFont(f);
+    p.setPen(m_role == Role::Title ? theme().text : theme().hint);
+    const QFontMetricsF fm(f);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_text, Qt::ElideRight, width()));
+}
+
+// ---- ReleaseFace ------------------------------------------------------------------------
+
+ReleaseFace::ReleaseFace(QWidget *parent) : KitWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ReleaseFace::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
+QSize ReleaseFace::sizeHint() const
+{
+    int w = 16 + 16;
+    if (!m_compact)
+        w += 4 + int(std::ceil(QFontMetricsF(uiFont(13, 600, 0.3)).horizontalAdvance(::tr(QStringLiteral("Release")))));
+    return QSize(w + 4, 20);
+}
+
+void ReleaseFace::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QColor c = theme().text;
+    const qreal dpr = devicePixelRatioF();
+    const double y = (height() - 16) / 2.0;
+    double x = 2;
+    p.drawPixmap(QPointF(x, y), Icons::pixmap(QStringLiteral("outbox"), c, 16, dpr));
+    x += 16;
+    if (!m_compact) {
+        x += 4;
+        const QFont f = uiFont(13, 600, 0.3);
+        p.setFont(f);
+        p.setPen(c);
+        const QString label = ::tr(QStringLiteral("Release"));
+        const double w = QFontMetricsF(f).horizontalAdvance(label);
+        p.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+        x += w;
+    }
+    p.drawPixmap(QPointF(x, y), Icons::pixmap(QStringLiteral("expand_more"), c, 16, dpr));
+}
+
+// ---- SessionBar -------------------------------------------------------------------------
+
+SessionBar::SessionBar(AppController *app, QWidget *parent) : KitWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("sessionBar"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 12, 14, 12);
+    row->setSpacing(6);
+
+    auto *info = new QVBoxLayout;
+    info->setSpacing(5);
+    m_title = new ElideLine(ElideLine::Role::Title, this);
+    info->addWidget(m_title);
+
+    auto *badges = new QWidget;
+    auto *badgeRow = new QHBoxLayout(badges);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    badgeRow->setSpacing(8);
+    m_status = new Badge2(QString(), StatusColor::green());
+    m_gate = new Badge2(QString(), StatusColor::purple(), QString(), [this] {
+        if (m_app && !m_sid.isEmpty())
+            CentreActions::switchHumanGate(m_app, m_sid, m_humanGate);
+    });
+    m_sandbox = new Badge2(QString(), StatusColor::green(), QString(), [this] {
+        if (m_app && !m_sid.isEmpty())
+            CentreActions::switchSandbox(this, m_app, m_sid, m_confine);
+    });
+    badgeRow->addWidget(m_status);
+    badgeRow->addWidget(m_gate);
+    badgeRow->addWidget(m_sandbox);
+    badgeRow->addStretch(1);
+    m_badgeScroll = new QScrollArea(this);
+    m_badgeScroll->setFrameShape(QFrame::NoFrame);
+    m_badgeScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_badgeScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_badgeScroll->setWidgetResizable(true);
+    m_badgeScroll->viewport()->setAutoFillBackground(false);
+    m_badgeScroll->setWidget(badges);
+    m_badgeScroll->setFixedHeight(m_status->sizeHint().height());
+    info->addWidget(m_badgeScroll);
+
+    m_hint = new ElideLine(ElideLine::Role::Hint, this);
+    info->addWidget(m_hint);
+    row->addLayout(info, 1);
+
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new AppButton(QString(), [this, i] {
+            const bool iconOnly = m_compact;
+            std::optional<QColor> color;
+            if (i == Pause)
+                color = StatusColor::amber();
+            else if (i == Resume)
+                color = StatusColor::green();
+            if (i == Qa && m_controls.qaMode && !iconOnly)
+                return tightened(AppButtons::themeFilled(), false);
+            if (iconOnly)
+                return tightened(color ? AppButtons::text(*color) : AppButtons::themeText(), true);
+            return tightened(color ? *AppButtons::outlinedColored(color) : AppButtons::themeOutlined(), false);
+        }, this);
+        b->setIconName(QString::fromLatin1(kButtons[i].icon));
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QAbstractButton::clicked, this, [this, i] { onButton(Button(i)); });
+        m_buttons[i] = b;
+        row->addWidget(b, 0, Qt::AlignVCenter);
+    }
+
+    m_release = new GlassDropdownButton(this);
+    m_releaseFace = new ReleaseFace;
+    m_release->setChild(m_releaseFace);
+    m_release->setMenuWidth(160);
+    m_release->setItemHeight(32);
+    m_release->setHasValue(false);
+    m_release->setOnChanged([this](const QVariant &v) {
+        if (m_app && !m_sid.isEmpty())
+            CentreActions::gateRelease(this, m_app, m_sid, v.toInt() == 0);
+    });
+    row->addWidget(m_release, 0, Qt::AlignVCenter);
+
+    m_more = new GlassDropdownButton(this);
+    m_more->setIcon(QStringLiteral("more"));
+    m_more->setHasValue(false);
+    m_more->setMenuWidth(160);
+    m_more->setItemHeight(32);
+    m_more->setOnChanged([](const QVariant &v) { runMenuAction(v); });
+    row->addWidget(m_more, 0, Qt::AlignVCenter);
+
+    TourKeys::sessionBar.attach(this);
+    applyCompact();
+    retranslate();
+}
+
+void SessionBar::sync(const DashboardState &state, const Session &session)
+{
+    m_sid = session.id();
+    m_title->setText(session.name());
+    m_statusWord = centre::sessionBadge(state, session);
+    m_humanGate = state.humanGate();
+    m_confine = state.confine();
+    m_projectDir = textOr(session.json(), QLatin1String("project_dir"));
+    m_managed = state.managed();
+    const centre::BarControls controls = centre::barControls(state, session);
+    const bool qaChanged = controls.qaMode != m_controls.qaMode;
+    m_controls = controls;
+    m_buttons[Pause]->setEnabled(controls.pause);
+    m_buttons[Resume]->setEnabled(controls.resume);
+    m_buttons[AddAgent]->setEnabled(controls.addAgent);
+    if (qaChanged)
+        applyButtonTexts();
+    m_counts = centre::releaseCounts(state);
+    syncBadges();
+    syncRelease();
+    syncMoreMenu(session);
+}
+
+void SessionBar::retranslate()
+{
+    syncBadges();
+    syncRelease();
+    applyButtonTexts();
+    m_release->setTooltipText(::tr(QStringLiteral("Release")));
+    m_more->setTooltipText(::tr(QStringLiteral("More")));
+    m_releaseFace->updateGeometry();
+    m_releaseFace->update();
+    // The menu entries carry translated labels too.
+    m_sessionJson.clear();
+}
+
+namespace {
+
+// Badges relayout on every text change, so a push that changes nothing must not touch them.
+void showBadge(Badge2 *badge, const QString &text, const QColor &color, const QString &tooltip = {})
+{
+    if (badge->text() != text)
+        badge->setText(text);
+    if (badge->color() != color)
+        badge->setColor(color);
+    if (badge->toolTip() != tooltip)
+        badge->setToolTip(tooltip);
+}
+
+} // namespace
+
+void SessionBar::syncBadges()
+{
+    showBadge(m_status, ::tr(m_statusWord), toneColor(centre::statusTone(m_statusWord)));
+    showBadge(m_gate, m_humanGate ? ::tr(QStringLiteral("human gate on")) : ::tr(QStringLiteral("human gate off")),
+              m_humanGate ? StatusColor::purple() : StatusColor::grey(),
+              ::tr(QStringLiteral("Human gate: when on, approved work waits for your release instead of auto-ending")));
+    showBadge(m_sandbox,
+              m_confine ? ::tr(QStringLiteral("project sandbox on")) : ::tr(QStringLiteral("project sandbox off")),
+              m_confine ? StatusColor::green() : StatusColor::red(),
+              ::tr(QStringLiteral("Project sandbox: agents work only inside the project folder; reading or writing "
+                                  "outside it needs your approval. Click to switch.")));
+    QString hint = m_projectDir;
+    if (m_managed)
+        hint += ::tr(QStringLiteral(" · agents run under this dashboard"));
+    m_hint->setText(hint);
+    const QString tip = m_sid + QStringLiteral(" · ") + m_projectDir;
+    if (m_hint->toolTip() != tip)
+        m_hint->setToolTip(tip);
+}
+
+void SessionBar::syncRelease()
+{
+    GlassDropdownItem approved;
+    approved.value = 0;
+    approved.label = centre::releaseApprovedText(m_counts.approved);
+    approved.enabled = m_counts.approved > 0;
+    GlassDropdownItem all;
+    all.value = 1;
+    all.label = centre::releaseAllText(m_counts.busy);
+    all.color = StatusColor::red();
+    all.enabled = m_counts.busy > 0;
+    const QList<GlassDropdownItem> &shown = m_release->items();
+    const bool same = shown.size() == 2 && shown[0].label == approved.label && shown[0].enabled == approved.enabled &&
+                      shown[1].label == all.label && shown[1].enabled == all.enabled;
+    if (!same)
+        m_release->setItems({approved, all});
+}
+
+void SessionBar::syncMoreMenu(const Session &session)
+{
+    // The entries capture the session they act on, so they are rebuilt when it (or the
+    // language of their labels) changes.
+    const QByteArray json = QJsonDocument(session.json()).toJson(QJsonDocument::Compact) + appLang().toUtf8();
+    if (json == m_sessionJson)
+        return;
+    m_sessionJson = json;
+    m_more->setItems(sessionMenuItems(this, m_app, session));
+}
+
+void SessionBar::applyButtonTexts()
+{
+    for (int i = 0; i < 4; ++i) {
+        QString label = QString::fromLatin1(kButtons[i].label);
+        QString icon = QString::fromLatin1(kButtons[i].icon);
+        if (i == Qa && m_controls.qaMode) {
+            label = QStringLiteral("End Q&A");
+            icon = QStringLiteral("play_circle");
+        }
+        AppButton *b = m_buttons[i];
+        b->setIconName(icon);
+        b->setText(m_compact ? QString() : ::tr(label));
+        b->setToolTip(m_compact ? ::tr(label) : QString());
+        b->updateGeometry();
+        b->update();
+    }
+}
+
+void SessionBar::applyCompact()
+{
+    m_releaseFace->setCompact(m_compact);
+    m_release->updateGeometry();
+    applyButtonTexts();
+}
+
+void SessionBar::resizeEvent(QResizeEvent *e)
+{
+    KitWidget::resizeEvent(e);
+    const bool compact = centre::compactBar(e->size().width());
+    if (compact != m_compact) {
+        m_compact = compact;
+        applyCompact();
+    }
+}
+
+void SessionBar::onButton(Button b)
+{
+    AppController *app = m_app;
+    if (!app || m_sid.isEmpty())
+        return;
+    switch (b) {
+    case Pause:
+        CentreActions::pause(this, app, m_sid);
+        break;
+    case Resume:
+        CentreActions::resume(app, m_sid);
+        break;
+    case Qa:
+        CentreActions::toggleQa(this, app);
+        break;
+    case AddAgent:
+        CentreActions::addAgentDialog(this, app, m_sid);
+        break;
+    }
+}
+
+void SessionBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(QPen(theme().border, 1));
+    p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+}

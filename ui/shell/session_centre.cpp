@@ -1,0 +1,166 @@
+#include "ui/shell/session_centre.h"
+
+#include "core/app_controller.h"
+#include "core/model/dashboard_state.h"
+#include "core/text/i18n.h"
+#include "ui/shell/banners.h"
+#include "ui/shell/shell_services.h"
+#include "ui/shell/centre_logic.h"
+#include "ui/shell/connect_screen.h"
+#include "ui/shell/session_bar.h"
+#include "ui/shell/tab_strip.h"
+#include "ui/terminal/terminal.h"
+#include "ui/kit/tour_keys.h"
+#include "ui/kit/widgets.h"
+
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+SessionCentre::SessionCentre(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("sessionCentre"));
+    m_pages = new QStackedLayout(this);
+    m_empty = new QWidget;
+    m_pages->addWidget(m_empty);
+    m_welcome = new WelcomeView(app);
+    m_pages->addWidget(m_welcome);
+    m_brokerNote = new EmptyNote(::tr(QStringLiteral("Broker is not running.")));
+    m_pages->addWidget(m_brokerNote);
+
+    m_sessionPage = new QWidget;
+    auto *col = new QVBoxLayout(m_sessionPage);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    m_bar = new SessionBar(app);
+    col->addWidget(m_bar);
+    m_banners = new BannerStack(app);
+    col->addWidget(m_banners);
+    m_strip = new TabStrip;
+    m_strip->row()->onTap = [this](const QString &id) {
+        if (m_app)
+            m_app->setTab(id);
+    };
+    TourKeys::tabs.attach(m_strip);
+    col->addWidget(m_strip);
+    m_viewHost = new QWidget;
+    m_viewLayout = new QVBoxLayout(m_viewHost);
+    m_viewLayout->setContentsMargins(0, 0, 0, 0);
+    m_viewLayout->setSpacing(0);
+    col->addWidget(m_viewHost, 1);
+    m_pages->addWidget(m_sessionPage);
+
+    if (app)
+        connect(app, &AppController::changed, this, [this] { sync(); });
+    sync();
+}
+
+SessionCentre::Page SessionCentre::page() const
+{
+    QWidget *w = m_pages->currentWidget();
+    if (w == m_sessionPage)
+        return Page::Session;
+    if (w == m_welcome)
+        return Page::Welcome;
+    if (w == m_brokerNote)
+        return Page::BrokerDown;
+    return Page::Empty;
+}
+
+void SessionCentre::showPage(QWidget *page)
+{
+    if (m_pages->currentWidget() != page)
+        m_pages->setCurrentWidget(page);
+}
+
+void SessionCentre::sync()
+{
+    AppController *app = m_app;
+    if (!app || !app->state()) {
+        showPage(m_empty);
+        return;
+    }
+    const DashboardState &state = *app->state();
+    if (!state.session()) {
+        if (state.brokerAlive()) {
+            showPage(m_welcome);
+        } else {
+            m_brokerNote->label()->setText(::tr(QStringLiteral("Broker is not running.")));
+            showPage(m_brokerNote);
+        }
+        return;
+    }
+    syncSession();
+    showPage(m_sessionPage);
+}
+
+void SessionCentre::syncSession()
+{
+    AppController *app = m_app;
+    const DashboardState &state = *app->state();
+    const Session &session = *state.session();
+    const Revisions &rev = app->revisions();
+    const bool langChanged = m_lang != appLang();
+    const bool stateChanged = !m_synced || rev.state != m_seen.state;
+    const bool uiChanged = !m_synced || rev.ui != m_seen.ui;
+    const bool countsChanged = !m_synced || rev.terminals != m_seen.terminals || rev.git != m_seen.git;
+    m_synced = true;
+    m_seen = rev;
+    m_lang = appLang();
+
+    if (langChanged)
+        m_bar->retranslate();
+    if (stateChanged || langChanged)
+        m_bar->sync(state, session);
+    if (stateChanged || uiChanged || langChanged)
+        m_banners->setBanners(centre::banners(state, app->tab()));
+    if (stateChanged || uiChanged || countsChanged || langChanged) {
+        const centre::BadgeInputs inputs{app->changesCount(), int(app->terminals().size())};
+        QList<TabStripRow::Tab> tabs;
+        for (const QString &id : centre::tabIds())
+            tabs.append({id, ::tr(centre::tabSourceLabel(id)), centre::tabBadge(id, state, inputs)});
+        m_strip->setTabs(tabs, centre::tabIndex(app->tab()));
+    }
+    ensureTabView();
+}
+
+void SessionCentre::ensureTabView()
+{
+    const QString tab = centre::shownTab(m_app->tab());
+    if (m_view && tab == m_viewTab && m_viewLang == appLang())
+        return;
+    // A placeholder note names its tab in the interface language; real views translate
+    // themselves, so only a note is rebuilt for a language switch.
+    if (m_view && tab == m_viewTab && !m_view->property("placeholder").toBool()) {
+        m_viewLang = appLang();
+        return;
+    }
+    if (m_view) {
+        m_viewLayout->removeWidget(m_view);
+        m_view->hide();
+        m_view->deleteLater();
+    }
+    m_view = createTabView(tab, m_app, m_viewHost);
+    m_viewLayout->addWidget(m_view);
+    m_view->show();
+    m_viewTab = tab;
+    m_viewLang = appLang();
+    ++m_viewBuilds;
+}
+
+QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QWidget *parent)
+{
+    const QString shown = centre::shownTab(tab);
+    if (shown == QLatin1String("terminal"))
+        return new TerminalPanel(app, parent);
+    // The other tabs' views come with later work; until one lands its tab says so plainly.
+    auto *note = new EmptyNote(ShellServices::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
+    note->setProperty("placeholder", true);
+    return note;
+}
+
+void SessionCentre::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme().surface);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "ui/kit/anim.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+// What a part of the frame was last brought up to: the controller's revisions it reads, the
+// language and the theme generation. A part whose key has not changed skips its work.
+struct SyncKey {
+    quint64 state = ~quint64(0), connection = 0, settings = 0, ui = 0;
+    QString lang;
+    quint64 theme = 0;
+    int extra = 0;
+    bool operator==(const SyncKey &) const = default;
+};
+
+// A square, flat icon button of the frame's bars and headers: the icon tinted to the theme's
+// icon colour (or a given colour), an accent wash on hover and press, the tooltip as given.
+class ToolIconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ToolIconButton(const QString &iconName, const QString &tooltip, int iconSize = 18, int box = 30,
+                   QWidget *parent = nullptr);
+    void setIconName(const QString &name);
+    QString iconName() const { return m_icon; }
+    // Mirrors the icon left to right (the sidebar icon of the left-pane toggle).
+    void setMirrored(bool mirrored);
+    void setTint(std::optional<QColor> color);
+    QSize sizeHint() const override { return {m_box, m_box}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    QString m_icon;
+    int m_iconSize;
+    int m_box;
+    bool m_mirrored = false;
+    bool m_hover = false;
+    std::optional<QColor> m_tint;
+    AnimatedValue m_wash;
+};
+
+// A one-line (or wrapping) label whose colour follows the theme: the text colour, the hint
+// colour, the accent, the error colour or a fixed status colour.
+class ThemedLabel : public QLabel {
+    Q_OBJECT
+public:
+    enum class Tone { Text, Hint, Accent, Error, Fixed };
+    ThemedLabel(const QString &text, Tone tone, const QFont &font, QWidget *parent = nullptr);
+    void setTone(Tone tone, std::optional<QColor> fixed = std::nullopt);
+    Tone tone() const { return m_tone; }
+    // The colour the text is drawn in now.
+    QColor color() const;
+    // Cuts the text with an ellipsis at the right to the label's width.
+    void setElided(bool elided);
+    void setFullText(const QString &text);
+    QString fullText() const { return m_full; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void restyle();
+    void relayoutText();
+    Tone m_tone;
+    std::optional<QColor> m_fixed;
+    bool m_elided = false;
+    QString m_full;
+};
+
+// The product's logo: the asset when the application ships one, else a monogram in a diamond.
+class LogoMark : public QWidget {
+    Q_OBJECT
+public:
+    LogoMark(int size, bool ringed = false, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int m_size;
+    bool m_ringed;
+};
+
+// A thin horizontal or vertical line in the theme's border colour.
+class Hairline : public QWidget {
+    Q_OBJECT
+public:
+    explicit Hairline(Qt::Orientation o, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    Qt::Orientation m_o;
+};

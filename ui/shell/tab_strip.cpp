@@ -1,0 +1,233 @@
+#include "ui/shell/tab_strip.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kHeight = 42;
+constexpr int kPadX = 14;
+constexpr int kPillGap = 6;
+constexpr int kPillPadX = 7;
+constexpr int kPillHeight = 18;
+constexpr double kPillRadius = 10;
+
+QFont labelFont(bool selected)
+{
+    return uiFont(13, selected ? 600 : 400);
+}
+
+QFont pillFont()
+{
+    return uiFont(11, 500);
+}
+
+int pillWidth(const QString &badge)
+{
+    if (badge.isEmpty())
+        return 0;
+    const QFontMetricsF fm(pillFont());
+    return std::max(kPillHeight, int(std::ceil(fm.horizontalAdvance(badge))) + 2 * kPillPadX);
+}
+
+} // namespace
+
+TabStripRow::TabStripRow(QWidget *parent) : KitWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Theme switches can change the font, and with it every tab's width.
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { relayout(); });
+}
+
+void TabStripRow::setTabs(const QList<Tab> &tabs, int selected)
+{
+    if (tabs == m_tabs && selected == m_selected)
+        return;
+    bool widthsSame = tabs.size() == m_tabs.size();
+    for (qsizetype i = 0; widthsSame && i < tabs.size(); ++i)
+        widthsSame = tabs[i].label == m_tabs[i].label && tabs[i].badge == m_tabs[i].badge;
+    const bool selectionMoved = selected != m_selected;
+    m_tabs = tabs;
+    m_selected = selected;
+    // The selected label is semi-bold, so a moved selection changes widths too.
+    if (!widthsSame || selectionMoved || m_generation != themeGeneration())
+        relayout();
+    else
+        update();
+}
+
+void TabStripRow::relayout()
+{
+    ++m_layouts;
+    m_generation = themeGeneration();
+    m_rects.clear();
+    int x = 4;
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+        const Tab &t = m_tabs[i];
+        // Reserve the semi-bold width for every label so selecting a tab never shifts the row.
+        const QFontMetricsF fm(labelFont(true));
+        int w = int(std::ceil(fm.horizontalAdvance(t.label))) + 2 * kPadX;
+        if (!t.badge.isEmpty())
+            w += kPillGap + pillWidth(t.badge);
+        m_rects.append(QRect(x, 0, w, kHeight));
+        x += w;
+    }
+    setFixedSize(x + 4, kHeight);
+    updateGeometry();
+    update();
+}
+
+QRect TabStripRow::tabRect(int i) const
+{
+    return i >= 0 && i < m_rects.size() ? m_rects[i] : QRect();
+}
+
+int TabStripRow::tabAt(const QPoint &pos) const
+{
+    for (qsizetype i = 0; i < m_rects.size(); ++i)
+        if (m_rects[i].contains(pos))
+            return int(i);
+    return -1;
+}
+
+QSize TabStripRow::sizeHint() const
+{
+    return m_rects.isEmpty() ? QSize(0, kHeight) : QSize(m_rects.last().right() + 5, kHeight);
+}
+
+QSize TabStripRow::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TabStripRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme &t = theme();
+    for (qsizetype i = 0; i < m_tabs.size() && i < m_rects.size(); ++i) {
+        const Tab &tab = m_tabs[i];
+        const QRect r = m_rects[i];
+        const bool selected = i == m_selected;
+        ButtonState st;
+        st.hovered = i == m_hover;
+        st.pressed = i == m_pressed;
+        const QColor wash = AppButtons::wash(t.accent, st);
+        if (wash.alpha() > 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(wash);
+            p.drawRoundedRect(QRectF(r).adjusted(2, 5, -2, -5), 6, 6);
+        }
+        const QFont lf = labelFont(selected);
+        const QFontMetricsF fm(lf);
+        const double labelW = fm.horizontalAdvance(tab.label);
+        const int pillW = pillWidth(tab.badge);
+        const double contentW = labelW + (pillW > 0 ? kPillGap + pillW : 0);
+        double x = r.center().x() + 0.5 - contentW / 2;
+        p.setFont(lf);
+        p.setPen(selected ? t.text : withAlpha(t.text, 0.72));
+        p.drawText(QRectF(x, r.top(), labelW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, tab.label);
+        x += labelW;
+        if (pillW > 0) {
+            x += kPillGap;
+            const bool alert = tab.badge.endsWith(u'!');
+            const QRectF pill(x, r.center().y() + 0.5 - kPillHeight / 2.0, pillW, kPillHeight);
+            p.setPen(Qt::NoPen);
+            p.setBrush(alert ? withAlpha(StatusColor::amber(), 0.25) : t.container);
+            p.drawRoundedRect(pill, kPillRadius, kPillRadius);
+            p.setFont(pillFont());
+            p.setPen(alert ? Badge2::readable(StatusColor::amber(), t.dark) : withAlpha(t.text, 0.8));
+            p.drawText(pill, Qt::AlignCenter, tab.badge);
+        }
+        if (selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(AppColors::accent());
+            p.drawRect(QRectF(r.left(), r.bottom() + 1 - 2, r.width(), 2));
+        }
+    }
+}
+
+void TabStripRow::mouseMoveEvent(QMouseEvent *e)
+{
+    const int i = tabAt(e->position().toPoint());
+    if (i != m_hover) {
+        m_hover = i;
+        setCursor(i >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void TabStripRow::leaveEvent(QEvent *)
+{
+    m_hover = -1;
+    m_pressed = -1;
+    update();
+}
+
+void TabStripRow::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_pressed = tabAt(e->position().toPoint());
+    update();
+}
+
+void TabStripRow::mouseReleaseEvent(QMouseEvent *e)
+{
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    update();
+    if (e->button() != Qt::LeftButton || pressed < 0 || pressed != tabAt(e->position().toPoint()))
+        return;
+    if (onTap)
+        onTap(m_tabs[pressed].id);
+}
+
+TabStrip::TabStrip(QWidget *parent) : KitWidget(parent)
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_row = new TabStripRow;
+    m_scroll->setWidget(m_row);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(8, 0, 8, 1);
+    l->addWidget(m_scroll);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TabStrip::setTabs(const QList<TabStripRow::Tab> &tabs, int selected)
+{
+    m_row->setTabs(tabs, selected);
+    // Keep the selected tab in view when the strip is narrower than the row.
+    const QRect r = m_row->tabRect(selected);
+    if (r.isValid())
+        m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, 0);
+}
+
+QSize TabStrip::sizeHint() const
+{
+    return QSize(m_row->sizeHint().width() + 16, m_row->sizeHint().height() + 1);
+}
+
+QSize TabStrip::minimumSizeHint() const
+{
+    return QSize(80, m_row->sizeHint().height() + 1);
+}
+
+void TabStrip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(QPen(theme().border, 1));
+    p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ui/kit/widgets.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QScrollArea;
+
+// The row of the ten main tabs with their count pills. One painted widget: a tab is a
+// label and a pill, so a widget per tab would only cost layout passes on every push.
+class TabStripRow : public KitWidget {
+    Q_OBJECT
+public:
+    struct Tab {
+        QString id;
+        QString label; // translated
+        QString badge; // empty: no pill
+        bool operator==(const Tab &) const = default;
+    };
+
+    explicit TabStripRow(QWidget *parent = nullptr);
+
+    // Takes the tabs and the selected index; repaints only when something differs.
+    void setTabs(const QList<Tab> &tabs, int selected);
+    const QList<Tab> &tabs() const { return m_tabs; }
+    int selectedIndex() const { return m_selected; }
+    // Where tab i lies in this widget; empty for an index out of range.
+    QRect tabRect(int i) const;
+    int tabAt(const QPoint &pos) const;
+    // Counts how often the row laid itself out anew (for tests that an identical push is free).
+    int layoutCount() const { return m_layouts; }
+
+    std::function<void(const QString &id)> onTap;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void leaveEvent(QEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    void relayout();
+    QList<Tab> m_tabs;
+    QList<QRect> m_rects;
+    int m_selected = -1;
+    int m_hover = -1;
+    int m_pressed = -1;
+    int m_layouts = 0;
+    quint64 m_generation = 0;
+};
+
+// The strip: the row in a horizontally scrolling frame with a divider under it.
+class TabStrip : public KitWidget {
+    Q_OBJECT
+public:
+    explicit TabStrip(QWidget *parent = nullptr);
+    TabStripRow *row() const { return m_row; }
+    void setTabs(const QList<TabStripRow::Tab> &tabs, int selected);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QScrollArea *m_scroll;
+    TabStripRow *m_row;
+};
