@@ -1,5 +1,6 @@
 #include "core/text/i18n.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -274,6 +275,27 @@ void I18n::load()
     // linker from dropping it.
     Q_INIT_RESOURCE(i18n_assets);
     loadFromFile(assetPath());
+    mergeScreenTables(QStringLiteral(":/assets/i18n"));
+}
+
+void I18n::mergeScreenTables(const QString &folder)
+{
+    // Each screen family keeps its own table (assets/i18n/<family>.json, {"zh": {…}}), so that
+    // screens built side by side never edit the same file. The main table wins on a clash.
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    Tables &t = tables();
+    for (const QString &name : names) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+        const QJsonObject zh = doc.object().value(QLatin1String("zh")).toObject();
+        for (auto it = zh.constBegin(); it != zh.constEnd(); ++it) {
+            if (it.value().isString() && !t.zh.contains(it.key()))
+                t.zh.insert(it.key(), it.value().toString());
+        }
+    }
 }
 
 void I18n::loadFromFile(const QString &path)

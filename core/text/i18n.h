@@ -41,6 +41,8 @@ public:
     static void loadFromFile(const QString &path);
     // ... or from the asset's bytes; a null array stands for a missing asset.
     static void loadFromJson(const QByteArray &json);
+    // Adds the entries of every screen family's table in a folder, without replacing any.
+    static void mergeScreenTables(const QString &folder);
 
     // The first rule that matches decides; its template is filled with the captures, each
     // itself translated. Gives nothing when no rule matches.

@@ -47,10 +47,14 @@
 //   POST /__control/print        {text, count?, stream?: "out"|"err"}  prints the text as lines
 //                                          of the server's own output (count times, "{i}" numbered)
 // A missing terminal id means the most recently opened terminal.
+// Screen families add their endpoints (and control routes) in modules under routes/; see
+// routes/context.ts.
 
 import type { Server, ServerWebSocket } from "bun";
 import { createHash, timingSafeEqual } from "node:crypto";
 import { demoModel } from "../fixtures/demo";
+import type { RouteContext, RouteSet } from "./routes/context";
+// Endpoint modules of the screen families: one import here and one entry in routeModules below.
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type JsonObject = { [key: string]: Json };
@@ -391,6 +395,25 @@ const postRoutes: Record<string, Handler> = {
   },
 };
 
+const routeContext: RouteContext = {
+  sessions: () => model.sessions,
+  selected: () => model.selected,
+  findSession,
+  pushState,
+  ok,
+  fail,
+  isObject,
+};
+
+const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
+];
+
+const routeSets = routeModules.map((m) => m(routeContext));
+for (const set of routeSets) {
+  Object.assign(getRoutes, set.get ?? {});
+  Object.assign(postRoutes, set.post ?? {});
+}
+
 async function answerApi(req: Request, url: URL): Promise<Response> {
   const bytes = new Uint8Array(await req.arrayBuffer());
   const bodyText = new TextDecoder().decode(bytes);
@@ -461,6 +484,7 @@ async function answerControl(req: Request, url: URL, server: Server): Promise<Re
       requestLog = [];
       refusals["/ws"].count = 0;
       refusals["/ws/term"].count = 0;
+      for (const set of routeSets) set.reset?.();
       pushState();
       return ok();
     case "GET /state":
@@ -552,6 +576,10 @@ async function answerControl(req: Request, url: URL, server: Server): Promise<Re
       ws.close(1000, "exit");
       return ok();
     }
+  }
+  for (const set of routeSets) {
+    const extra = set.control?.[route];
+    if (extra) return extra(b);
   }
   return fail(404, `unknown control route ${route}`);
 }

@@ -1,6 +1,8 @@
 #include "core/text/i18n.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,14 +20,25 @@ QString sourceDir()
     return qEnvironmentVariable("VELQUORA_SOURCE_DIR");
 }
 
-QStringList readSourceTexts()
+QStringList readLines(const QString &path)
 {
-    QFile file(sourceDir() + QStringLiteral("/tests/core/text/source_texts.txt"));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList texts = QString::fromUtf8(file.readAll()).split(u'\n');
     if (!texts.isEmpty() && texts.last().isEmpty())
         texts.removeLast();
+    return texts;
+}
+
+// The core's list plus one list per screen family (source_texts/<family>.txt).
+QStringList readSourceTexts()
+{
+    const QString base = sourceDir() + QStringLiteral("/tests/core/text/");
+    QStringList texts = readLines(base + QStringLiteral("source_texts.txt"));
+    const QDir families(base + QStringLiteral("source_texts"));
+    for (const QString &name : families.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        texts += readLines(families.filePath(name));
     return texts;
 }
 
@@ -68,8 +81,28 @@ private Q_SLOTS:
         QVERIFY(onDisk.open(QIODevice::ReadOnly));
         QCOMPARE(compiled.readAll(), onDisk.readAll());
 
+        // Every screen family's table on disk is compiled in too.
+        const QStringList filter{QStringLiteral("*.json")};
+        QCOMPARE(QDir(QStringLiteral(":/assets/i18n")).entryList(filter, QDir::Files, QDir::Name),
+                 QDir(sourceDir() + QStringLiteral("/assets/i18n")).entryList(filter, QDir::Files, QDir::Name));
+
         QVERIFY(I18n::entryCount() > I18n::builtinEntries().size());
         QVERIFY(I18n::ruleCount() >= I18n::builtinRuleCount());
+    }
+
+    void screenTablesMergeWithoutReplacing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile table(dir.filePath(QStringLiteral("family.json")));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write(R"({"zh": {"A text only this family shows": "只此一处", "Reviews": "不该覆盖"}})");
+        table.close();
+        const QString before = ::tr(QStringLiteral("Reviews"));
+        I18n::mergeScreenTables(dir.path());
+        QCOMPARE(::tr(QStringLiteral("A text only this family shows")), QStringLiteral("只此一处"));
+        QCOMPARE(::tr(QStringLiteral("Reviews")), before);
+        I18n::load();
     }
 
     void builtinTable()
