@@ -248,7 +248,8 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
     out.pieces.append(n);
     QString plain = name;
     if (slot) {
-        if (const auto role = slot->roleDescription(); role && !role->isEmpty()) {
+        const QJsonValue roleValue = slot->json().value(QLatin1String("role"));
+        if (const auto role = roleValue.isString() ? std::optional<QString>(roleValue.toString()) : std::nullopt; role && !role->isEmpty()) {
             const QFont f = sized(13);
             const double rx = x + used;
             StepPiece r = textPiece(oneLine(QStringLiteral(" · ") + *role, f, width - rx - 8), QRectF(rx, 0, width - rx, kAgentRow),
