@@ -41,7 +41,10 @@ QFont monoFont(double px)
 std::shared_ptr<QTextLayout> wrapped(const QString &text, const QFont &font, double width, double lineFactor,
                                      bool anywhere, double *height)
 {
-    auto layout = std::make_shared<QTextLayout>(text, font);
+    // QTextLayout breaks lines only at line separators.
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    auto layout = std::make_shared<QTextLayout>(shown, font);
     QTextOption option;
     option.setWrapMode(anywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
     layout->setTextOption(option);
@@ -243,7 +246,8 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
     const QFont bold = sized(13, 700);
     const double top = (kAgentRow - QFontMetricsF(bold).height()) / 2 + 2;
     double used = 0;
-    StepPiece n = textPiece(oneLine(name, bold, width - x - 8, &used), QRectF(x, 0, used, kAgentRow), ActivityStyle::text());
+    auto nameLayout = oneLine(name, bold, width - x - 8, &used);
+    StepPiece n = textPiece(std::move(nameLayout), QRectF(x, 0, used, kAgentRow), ActivityStyle::text());
     n.textAt = QPointF(x, top);
     out.pieces.append(n);
     QString plain = name;

@@ -157,7 +157,7 @@ private Q_SLOTS:
         const StepLayout &open = view.rowLayout(1);
         bool sawCut = false;
         for (const StepPiece &p : open.pieces)
-            if (p.kind == StepPiece::Kind::Box && p.text->text().endsWith(QStringLiteral("\n…"))) {
+            if (p.kind == StepPiece::Kind::Box && p.text->text().endsWith(QString(QChar::LineSeparator) + QStringLiteral("…"))) {
                 QCOMPARE(p.text->text().size(), 20002);
                 sawCut = true;
             }
