@@ -65,3 +65,18 @@ int RowHeights::rowAt(long long y) const
     }
     return int(pos) < n ? int(pos) : n - 1;
 }
+
+void RowHeights::assign(std::vector<int> heights)
+{
+    m_heights = std::move(heights);
+    const std::size_t n = m_heights.size();
+    m_tree.assign(n + 1, 0);
+    m_total = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        m_tree[i] += m_heights[i - 1];
+        m_total += m_heights[i - 1];
+        const std::size_t parent = i + (i & (~i + 1));
+        if (parent <= n)
+            m_tree[parent] += m_tree[i];
+    }
+}

@@ -12,6 +12,8 @@ class RowHeights
 public:
     void clear();
     void append(int height);
+    // Replaces every height at once, in linear time.
+    void assign(std::vector<int> heights);
     void set(int row, int height);
     int size() const { return int(m_heights.size()); }
     int height(int row) const { return m_heights[std::size_t(row)]; }

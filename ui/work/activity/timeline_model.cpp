@@ -25,14 +25,36 @@ std::optional<QString> toolUseId(const ActivityEntry &entry)
 
 bool entryVisible(const ActivityEntry &entry, const TimelineFilter &filter)
 {
-    if (filter.slot && entry.slotId() != *filter.slot)
-        return false;
+    return TimelineModel::visible(TimelineModel::factsOf(entry), filter);
+}
+
+TimelineModel::Facts TimelineModel::factsOf(const ActivityEntry &entry)
+{
+    Facts f;
     const QString kind = entryKind(entry);
-    if (!filter.showThinking && kind == QLatin1String("thinking"))
+    if (kind == kToolCall)
+        f.kind = Facts::Kind::ToolCall;
+    else if (kind == kToolResult)
+        f.kind = Facts::Kind::ToolResult;
+    else if (kind == QLatin1String("thinking"))
+        f.kind = Facts::Kind::Thinking;
+    else if (kind == QLatin1String("text"))
+        f.kind = Facts::Kind::Text;
+    f.slot = entry.slotId();
+    f.team = isTrue(entry.data().value(QLatin1String("team")));
+    f.useId = toolUseId(entry);
+    return f;
+}
+
+bool TimelineModel::visible(const Facts &f, const TimelineFilter &filter)
+{
+    if (filter.slot && f.slot != *filter.slot)
+        return false;
+    if (!filter.showThinking && f.kind == Facts::Kind::Thinking)
         return false;
     if (filter.showTeam)
         return true;
-    if ((kind == kToolCall || kind == kToolResult) && isTrue(entry.data().value(QLatin1String("team"))))
+    if ((f.kind == Facts::Kind::ToolCall || f.kind == Facts::Kind::ToolResult) && f.team)
         return false;
     return true;
 }
@@ -40,6 +62,10 @@ bool entryVisible(const ActivityEntry &entry, const TimelineFilter &filter)
 TimelineModel::Update TimelineModel::reset(const QList<ActivityEntry> &entries)
 {
     m_entries = entries;
+    m_facts.clear();
+    m_facts.reserve(std::size_t(entries.size()));
+    for (const ActivityEntry &e : entries)
+        m_facts.push_back(factsOf(e));
     return rebuild();
 }
 
@@ -69,33 +95,36 @@ void TimelineModel::group(int from)
 {
     // Calls first, then results: a result is grouped when its id belongs to any call of the
     // whole log, earlier or later in the same page.
-    for (int i = from; i < m_entries.size(); ++i)
-        if (entryKind(m_entries[i]) == kToolCall)
-            if (const auto id = toolUseId(m_entries[i]))
-                ++m_callCount[*id];
-    for (int i = from; i < m_entries.size(); ++i)
-        if (entryKind(m_entries[i]) == kToolResult)
-            if (const auto id = toolUseId(m_entries[i])) {
-                if (m_callCount.contains(*id))
-                    m_results[*id].append(i);
-                else
-                    m_orphans.insert(*id);
-            }
+    const int n = int(m_entries.size());
+    for (int i = from; i < n; ++i) {
+        const Facts &f = m_facts[std::size_t(i)];
+        if (f.kind == Facts::Kind::ToolCall && f.useId)
+            ++m_callCount[*f.useId];
+    }
+    for (int i = from; i < n; ++i) {
+        const Facts &f = m_facts[std::size_t(i)];
+        if (f.kind == Facts::Kind::ToolResult && f.useId) {
+            if (m_callCount.contains(*f.useId))
+                m_results[*f.useId].append(i);
+            else
+                m_orphans.insert(*f.useId);
+        }
+    }
 }
 
 void TimelineModel::addRows(int from)
 {
-    for (int i = from; i < m_entries.size(); ++i) {
-        const ActivityEntry &e = m_entries[i];
-        if (isGrouped(i) || !entryVisible(e, m_filter))
+    const int n = int(m_entries.size());
+    for (int i = from; i < n; ++i) {
+        const Facts &f = m_facts[std::size_t(i)];
+        if (isGrouped(i) || !visible(f, m_filter))
             continue;
-        const qint64 slot = e.slotId();
+        const qint64 slot = f.slot;
         if (!m_lastSlot || *m_lastSlot != slot)
             m_rows.append({TimelineRow::Type::Header, i, slot});
         m_lastSlot = slot;
-        if (entryKind(e) == kToolCall)
-            if (const auto id = toolUseId(e))
-                m_callRows[*id].append(int(m_rows.size()));
+        if (f.kind == Facts::Kind::ToolCall && f.useId)
+            m_callRows[*f.useId].append(int(m_rows.size()));
         m_rows.append({TimelineRow::Type::Step, i, slot});
         ++m_steps;
     }
@@ -104,15 +133,17 @@ void TimelineModel::addRows(int from)
 TimelineModel::Update TimelineModel::append(const QList<ActivityEntry> &entries)
 {
     const int from = int(m_entries.size());
-    // A call whose id matches a result already shown on its own takes that result in: the
-    // row it had goes away, so the rows are built again (rare: results follow their calls).
-    for (const ActivityEntry &e : entries)
-        if (entryKind(e) == kToolCall)
-            if (const auto id = toolUseId(e); id && m_orphans.contains(*id)) {
-                m_entries.append(entries);
-                return rebuild();
-            }
     m_entries.append(entries);
+    bool claimsOrphan = false;
+    for (const ActivityEntry &e : entries) {
+        m_facts.push_back(factsOf(e));
+        const Facts &f = m_facts.back();
+        // A call whose id matches a result already shown on its own takes that result in: the
+        // row it had goes away, so the rows are built again (rare: results follow their calls).
+        claimsOrphan |= f.kind == Facts::Kind::ToolCall && f.useId && m_orphans.contains(*f.useId);
+    }
+    if (claimsOrphan)
+        return rebuild();
     group(from);
     Update u;
     u.firstNewRow = int(m_rows.size());
@@ -120,7 +151,7 @@ TimelineModel::Update TimelineModel::append(const QList<ActivityEntry> &entries)
     for (int i = from; i < m_entries.size(); ++i) {
         if (!isGrouped(i))
             continue;
-        const QString id = *toolUseId(m_entries[i]);
+        const QString &id = *m_facts[std::size_t(i)].useId;
         for (int row : m_callRows.value(id))
             if (!u.changedRows.contains(row))
                 u.changedRows.append(row);
@@ -131,19 +162,18 @@ TimelineModel::Update TimelineModel::append(const QList<ActivityEntry> &entries)
 
 QList<int> TimelineModel::resultsOf(int entryIndex) const
 {
-    if (entryIndex < 0 || entryIndex >= m_entries.size() || entryKind(m_entries[entryIndex]) != kToolCall)
+    if (entryIndex < 0 || entryIndex >= m_entries.size())
         return {};
-    const auto id = toolUseId(m_entries[entryIndex]);
-    return id ? m_results.value(*id) : QList<int>{};
+    const Facts &f = m_facts[std::size_t(entryIndex)];
+    if (f.kind != Facts::Kind::ToolCall || !f.useId)
+        return {};
+    return m_results.value(*f.useId);
 }
 
 bool TimelineModel::isGrouped(int entryIndex) const
 {
-    const ActivityEntry &e = m_entries[entryIndex];
-    if (entryKind(e) != kToolResult)
-        return false;
-    const auto id = toolUseId(e);
-    return id && m_callCount.contains(*id);
+    const Facts &f = m_facts[std::size_t(entryIndex)];
+    return f.kind == Facts::Kind::ToolResult && f.useId && m_callCount.contains(*f.useId);
 }
 
 bool TimelineModel::stepError(int entryIndex) const

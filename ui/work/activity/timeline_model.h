@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // What the person chose to see.
 struct TimelineFilter {
@@ -59,6 +60,19 @@ public:
     Update append(const QList<ActivityEntry> &entries);
     Update setFilter(const TimelineFilter &filter);
 
+    // What the rows are built from, read once per entry: its kind, agent, team flag and the
+    // tool_use_id, so that rebuilding rows never goes back to the JSON.
+    struct Facts {
+        enum class Kind : quint8 { Other, ToolCall, ToolResult, Thinking, Text };
+        Kind kind = Kind::Other;
+        bool team = false;
+        qint64 slot = 0;
+        std::optional<QString> useId;
+    };
+    static Facts factsOf(const ActivityEntry &entry);
+    static bool visible(const Facts &facts, const TimelineFilter &filter);
+    const Facts &facts(int entryIndex) const { return m_facts[std::size_t(entryIndex)]; }
+
     // Indices of the results grouped under the step of this entry, in log order.
     QList<int> resultsOf(int entryIndex) const;
     // Whether a result entry is shown inside its call's step instead of as a row of its own.
@@ -75,6 +89,7 @@ private:
     void addRows(int from);
 
     QList<ActivityEntry> m_entries;
+    std::vector<Facts> m_facts;
     TimelineFilter m_filter;
     QList<TimelineRow> m_rows;
     int m_steps = 0;

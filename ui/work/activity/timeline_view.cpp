@@ -58,36 +58,51 @@ int TimelineView::estimate(int row) const
     const TimelineRow &r = m_model.rows()[row];
     if (r.type == TimelineRow::Type::Header)
         return 34;
-    const QString kind = entryKind(m_model.entries()[r.entry]);
-    if (kind == QLatin1String("text"))
+    if (m_model.facts(r.entry).kind == TimelineModel::Facts::Kind::Text)
         return 60;
     return m_rows[size_t(row)].expanded ? 120 : 26;
 }
 
-void TimelineView::addRows(int from)
+void TimelineView::addRows(int from, std::vector<int> *heights)
 {
     const QList<TimelineRow> &rows = m_model.rows();
+    m_rows.reserve(std::size_t(rows.size()));
     for (int i = from; i < rows.size(); ++i) {
         RowState state;
         if (rows[i].type == TimelineRow::Type::Step) {
-            const ActivityEntry &e = m_model.entries()[rows[i].entry];
-            const bool byDefault = stepOpensByDefault(entryKind(e), e.data().value(QLatin1String("tool")).toString());
-            const bool hasId = e.json().contains(QLatin1String("id"));
-            state.expanded = hasId ? m_expandedById.value(e.id(), byDefault) : byDefault;
-            if (hasId)
-                state.openDiffs = m_openDiffsById.value(e.id());
+            using Kind = TimelineModel::Facts::Kind;
+            const Kind kind = m_model.facts(rows[i].entry).kind;
+            bool byDefault = false;
+            // Only edits and file changes start open; the rest need not look at their JSON.
+            if (kind == Kind::ToolCall || kind == Kind::Other) {
+                const ActivityEntry &e = m_model.entries()[rows[i].entry];
+                byDefault = stepOpensByDefault(entryKind(e), e.data().value(QLatin1String("tool")).toString());
+            }
+            state.expanded = byDefault;
+            if (!m_expandedById.isEmpty() || !m_openDiffsById.isEmpty()) {
+                const ActivityEntry &e = m_model.entries()[rows[i].entry];
+                if (e.json().contains(QLatin1String("id"))) {
+                    state.expanded = m_expandedById.value(e.id(), byDefault);
+                    state.openDiffs = m_openDiffsById.value(e.id());
+                }
+            }
         }
         m_rows.push_back(std::move(state));
-        m_heights.append(estimate(i));
+        if (heights)
+            heights->push_back(estimate(i));
+        else
+            m_heights.append(estimate(i));
     }
 }
 
 void TimelineView::rebuildRows()
 {
     m_rows.clear();
-    m_heights.clear();
     m_current = -1;
-    addRows(0);
+    std::vector<int> heights;
+    heights.reserve(std::size_t(m_model.rows().size()));
+    addRows(0, &heights);
+    m_heights.assign(std::move(heights));
     m_top = qBound(0LL, m_top, qMax(0LL, m_heights.total() - viewport()->height()));
     syncScrollBar();
     measureVisible();
@@ -133,7 +148,7 @@ void TimelineView::measure(int row)
 {
     RowState &s = m_rows[size_t(row)];
     const int width = rowWidth();
-    if (s.valid && s.layout.width == width && s.layout.generation == themeGeneration() && s.layout.expanded == s.expanded)
+    if (s.valid && s.layout->width == width && s.layout->generation == themeGeneration() && s.layout->expanded == s.expanded)
         return;
     StepInputs in;
     in.model = &m_model;
@@ -141,16 +156,16 @@ void TimelineView::measure(int row)
     in.state = m_state.get();
     in.expanded = s.expanded;
     in.openDiffs = s.openDiffs;
-    s.layout = layoutStep(in, width);
+    s.layout = std::make_unique<StepLayout>(layoutStep(in, width));
     s.valid = true;
     ++m_layouts;
-    m_heights.set(row, s.layout.height);
+    m_heights.set(row, s.layout->height);
 }
 
 const StepLayout &TimelineView::rowLayout(int row)
 {
     measure(row);
-    return m_rows[size_t(row)].layout;
+    return *m_rows[size_t(row)].layout;
 }
 
 void TimelineView::invalidate(int row)
@@ -277,7 +292,7 @@ void TimelineView::paintEvent(QPaintEvent *e)
         const long long y = m_heights.top(row) - m_top;
         if (y > area.bottom())
             break;
-        const StepLayout &layout = m_rows[size_t(row)].layout;
+        const StepLayout &layout = *m_rows[size_t(row)].layout;
         if (row == m_current && hasFocus())
             p.fillRect(QRectF(kMargin / 2.0, double(y), viewport()->width() - kMargin, layout.height), ActivityStyle::currentRow());
         p.save();
@@ -389,7 +404,7 @@ void TimelineView::moveCurrent(int delta)
 void TimelineView::copyRow(int row) const
 {
     if (row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].valid)
-        QApplication::clipboard()->setText(m_rows[size_t(row)].layout.plainText);
+        QApplication::clipboard()->setText(m_rows[size_t(row)].layout->plainText);
 }
 
 void TimelineView::keyPressEvent(QKeyEvent *e)

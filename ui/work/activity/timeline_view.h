@@ -70,8 +70,9 @@ protected:
     void focusInEvent(QFocusEvent *) override;
 
 private:
+    // Kept small: 30,000 of them are built when the tab opens; the layout only once visible.
     struct RowState {
-        StepLayout layout;
+        std::unique_ptr<StepLayout> layout;
         bool valid = false;
         bool expanded = false;
         QSet<int> openDiffs;
@@ -83,7 +84,7 @@ private:
     void measureVisible();
     void syncScrollBar();
     void rebuildRows();
-    void addRows(int from);
+    void addRows(int from, std::vector<int> *heights = nullptr);
     void invalidate(int row);
     void toggle(int row);
     void showDiff(int row, int diffIndex);
