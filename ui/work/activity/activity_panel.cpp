@@ -151,7 +151,10 @@ ActivityPanel::ActivityPanel(AppController *app, QWidget *parent)
     syncState();
     syncLog();
     connect(app, &AppController::changed, this, &ActivityPanel::onChanged);
-    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
+        updateCount();   // the count is in the hint colour
+        update();
+    });
 }
 
 void ActivityPanel::onChanged(Changes what)

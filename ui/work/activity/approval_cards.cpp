@@ -50,6 +50,12 @@ public:
         setFont(uiFont(12.5));
         setCursor(Qt::PointingHandCursor);
         setToolTip(path.toHtmlEscaped());
+        restyle();
+        connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
+    }
+
+    void restyle()
+    {
         QPalette pal = palette();
         pal.setColor(QPalette::WindowText, ActivityStyle::link());
         setPalette(pal);

@@ -109,6 +109,31 @@ StepPiece headerText(const QString &text, const QFont &font, double x, double wi
     return p;
 }
 
+// The widest of some diff rows as painted (tabs as four blanks, at most 1000 characters).
+double diffWidth(const QList<DiffLine> &lines)
+{
+    const QFontMetricsF fm(ActivityStyle::diffFont());
+    const double cell = fm.horizontalAdvance(QLatin1Char('M'));
+    double widest = 0;
+    for (const DiffLine &l : lines) {
+        const QString text = l.text.left(1000);
+        bool ascii = true;
+        for (const QChar c : text)
+            if (c.unicode() < 0x20 || c.unicode() > 0x7e) {
+                ascii = false;
+                break;
+            }
+        if (ascii) {
+            widest = qMax(widest, text.size() * cell);
+        } else {
+            QString shown = text;
+            shown.replace(QLatin1Char('\t'), QLatin1String("    "));
+            widest = qMax(widest, fm.horizontalAdvance(shown));
+        }
+    }
+    return widest;
+}
+
 // The body under a step's header, top to bottom.
 class Body
 {
@@ -173,6 +198,7 @@ public:
         const int shown = whole ? int(block.lines.size()) : qMin(int(block.lines.size()), block.limit);
         p.lines = block.lines.mid(0, shown);
         p.hiddenLines = int(block.lines.size()) - shown;
+        p.contentWidth = diffWidth(p.lines) + 2 * ActivityStyle::diffInset;
         p.diffIndex = index;
         const int rows = shown + (p.hiddenLines > 0 ? 1 : 0);
         p.rect = QRectF(m_x, m_y, m_width, rows * ActivityStyle::diffRowHeight());
@@ -472,7 +498,15 @@ StepLayout layoutStep(const StepInputs &in, int width)
     return out;
 }
 
-void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin)
+const StepPiece *diffAt(const StepLayout &layout, const QPointF &pos)
+{
+    for (const StepPiece &piece : layout.pieces)
+        if (piece.kind == StepPiece::Kind::Diff && piece.rect.contains(pos))
+            return &piece;
+    return nullptr;
+}
+
+void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, const QHash<int, int> *diffOffsets)
 {
     const QRectF clip = p.clipBoundingRect().isEmpty() ? QRectF(origin, QSizeF(layout.width, layout.height))
                                                        : p.clipBoundingRect();
@@ -531,6 +565,7 @@ void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin)
             p.setClipPath(path, Qt::IntersectClip);
             p.fillRect(r, ActivityStyle::blockFill());
             p.setRenderHint(QPainter::Antialiasing, false);
+            const double dx = diffOffsets ? diffOffsets->value(piece.diffIndex, 0) : 0;
             const QFont font = ActivityStyle::diffFont();
             p.setFont(font);
             const QFontMetricsF fm(font);
@@ -547,7 +582,13 @@ void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin)
                 p.setPen(ActivityStyle::text());
                 QString text = line.text.left(1000);
                 text.replace(QLatin1Char('\t'), QLatin1String("    "));
-                p.drawText(QPointF(r.left() + ActivityStyle::diffInset, y + base), text);
+                p.drawText(QPointF(r.left() + ActivityStyle::diffInset - dx, y + base), text);
+            }
+            // Rows wider than the box scroll sideways (Shift+wheel); a thin bar shows where.
+            if (piece.contentWidth > r.width()) {
+                const double share = r.width() / piece.contentWidth;
+                const double x = r.left() + dx / piece.contentWidth * r.width();
+                p.fillRect(QRectF(x, r.bottom() - 3, r.width() * share, 2), theme().border);
             }
             if (piece.hiddenLines > 0) {
                 p.setPen(ActivityStyle::link());

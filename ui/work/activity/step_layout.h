@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QSet>
@@ -43,6 +44,7 @@ struct StepPiece {
     QList<DiffLine> lines;                 // Diff: the rows shown
     int hiddenLines = 0;                   // Diff: rows left out, announced in the last row
     int diffIndex = -1;                    // Diff: which diff of the step (for "show all")
+    double contentWidth = 0;               // Diff: the widest row with its insets
     QString target;                        // Link: the path; Avatar: its initials
 };
 
@@ -73,7 +75,10 @@ struct StepInputs {
 };
 
 StepLayout layoutStep(const StepInputs &in, int width);
-void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin);
+// `diffOffsets` (may be null): how far each diff of the step is scrolled sideways, by diff index.
+void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, const QHash<int, int> *diffOffsets = nullptr);
+// The diff piece under a point of the row, or null.
+const StepPiece *diffAt(const StepLayout &layout, const QPointF &pos);
 StepHit hitStep(const StepLayout &layout, const QPointF &pos);
 // Whether a row has a body that can open and close.
 bool stepExpandable(const TimelineModel &model, int row);

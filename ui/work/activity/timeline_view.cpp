@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 constexpr int kMargin = 8;
@@ -37,7 +38,16 @@ TimelineView::TimelineView(QWidget *parent)
 void TimelineView::setState(std::shared_ptr<const DashboardState> state)
 {
     m_state = std::move(state);
-    // Header rows name the agents: only they depend on the state.
+    // Header rows name the agents: only they depend on the state, and only when a name, a
+    // role or the list of agents changed do they lay out again.
+    QString key;
+    if (m_state)
+        for (const Slot &s : m_state->slots())
+            key += QString::number(s.id()) + QLatin1Char('\x1f') + s.name() + QLatin1Char('\x1f')
+                + s.json().value(QLatin1String("role")).toString() + QLatin1Char('\x1e');
+    if (key == m_slotsKey)
+        return;
+    m_slotsKey = key;
     for (int i = 0; i < int(m_rows.size()); ++i)
         if (m_model.rows()[i].type == TimelineRow::Type::Header)
             m_rows[size_t(i)].valid = false;
@@ -297,7 +307,7 @@ void TimelineView::paintEvent(QPaintEvent *e)
             p.fillRect(QRectF(kMargin / 2.0, double(y), viewport()->width() - kMargin, layout.height), ActivityStyle::currentRow());
         p.save();
         p.setClipRect(QRect(0, int(y), viewport()->width(), layout.height).intersected(area));
-        paintStep(p, layout, QPointF(kMargin, double(y)));
+        paintStep(p, layout, QPointF(kMargin, double(y)), &m_rows[size_t(row)].diffOffsets);
         p.restore();
         ++m_lastPainted;
     }
@@ -372,6 +382,26 @@ void TimelineView::mouseMoveEvent(QMouseEvent *e)
             shape = Qt::PointingHandCursor;
     }
     viewport()->setCursor(shape);
+}
+
+void TimelineView::wheelEvent(QWheelEvent *e)
+{
+    // Sideways over a diff whose rows are wider than its box: scroll that diff alone.
+    const QPoint d = e->angleDelta();
+    const bool sideways = qAbs(d.x()) > qAbs(d.y()) || (e->modifiers() & Qt::ShiftModifier);
+    const int row = rowAtViewport(int(e->position().y()));
+    if (sideways && row >= 0) {
+        const QPointF at = e->position() - QPointF(kMargin, double(m_heights.top(row) - m_top));
+        if (const StepPiece *diff = diffAt(rowLayout(row), at); diff && diff->contentWidth > diff->rect.width()) {
+            const int step = d.x() != 0 ? d.x() : d.y();
+            int &offset = m_rows[size_t(row)].diffOffsets[diff->diffIndex];
+            offset = qBound(0, offset - step / 2, int(diff->contentWidth - diff->rect.width()));
+            viewport()->update();
+            e->accept();
+            return;
+        }
+    }
+    QAbstractScrollArea::wheelEvent(e);
 }
 
 void TimelineView::ensureRowVisible(int row)

@@ -48,6 +48,8 @@ public:
     // The y of a row's top within the content, and its layout (laid out when needed).
     long long rowTop(int row) const { return m_heights.top(row); }
     const StepLayout &rowLayout(int row);
+    // How far a diff of a step is scrolled sideways.
+    int diffOffset(int row, int diffIndex) const { return m_rows[std::size_t(row)].diffOffsets.value(diffIndex, 0); }
     // Relays every row out lazily (language switch, fonts).
     void invalidateAll();
 
@@ -68,6 +70,7 @@ protected:
     void keyPressEvent(QKeyEvent *) override;
     void contextMenuEvent(QContextMenuEvent *) override;
     void focusInEvent(QFocusEvent *) override;
+    void wheelEvent(QWheelEvent *) override;
 
 private:
     // Kept small: 30,000 of them are built when the tab opens; the layout only once visible.
@@ -76,6 +79,7 @@ private:
         bool valid = false;
         bool expanded = false;
         QSet<int> openDiffs;
+        QHash<int, int> diffOffsets;   // sideways scroll of each diff, by diff index
     };
 
     int rowWidth() const;
@@ -98,6 +102,7 @@ private:
     RowHeights m_heights;
     std::vector<RowState> m_rows;
     std::shared_ptr<const DashboardState> m_state;
+    QString m_slotsKey;
     // Expansion and opened diffs of entries that have an id survive rebuilds; entries without
     // one keep theirs on their row only, so two of them never share a state.
     QHash<qint64, bool> m_expandedById;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTextLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace activity_test;
@@ -262,6 +263,34 @@ private Q_SLOTS:
             if (p.kind == StepPiece::Kind::Diff)
                 shown = int(p.lines.size());
         QCOMPARE(shown, 300);
+    }
+
+    void longDiffLinesScrollSideways()
+    {
+        TimelineView view;
+        view.resize(500, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString wide = QStringLiteral("const x = ") + QString(400, QLatin1Char('y')) + QLatin1Char(';');
+        view.resetEntries({entry(1, "tool_call", 1, "Edit a.ts", callData("Edit", "e", {{"file_path", "a.ts"}, {"old_string", "a"}, {"new_string", wide}}))});
+        QVERIFY(view.isExpanded(1));   // edits start open
+        const StepPiece *diff = nullptr;
+        for (const StepPiece &p : view.rowLayout(1).pieces)
+            if (p.kind == StepPiece::Kind::Diff)
+                diff = &p;
+        QVERIFY(diff && diff->contentWidth > diff->rect.width());
+        const QPointF at = diff->rect.center() + QPointF(8, double(view.rowTop(1) - view.scrollOffset()));
+        QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), {}, QPoint(0, -240), Qt::NoButton, Qt::ShiftModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        QVERIFY(view.diffOffset(1, 0) > 0);
+        // It never scrolls past the widest row.
+        for (int i = 0; i < 200; ++i) {
+            QWheelEvent more(at, view.viewport()->mapToGlobal(at), {}, QPoint(0, -240), Qt::NoButton, Qt::ShiftModifier,
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view.viewport(), &more);
+        }
+        QCOMPARE(view.diffOffset(1, 0), int(diff->contentWidth - diff->rect.width()));
     }
 
     void keyboardOpensAndCopies()
