@@ -245,6 +245,21 @@ private Q_SLOTS:
         QCOMPARE(settingsAgent(app().state().get(), 7)->id(), 2);
     }
 
+    void followsTheLanguage()
+    {
+        QVERIFY(loadSession({entry(1, "status", 1, "a"), entry(2, "status", 1, "b")}));
+        ActivityPanel panel(&app());
+        panel.show();
+        QVERIFY(waitForEntries(panel, 2));
+        QCOMPARE(panel.countLabel()->text(), QStringLiteral("2 steps"));
+        app().setLang(QStringLiteral("zh"));
+        QCOMPARE(panel.countLabel()->text(), QStringLiteral("2 步"));
+        QCOMPARE(panel.newestButton()->text(), QStringLiteral("最新步骤 ↓"));
+        QCOMPARE(panel.settingsButton()->text(), ::tr(QStringLiteral("Agent settings")));
+        app().setLang(QStringLiteral("en"));
+        QCOMPARE(panel.countLabel()->text(), QStringLiteral("2 steps"));
+    }
+
     void approvalsSitAboveTheTimeline()
     {
         QVERIFY(loadSession({entry(1, "status", 1, "a")}));
