@@ -11,6 +11,7 @@
 #include "ui/kit/dropdown.h"
 #include "ui/shell/session_bar.h"
 #include "ui/shell/session_centre.h"
+#include "ui/work/activity/activity_panel.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/tab_strip.h"
 #include "ui/terminal/terminal.h"
@@ -269,7 +270,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("note");
         QTest::newRow("chat") << "chat" << "Chat is not built yet";
-        QTest::newRow("activity") << "activity" << "Activity is not built yet";
         QTest::newRow("changes") << "changes" << "Changes is not built yet";
         QTest::newRow("agents") << "agents" << "Agents is not built yet";
         QTest::newRow("plan") << "plan" << "Plan is not built yet";
@@ -289,6 +289,13 @@ private Q_SLOTS:
         auto *n = qobject_cast<EmptyNote *>(centre.tabView());
         QVERIFY(n);
         QCOMPARE(n->label()->text(), note);
+    }
+
+    void activityTabShowsTheTimeline()
+    {
+        SessionCentre centre(&app());
+        app().setTab(QStringLiteral("activity"));
+        QVERIFY(qobject_cast<ActivityPanel *>(centre.tabView()));
     }
 
     void terminalTabShowsTheTerminals()

@@ -1,0 +1,296 @@
+// Approval cards against the test backend: the decide requests, one request per decision,
+// failures that keep the card, reconciliation by approval id across pushes, approvals without
+// an id, the headline's plain text and the tool input shown in full on demand.
+#include "tests/ui/shell/centre_harness.h"
+
+#include "core/text/i18n.h"
+#include "ui/kit/widgets.h"
+#include "ui/work/activity/approval_cards.h"
+#include "ui/work/activity/diff_view.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace centre_test;
+
+namespace {
+QJsonObject approvalJson(const QJsonValue &id, qint64 slot, const QString &tool, const QJsonObject &input,
+                         const QString &title = QStringLiteral("Run it"), qint64 createdAt = 0)
+{
+    QJsonObject o{{QStringLiteral("slot_id"), slot}, {QStringLiteral("tool"), tool}, {QStringLiteral("title"), title},
+                  {QStringLiteral("input"), input}};
+    if (!id.isUndefined())
+        o.insert(QStringLiteral("id"), id);
+    if (createdAt)
+        o.insert(QStringLiteral("created_at"), createdAt);
+    return o;
+}
+
+QString numbered(int n)
+{
+    QStringList lines;
+    for (int i = 1; i <= n; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    return lines.join(u'\n');
+}
+} // namespace
+
+class TestApprovalCards : public QObject {
+    Q_OBJECT
+    TestBackend m_backend;
+    std::unique_ptr<Harness> m_h;
+
+    AppController &app() { return *m_h->app; }
+
+    bool load(const QJsonArray &approvals)
+    {
+        return loadAndWait(m_backend, app(), editedModel(m_backend, [&](QJsonObject &entry) {
+            entry.insert(QStringLiteral("approvals"), approvals);
+        }));
+    }
+
+    QJsonArray decideBodies()
+    {
+        QJsonArray out;
+        for (const QJsonValue &r : m_backend.requestLog(QStringLiteral("/api/approvals/decide")))
+            out.append(r.toObject().value(QStringLiteral("body")));
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        setAppLang(QStringLiteral("en"));
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        m_h = std::make_unique<Harness>(m_backend.url().toString());
+        app().connect();
+        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+    }
+    void cleanupTestCase() { m_h.reset(); }
+
+    void init()
+    {
+        setAppLang(QStringLiteral("en"));
+        const quint64 before = app().revisions().state;
+        QVERIFY(m_backend.reset());
+        QVERIFY(m_backend.pushState());
+        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QVERIFY(m_backend.clearLog());
+        m_h->toasts.clear();
+    }
+
+    void decideRequests_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("decision");
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<QString>("sentNote");
+        QTest::newRow("deny with a note") << "deny" << "  needs tests first \t" << "deny" << false << "needs tests first";
+        QTest::newRow("always allow") << "always" << " ok " << "allow" << true << "ok";
+        QTest::newRow("allow without a note") << "allow" << "" << "allow" << false << "";
+    }
+
+    void decideRequests()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, note);
+        QFETCH(QString, decision);
+        QFETCH(bool, always);
+        QFETCH(QString, sentNote);
+        ApprovalCards cards(&app());
+        QCOMPARE(cards.cards().size(), 1);   // the demo's approval 31
+        ApprovalCard *card = cards.cards().first();
+        QTest::keyClicks(card->noteField(), note);
+        AppButton *b = button == QLatin1String("deny") ? card->denyButton() : button == QLatin1String("always") ? card->alwaysButton() : card->allowButton();
+        const quint64 before = app().revisions().state;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(decideBodies().size(), 1, waitMs);
+        const QJsonObject body = decideBodies().first().toObject();
+        QCOMPARE(body.value(QStringLiteral("session_id")).toString(), *app().sid());
+        QCOMPARE(body.value(QStringLiteral("approval_id")).toInteger(), 31);
+        QCOMPARE(body.value(QStringLiteral("decision")).toString(), decision);
+        QCOMPARE(body.value(QStringLiteral("always")), QJsonValue(always));
+        QCOMPARE(body.value(QStringLiteral("note")).toString(), sentNote);
+        // The backend drops the approval and pushes: the card goes with it.
+        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        cards.sync();
+        QVERIFY(cards.cards().isEmpty());
+        QVERIFY(cards.isHidden());
+    }
+
+    void doubleClickSendsOneRequest()
+    {
+        BackendFault slow;
+        slow.path = QStringLiteral("/api/approvals/decide");
+        slow.delayMs = 600;
+        QVERIFY(m_backend.setFault(slow));
+        ApprovalCards cards(&app());
+        ApprovalCard *card = cards.cards().first();
+        QTest::mouseDClick(card->allowButton(), Qt::LeftButton);
+        QTest::mouseClick(card->allowButton(), Qt::LeftButton);
+        card->decide(QStringLiteral("deny"));
+        QVERIFY(card->busy());
+        QVERIFY(!card->allowButton()->isEnabled() && !card->denyButton()->isEnabled() && !card->alwaysButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!card->busy() || cards.cards().isEmpty(), waitMs);
+        QTest::qWait(200);
+        QCOMPARE(decideBodies().size(), 1);
+        QCOMPARE(decideBodies().first().toObject().value(QStringLiteral("decision")).toString(), QStringLiteral("allow"));
+    }
+
+    void failureKeepsTheCardAndItsNote()
+    {
+        BackendFault broken;
+        broken.path = QStringLiteral("/api/approvals/decide");
+        broken.status = 500;
+        broken.body = R"({"ok":false,"error":"agent is gone"})";
+        QVERIFY(m_backend.setFault(broken));
+        ApprovalCards cards(&app());
+        ApprovalCard *card = cards.cards().first();
+        QTest::keyClicks(card->noteField(), QStringLiteral("why?"));
+        QTest::mouseClick(card->denyButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_h->toasts.isEmpty(), waitMs);
+        QCOMPARE(m_h->toasts.last(), QStringLiteral("Approval failed: agent is gone"));
+        QTRY_VERIFY_WITH_TIMEOUT(!card->busy(), waitMs);
+        QVERIFY(card->denyButton()->isEnabled());
+        QCOMPARE(card->note(), QStringLiteral("why?"));
+        QCOMPARE(cards.cards().size(), 1);
+    }
+
+    void pushesKeepNoteBusyAndFocus()
+    {
+        QVERIFY(load({approvalJson(31, 2, QStringLiteral("Bash"), {{QStringLiteral("command"), QStringLiteral("ls")}})}));
+        QWidget host;
+        auto *cards = new ApprovalCards(&app(), &host);
+        host.resize(700, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QObject::connect(&app(), &AppController::changed, cards, [cards] { cards->sync(); });
+        ApprovalCard *first = cards->cards().first();
+        first->noteField()->setFocus();
+        QTest::keyClicks(first->noteField(), QStringLiteral("half-typed"));
+        first->noteField()->setCursorPosition(4);
+        // Another approval arrives before it, and the first one's title changes.
+        QVERIFY(load({approvalJson(30, 1, QStringLiteral("Read"), {{QStringLiteral("file_path"), QStringLiteral("a")}}),
+                      approvalJson(31, 2, QStringLiteral("Bash"), {{QStringLiteral("command"), QStringLiteral("ls")}}, QStringLiteral("Renamed"))}));
+        QCOMPARE(cards->cards().size(), 2);
+        QCOMPARE(cards->cards().at(1), first);
+        QCOMPARE(first->note(), QStringLiteral("half-typed"));
+        QVERIFY(first->noteField()->hasFocus());
+        QCOMPARE(first->noteField()->cursorPosition(), 4);
+        QVERIFY(first->subtitle()->text().startsWith(QStringLiteral("Renamed · ")));
+        // A decision on its way stays visible as busy across a push.
+        BackendFault slow;
+        slow.path = QStringLiteral("/api/approvals/decide");
+        slow.delayMs = 800;
+        QVERIFY(m_backend.setFault(slow));
+        first->decide(QStringLiteral("allow"));
+        QVERIFY(first->busy());
+        QVERIFY(load({approvalJson(30, 1, QStringLiteral("Read"), {{QStringLiteral("file_path"), QStringLiteral("a")}}),
+                      approvalJson(31, 2, QStringLiteral("Bash"), {{QStringLiteral("command"), QStringLiteral("ls")}}, QStringLiteral("Again"))}));
+        QVERIFY(cards->cards().contains(first));
+        QVERIFY(first->busy());
+        QVERIFY(!first->allowButton()->isEnabled());
+        // The decision lands, the backend drops approval 31 and the card leaves.
+        QTRY_VERIFY_WITH_TIMEOUT(cards->cards().size() == 1, waitMs);
+        QCOMPARE(approvalId(cards->cards().first()->approval()), std::optional<qint64>(30));
+    }
+
+    void approvalsWithoutIdCannotBeDecided()
+    {
+        QVERIFY(load({approvalJson(QJsonValue::Undefined, 2, QStringLiteral("Bash"), {{QStringLiteral("command"), QStringLiteral("ls")}}),
+                      approvalJson(QStringLiteral("7"), 2, QStringLiteral("Bash"), {{QStringLiteral("command"), QStringLiteral("pwd")}})}));
+        ApprovalCards cards(&app());
+        QCOMPARE(cards.cards().size(), 2);
+        for (ApprovalCard *card : cards.cards()) {
+            QVERIFY(!card->allowButton()->isEnabled());
+            QVERIFY(!card->denyButton()->isEnabled());
+            QVERIFY(!card->alwaysButton()->isEnabled());
+            QVERIFY(!card->allowButton()->toolTip().isEmpty());
+            card->decide(QStringLiteral("allow"));
+            QVERIFY(!card->busy());
+        }
+        QTest::qWait(100);
+        QCOMPARE(decideBodies().size(), 0);
+        // Their notes are their own: typing in one leaves the other alone across a push.
+        QTest::keyClicks(cards.cards().at(0)->noteField(), QStringLiteral("one"));
+        cards.sync();
+        QCOMPARE(cards.cards().at(1)->note(), QString());
+    }
+
+    void headline_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "en" << "Ada" << "Bash" << "Ada wants to run Bash";
+        QTest::newRow("markup in names stays") << "en" << "<b>Eve</b>" << "<script>x</script>" << "<b>Eve</b> wants to run <script>x</script>";
+        QTest::newRow("placeholder-like name") << "en" << "{tool}" << "Edit" << "{tool} wants to run Edit";
+        QTest::newRow("chinese") << "zh" << "王芳" << "Edit" << "王芳 想要运行 Edit";
+        QTest::newRow("chinese keeps markup in names") << "zh" << "<i>x</i>" << "Bash" << "<i>x</i> 想要运行 Bash";
+    }
+
+    void headline()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, name);
+        QFETCH(QString, tool);
+        QFETCH(QString, expected);
+        setAppLang(lang);
+        QCOMPARE(approvalHeadline(name, tool), expected);
+    }
+
+    void headerNamesTheAgentAndAge()
+    {
+        const qint64 twoMinutesAgo = QDateTime::currentMSecsSinceEpoch() - 125000;
+        QVERIFY(load({approvalJson(1, 2, QStringLiteral("Bash"), {{QStringLiteral("command"), QStringLiteral("ls")}}, QStringLiteral("List"), twoMinutesAgo),
+                      approvalJson(2, 99, QStringLiteral("Grep"), {}, QStringLiteral("Search"))}));
+        ApprovalCards cards(&app());
+        ApprovalCard *known = cards.cards().at(0);
+        ApprovalCard *unknown = cards.cards().at(1);
+        const QString name = app().state()->slotById(2)->name();
+        QCOMPARE(known->headline()->text(), name + QStringLiteral(" wants to run Bash"));
+        QCOMPARE(known->headline()->textFormat(), Qt::PlainText);
+        QCOMPARE(known->subtitle()->text(), QStringLiteral("List · 2m ago"));
+        QCOMPARE(unknown->headline()->text(), QStringLiteral("? wants to run Grep"));
+        QCOMPARE(unknown->subtitle()->text(), QStringLiteral("Search · "));
+        // The age follows the tick without a new card or label.
+        QLabel *label = known->subtitle();
+        cards.refreshAges();
+        QCOMPARE(known->subtitle(), label);
+        QCOMPARE(cards.cards().at(0), known);
+    }
+
+    void toolInputShowsEverythingOnDemand()
+    {
+        QVERIFY(load({approvalJson(1, 2, QStringLiteral("Write"), {{QStringLiteral("file_path"), QStringLiteral("notes.md")}, {QStringLiteral("content"), numbered(100)}}),
+                      approvalJson(2, 2, QStringLiteral("Bash"), {{QStringLiteral("command"), QStringLiteral("bun run migrate")}, {QStringLiteral("description"), QStringLiteral("Adds a table")}}),
+                      approvalJson(3, 2, QStringLiteral("Read"), {{QStringLiteral("file_path"), QStringLiteral("r.txt")}})}));
+        ApprovalCards cards(&app());
+        auto *diff = cards.cards().at(0)->inputView()->findChild<DiffView *>();
+        QVERIFY(diff);
+        QCOMPARE(diff->shownRows(), 60);
+        QCOMPARE(diff->hiddenRows(), 40);
+        diff->showAll();
+        QCOMPARE(diff->shownRows(), 100);
+        const auto monos = cards.cards().at(1)->inputView()->findChildren<Mono *>();
+        QCOMPARE(monos.size(), 1);
+        QCOMPARE(monos.first()->text(), QStringLiteral("bun run migrate"));
+        QCOMPARE(monos.first()->textFormat(), Qt::PlainText);
+        bool sawDescription = false;
+        for (QLabel *l : cards.cards().at(1)->inputView()->findChildren<QLabel *>())
+            sawDescription |= l->text() == QStringLiteral("Adds a table");
+        QVERIFY(sawDescription);
+        // A Read in a card shows its input as JSON.
+        const auto readMono = cards.cards().at(2)->inputView()->findChildren<Mono *>();
+        QCOMPARE(readMono.size(), 1);
+        QCOMPARE(readMono.first()->text(), QStringLiteral("{\n  \"file_path\": \"r.txt\"\n}"));
+    }
+};
+
+QTEST_MAIN(TestApprovalCards)
+#include "tst_approval_cards.moc"

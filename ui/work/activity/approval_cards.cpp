@@ -1,0 +1,387 @@
+#include "ui/work/activity/approval_cards.h"
+
+#include "core/app_controller.h"
+#include "core/model/dashboard_state.h"
+#include "core/text/format.h"
+#include "core/text/i18n.h"
+#include "ui/kit/flow_layout.h"
+#include "ui/kit/style.h"
+#include "ui/kit/widgets.h"
+#include "ui/work/activity/diff_lines.h"
+#include "ui/work/activity/diff_view.h"
+#include "ui/work/activity/style_activity.h"
+
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+const QString kHeadline = QStringLiteral("<b>{name}</b> wants to run <code>{tool}</code>");
+
+QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// A file named in a tool input: plain text that opens the file in the preview pane.
+class PathLine : public QLabel
+{
+public:
+    PathLine(const QString &prefix, const QString &path, AppController *app, QWidget *parent)
+        : QLabel(parent), m_path(path), m_app(app)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(prefix.isEmpty() ? path : prefix + QLatin1Char(' ') + path);
+        setWordWrap(true);
+        setFont(uiFont(12.5));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(path.toHtmlEscaped());
+        restyle();
+        connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
+    }
+
+    void restyle()
+    {
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, ActivityStyle::link());
+        setPalette(pal);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_app && !m_path.isEmpty())
+            m_app->openPreview(m_path);
+    }
+
+private:
+    QString m_path;
+    QPointer<AppController> m_app;
+};
+
+QWidget *inputWidget(const QList<InputBlock> &blocks, AppController *app)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    for (const InputBlock &b : blocks) {
+        switch (b.kind) {
+        case InputBlock::Kind::FileLine: layout->addWidget(new PathLine(b.prefix, b.text, app, box)); break;
+        case InputBlock::Kind::Diff: {
+            auto *view = new DiffView(b.lines, b.limit, box);
+            layout->addWidget(view);
+            break;
+        }
+        case InputBlock::Kind::Command:
+        case InputBlock::Kind::Json: layout->addWidget(new Mono(b.text, std::nullopt, box)); break;
+        case InputBlock::Kind::Description: layout->addWidget(plainLabel(b.text, uiFont(12), box)); break;
+        }
+    }
+    return box;
+}
+
+QString slotKey(const std::optional<Slot> &slot, qint64 id)
+{
+    if (!slot)
+        return QStringLiteral("?") + QString::number(id);
+    return QString::number(id) + QLatin1Char(':') + slot->name() + QLatin1Char(':')
+        + slot->json().value(QLatin1String("agent_type")).toString();
+}
+} // namespace
+
+QString approvalHeadline(const QString &name, const QString &tool)
+{
+    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
+    static const QRegularExpression placeholder(QStringLiteral("\\{(name|tool)\\}"));
+    QString pattern = ::tr(kHeadline);
+    pattern.remove(tags);
+    // One pass over the template, so a name that itself reads "{tool}" is not filled again.
+    QString out;
+    qsizetype last = 0;
+    auto it = placeholder.globalMatch(pattern);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += pattern.mid(last, m.capturedStart() - last);
+        out += m.captured(1) == QLatin1String("name") ? name : tool;
+        last = m.capturedEnd();
+    }
+    out += pattern.mid(last);
+    return out;
+}
+
+std::optional<qint64> approvalId(const Approval &approval)
+{
+    const QJsonValue id = approval.json().value(QLatin1String("id"));
+    if (!id.isDouble())
+        return std::nullopt;
+    const double d = id.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.007199254740992e15)
+        return std::nullopt;
+    return qint64(d);
+}
+
+QJsonObject decideBody(const QString &sid, qint64 id, const QString &decision, const QString &note)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("session_id"), sid);
+    body.insert(QStringLiteral("approval_id"), id);
+    body.insert(QStringLiteral("decision"), decision == QLatin1String("deny") ? QStringLiteral("deny") : QStringLiteral("allow"));
+    body.insert(QStringLiteral("always"), decision == QLatin1String("always"));
+    body.insert(QStringLiteral("note"), note.trimmed());
+    return body;
+}
+
+// ---- ApprovalCard ------------------------------------------------------------------------
+
+ApprovalCard::ApprovalCard(AppController *app, const Approval &approval, QWidget *parent)
+    : QWidget(parent), m_app(app), m_approval(approval)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(10);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    m_avatarHost = new QWidget(this);
+    auto *avatarLayout = new QVBoxLayout(m_avatarHost);
+    avatarLayout->setContentsMargins(0, 0, 0, 0);
+    m_avatarHost->setFixedSize(28, 28);
+    head->addWidget(m_avatarHost, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_headline = plainLabel(QString(), uiFont(13.5, 600), this);
+    m_subtitle = plainLabel(QString(), uiFont(12), this);
+    texts->addWidget(m_headline);
+    texts->addWidget(m_subtitle);
+    head->addLayout(texts, 1);
+    layout->addLayout(head);
+
+    m_inputHost = new QVBoxLayout;
+    m_inputHost->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_inputHost);
+
+    auto *controls = new QWidget(this);
+    auto *flow = new FlowLayout(controls, 8, 8);
+    m_note = new QLineEdit(controls);
+    m_note->setFixedWidth(320);
+    flow->addWidget(m_note);
+    m_deny = new AppButton(QString(), [] { return AppButtons::outlined(theme().error); }, controls);
+    m_always = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, controls);
+    m_allow = new AppButton(QString(), [] { return AppButtons::themeFilled(); }, controls);
+    flow->addWidget(m_deny);
+    flow->addWidget(m_always);
+    flow->addWidget(m_allow);
+    layout->addWidget(controls);
+    connect(m_deny, &QAbstractButton::clicked, this, [this] { decide(QStringLiteral("deny")); });
+    connect(m_always, &QAbstractButton::clicked, this, [this] { decide(QStringLiteral("always")); });
+    connect(m_allow, &QAbstractButton::clicked, this, [this] { decide(QStringLiteral("allow")); });
+
+    retranslate();
+    rebuildInput();
+    refreshHeader(app && app->state() ? app->state().get() : nullptr);
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
+        refreshHeader(m_app && m_app->state() ? m_app->state().get() : nullptr);
+        update();
+    });
+}
+
+void ApprovalCard::retranslate()
+{
+    m_note->setPlaceholderText(::tr(QStringLiteral("Note to the agent (optional, sent with a denial)")));
+    m_deny->setText(::tr(QStringLiteral("Deny")));
+    m_always->setText(::tr(QStringLiteral("Always allow")));
+    m_allow->setText(::tr(QStringLiteral("Allow")));
+    syncButtons();
+    refreshHeader(m_app && m_app->state() ? m_app->state().get() : nullptr);
+}
+
+void ApprovalCard::syncButtons()
+{
+    const bool answerable = approvalId(m_approval).has_value();
+    for (AppButton *b : {m_deny, m_always, m_allow})
+        b->setEnabled(answerable && !m_busy);
+    const QString noId = answerable ? QString()
+                                    : ::tr(QStringLiteral("This request has no id, so it cannot be answered from here.")).toHtmlEscaped();
+    m_deny->setToolTip(noId);
+    m_allow->setToolTip(noId);
+    m_always->setToolTip(answerable ? ::tr(QStringLiteral("Allow this tool (for shell: this program) for the rest of the agent's session")).toHtmlEscaped()
+                                    : noId);
+}
+
+void ApprovalCard::refreshHeader(const DashboardState *state)
+{
+    const qint64 slotId = m_approval.slotId();
+    const std::optional<Slot> slot = state ? state->slotById(slotId) : std::nullopt;
+    const QString key = slotKey(slot, slotId) + QLatin1Char('/') + QString::number(themeGeneration());
+    if (key != m_avatarKey) {
+        delete m_avatar;
+        if (slot) {
+            const QJsonValue type = slot->json().value(QLatin1String("agent_type"));
+            m_avatar = Avatar::slot(slot->name(), slotId, type.isString() ? std::optional<QString>(type.toString()) : std::nullopt, 28,
+                                    std::nullopt, m_avatarHost);
+        } else {
+            m_avatar = new Avatar(QStringLiteral("?"), Palette::slot(slotId), 28, {}, std::nullopt, m_avatarHost);
+        }
+        m_avatarHost->layout()->addWidget(m_avatar);
+        m_avatarKey = key;
+    }
+    m_headline->setText(approvalHeadline(slot ? slot->name() : QStringLiteral("?"), m_approval.tool()));
+    QPalette pal = m_subtitle->palette();
+    pal.setColor(QPalette::WindowText, theme().hint);
+    m_subtitle->setPalette(pal);
+    refreshAge();
+}
+
+void ApprovalCard::refreshAge()
+{
+    const QJsonValue title = m_approval.json().value(QLatin1String("title"));
+    const QString text = (title.isString() ? title.toString() : QString()) + QStringLiteral(" · ") + timeSince(m_approval.createdAt());
+    if (m_subtitle->text() != text)
+        m_subtitle->setText(text);
+}
+
+void ApprovalCard::rebuildInput()
+{
+    delete m_input;
+    m_input = inputWidget(toolInput(m_approval.tool(), m_approval.input(), true), m_app);
+    m_input->setParent(this);
+    m_inputHost->addWidget(m_input);
+}
+
+void ApprovalCard::setApproval(const Approval &approval, const DashboardState *state)
+{
+    const bool inputChanged = approval.tool() != m_approval.tool() || approval.input() != m_approval.input();
+    m_approval = approval;
+    if (inputChanged)
+        rebuildInput();
+    refreshHeader(state);
+    syncButtons();
+}
+
+QString ApprovalCard::note() const { return m_note->text(); }
+
+void ApprovalCard::setBusy(bool busy)
+{
+    m_busy = busy;
+    syncButtons();
+}
+
+void ApprovalCard::decide(const QString &decision)
+{
+    const auto id = approvalId(m_approval);
+    if (m_busy || !id || !m_app)
+        return;
+    const auto sid = m_app->requireSid();
+    if (!sid)
+        return;
+    // Captured now: the request answers what the card showed when the person decided.
+    const QJsonObject body = decideBody(*sid, *id, decision, m_note->text());
+    setBusy(true);
+    QPointer<ApprovalCard> self(this);
+    m_app->run(QStringLiteral("Approval"), m_app->postAction(QStringLiteral("approvals/decide"), body),
+               [self](const std::optional<QJsonValue> &) {
+                   if (self)
+                       self->setBusy(false);
+               });
+}
+
+void ApprovalCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ActivityStyle::cardBorder(), 1));
+    p.setBrush(ActivityStyle::cardFill());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+// ---- ApprovalCards -----------------------------------------------------------------------
+
+ApprovalCards::ApprovalCards(AppController *app, QWidget *parent)
+    : QWidget(parent), m_app(app)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(12, 0, 12, 0);
+    m_layout->setSpacing(8);
+    sync();
+}
+
+void ApprovalCards::sync()
+{
+    const DashboardState *state = m_app && m_app->state() ? m_app->state().get() : nullptr;
+    const QList<Approval> approvals = state ? state->approvals() : QList<Approval>{};
+    QList<QJsonObject> shown;
+    shown.reserve(approvals.size());
+    for (const Approval &a : approvals)
+        shown.append(a.json());
+    quint64 slotsKey = 0;
+    if (state)
+        for (const Slot &s : state->slots())
+            slotsKey = slotsKey * 31 + qHash(slotKey(s, s.id()));
+    if (shown == m_shown && slotsKey == m_slotsKey)
+        return;
+    m_shown = shown;
+    m_slotsKey = slotsKey;
+
+    // Cards by key: the approval id, or the position among those without one.
+    QHash<QString, ApprovalCard *> existing;
+    int anonymous = 0;
+    for (ApprovalCard *card : std::as_const(m_order)) {
+        const auto id = approvalId(card->approval());
+        existing.insert(id ? QStringLiteral("id:") + QString::number(*id) : QStringLiteral("none:") + QString::number(anonymous++), card);
+    }
+    QList<ApprovalCard *> order;
+    anonymous = 0;
+    for (const Approval &a : approvals) {
+        const auto id = approvalId(a);
+        const QString key = id ? QStringLiteral("id:") + QString::number(*id) : QStringLiteral("none:") + QString::number(anonymous++);
+        ApprovalCard *card = existing.take(key);
+        if (card)
+            card->setApproval(a, state);
+        else
+            card = new ApprovalCard(m_app, a, this);
+        order.append(card);
+    }
+    for (ApprovalCard *gone : std::as_const(existing))
+        gone->deleteLater();
+    for (ApprovalCard *gone : std::as_const(existing))
+        m_layout->removeWidget(gone);
+    // Place the cards in the state's order without taking any out: a card that keeps its place
+    // keeps its focus and caret.
+    for (int i = 0; i < order.size(); ++i) {
+        if (m_layout->indexOf(order[i]) != i) {
+            m_layout->removeWidget(order[i]);
+            m_layout->insertWidget(i, order[i]);
+        }
+        order[i]->show();
+    }
+    m_order = order;
+    setVisible(!m_order.isEmpty());
+    m_layout->setContentsMargins(12, m_order.isEmpty() ? 0 : 10, 12, m_order.isEmpty() ? 0 : 4);
+}
+
+void ApprovalCards::refreshAges()
+{
+    for (ApprovalCard *card : std::as_const(m_order))
+        card->refreshAge();
+}
+
+void ApprovalCards::retranslate()
+{
+    for (ApprovalCard *card : std::as_const(m_order))
+        card->retranslate();
+}

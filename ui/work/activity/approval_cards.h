@@ -1,0 +1,105 @@
+#pragma once
+
+// The pending tool-call approvals of the session, one card each, above the timeline. Cards are
+// reconciled by approval id across state pushes, so a typed note, the focus in it and a
+// decision on its way survive whatever else the push changed.
+
+#include "core/model/records.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AppButton;
+class AppController;
+class DashboardState;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+// "<b>{name}</b> wants to run <code>{tool}</code>", translated, its tags removed, and only then
+// the names filled in: markup-like text in a name or a tool stays as it was written.
+QString approvalHeadline(const QString &name, const QString &tool);
+// The id to answer with: none when the approval has no usable id (absent, not a whole number).
+std::optional<qint64> approvalId(const Approval &approval);
+// The body of POST approvals/decide for "allow", "always" or "deny"; the note is trimmed.
+QJsonObject decideBody(const QString &sid, qint64 approvalId, const QString &decision, const QString &note);
+
+class ApprovalCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ApprovalCard(AppController *app, const Approval &approval, QWidget *parent = nullptr);
+
+    // A newer copy of the same approval: the header and the input follow it; the note, the
+    // busy flag and the focus stay.
+    void setApproval(const Approval &approval, const DashboardState *state);
+    const Approval &approval() const { return m_approval; }
+    void refreshAge();
+    void retranslate();
+
+    // Sends "allow", "always" or "deny"; ignored while a decision is on its way or without an id.
+    void decide(const QString &decision);
+    bool busy() const { return m_busy; }
+    QString note() const;
+
+    QLabel *headline() const { return m_headline; }
+    QLabel *subtitle() const { return m_subtitle; }
+    QLineEdit *noteField() const { return m_note; }
+    AppButton *denyButton() const { return m_deny; }
+    AppButton *alwaysButton() const { return m_always; }
+    AppButton *allowButton() const { return m_allow; }
+    QWidget *inputView() const { return m_input; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void setBusy(bool busy);
+    void syncButtons();
+    void rebuildInput();
+    void refreshHeader(const DashboardState *state);
+
+    AppController *m_app;
+    Approval m_approval;
+    bool m_busy = false;
+    QWidget *m_avatarHost = nullptr;
+    QWidget *m_avatar = nullptr;
+    QLabel *m_headline = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QVBoxLayout *m_inputHost = nullptr;
+    QWidget *m_input = nullptr;
+    QLineEdit *m_note = nullptr;
+    AppButton *m_deny = nullptr;
+    AppButton *m_always = nullptr;
+    AppButton *m_allow = nullptr;
+    QString m_avatarKey;
+};
+
+class ApprovalCards : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ApprovalCards(AppController *app, QWidget *parent = nullptr);
+
+    // Follows the controller's current state: new approvals get a card, gone ones lose it,
+    // the others are updated in place. Does nothing when the approvals did not change.
+    void sync();
+    void refreshAges();
+    void retranslate();
+    QList<ApprovalCard *> cards() const { return m_order; }
+
+private:
+    AppController *m_app;
+    QVBoxLayout *m_layout;
+    QList<ApprovalCard *> m_order;
+    QList<QJsonObject> m_shown;   // the approvals the cards show, to skip unchanged pushes
+    quint64 m_slotsKey = 0;
+};
