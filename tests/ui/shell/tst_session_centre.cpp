@@ -21,6 +21,7 @@
 #include <QRawFont>
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
 
@@ -316,6 +317,37 @@ private Q_SLOTS:
         QCOMPARE(app().tab(), QStringLiteral("activity"));
         QVERIFY(centre.banners()->views().isEmpty());
         QVERIFY(!centre.banners()->isVisibleTo(&centre));
+    }
+
+    // A kept state is never shown as live: while the socket is down the centre says so first
+    // and what needs the backend is disabled; both undo themselves once it is back.
+    void lostConnectionSaysSoAndDisablesTheSession()
+    {
+        SessionCentre centre(&app());
+        centre.resize(1200, 800);
+        QTRY_VERIFY_WITH_TIMEOUT(app().online(), waitMs);
+        QVERIFY(centre.bar()->isEnabled());
+        for (BannerView *v : centre.banners()->views())
+            QVERIFY(v->kind() != centre::BannerKind::Disconnected);
+
+        QVERIFY(m_backend.refuseUpgrades(2, 403, QStringLiteral("/ws")));
+        QVERIFY(m_backend.closeSockets(QStringLiteral("ws"), 1001));
+        QTRY_VERIFY_WITH_TIMEOUT(!app().online(), waitMs);
+        QVERIFY(app().state());
+        QVERIFY(!centre.banners()->views().isEmpty());
+        BannerView *first = centre.banners()->views().first();
+        QCOMPARE(first->kind(), centre::BannerKind::Disconnected);
+        QCOMPARE(first->titleLabel()->text(), QStringLiteral("⚠ Disconnected from the dashboard server"));
+        QVERIFY(first->buttons().isEmpty()); // a remote server is not ours to restart
+        QVERIFY(!centre.bar()->isEnabled());
+        const QString shots = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(shots);
+        QVERIFY(centre.grab().save(shots + QStringLiteral("/centre_disconnected.png")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(app().online(), 30000);
+        QVERIFY(centre.bar()->isEnabled());
+        for (BannerView *v : centre.banners()->views())
+            QVERIFY(v->kind() != centre::BannerKind::Disconnected);
     }
 
     void bannersKeepTheirWidgets()
