@@ -58,6 +58,9 @@ QByteArray rewriteSgr(const QByteArray &params)
 
 QByteArray VtermInputFixes::process(QByteArrayView bytes)
 {
+    // Most output holds no control sequence to look at.
+    if (state_ == State::Text && !bytes.contains(esc))
+        return bytes.toByteArray();
     QByteArray out;
     out.reserve(bytes.size() + pending_.size());
     for (const char c : bytes) {
