@@ -13,6 +13,7 @@
 #include "ui/shell/session_centre.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/tab_strip.h"
+#include "ui/shell/top_bar.h"
 #include "ui/terminal/terminal.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tour_icons.h"
@@ -325,7 +326,12 @@ private Q_SLOTS:
     {
         SessionCentre centre(&app());
         centre.resize(1200, 800);
+        TopBar top(&app());
+        QObject::connect(&app(), &AppController::changed, &top, [&top] { top.sync(); });
         QTRY_VERIFY_WITH_TIMEOUT(app().online(), waitMs);
+        top.sync();
+        QCOMPARE(top.liveText(), QStringLiteral("live"));
+        QVERIFY(top.onlineShown());
         QVERIFY(centre.bar()->isEnabled());
         for (BannerView *v : centre.banners()->views())
             QVERIFY(v->kind() != centre::BannerKind::Disconnected);
@@ -340,12 +346,17 @@ private Q_SLOTS:
         QCOMPARE(first->titleLabel()->text(), QStringLiteral("⚠ Disconnected from the dashboard server"));
         QVERIFY(first->buttons().isEmpty()); // a remote server is not ours to restart
         QVERIFY(!centre.bar()->isEnabled());
+        // The top bar claims nothing live: no "n online", no green broker dot.
+        QCOMPARE(top.liveText(), QStringLiteral("disconnected · reconnecting…"));
+        QVERIFY(!top.onlineShown());
+        QCOMPARE(top.brokerColor(), StatusColor::grey());
         const QString shots = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
         QDir().mkpath(shots);
         QVERIFY(centre.grab().save(shots + QStringLiteral("/centre_disconnected.png")));
 
         QTRY_VERIFY_WITH_TIMEOUT(app().online(), 30000);
         QVERIFY(centre.bar()->isEnabled());
+        QCOMPARE(top.liveText(), QStringLiteral("live"));
         for (BannerView *v : centre.banners()->views())
             QVERIFY(v->kind() != centre::BannerKind::Disconnected);
     }
