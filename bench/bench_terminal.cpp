@@ -1,6 +1,7 @@
 // A flood of output through the terminal session and its view (model, scrollback and painting
 // at display rate, as on screen) against the same bytes fed to a bare libvterm screen.
 //   terminal_rate_ratio = our bytes per second / bare bytes per second (1 = as fast as bare)
+//   terminal_scrollback_full_*_mb = heap held by a session with a full 10,000-line history
 
 #include "core/terminal/term_session.h"
 #include "ui/terminal/terminal_view.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -104,6 +106,33 @@ double modelOnly(const QByteArray &bytes)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Heap bytes held by a session whose history is full: 10,000 lines of the flood's text (at
+// 80 columns) and of full 120-column coloured lines.
+double scrollbackMegabytes(const QByteArray &text, int width)
+{
+    const size_t before = mallinfo2().uordblks;
+    double mb = 0;
+    {
+        TermSession session(std::nullopt, QStringLiteral("bench"));
+        session.resize(width, rows);
+        for (qsizetype at = 0; at < text.size() && session.scrollbackCount() < TermSession::scrollbackLimit; at += chunkBytes)
+            session.handleBinaryFrame(text.mid(at, chunkBytes));
+        mb = double(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+    }
+    return mb;
+}
+
+QByteArray fullColouredLines()
+{
+    QByteArray line;
+    for (int i = 0; line.size() < 400; ++i)
+        line += "\x1b[3" + QByteArray::number(i % 8) + "mword" + QByteArray::number(i) + "\x1b[0m ";
+    QByteArray out;
+    for (int i = 0; i < TermSession::scrollbackLimit + 200; ++i)
+        out += line.left(line.lastIndexOf(' ', 300)) + "\r\n";
+    return out;
+}
+
 // The best of several rounds: other work on the machine only ever slows a round down.
 double best(const std::vector<double> &v)
 {
@@ -130,5 +159,10 @@ int main(int argc, char **argv)
     std::printf("terminal_view_mb_per_s: %.1f\n", ourRate);
     std::printf("terminal_view_paints: %d\n", paints);
     std::printf("terminal_rate_ratio: %.2f\n", ourRate / bareRate);
+    QByteArray floodTwice = flood;
+    while (floodTwice.count('\n') < 2 * TermSession::scrollbackLimit)
+        floodTwice += flood;
+    std::printf("terminal_scrollback_full_mb: %.1f\n", scrollbackMegabytes(floodTwice, cols));
+    std::printf("terminal_scrollback_full_coloured_120_mb: %.1f\n", scrollbackMegabytes(fullColouredLines(), 120));
     return 0;
 }

@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 const QString keyMode = QStringLiteral("mode");
 const QString keyRemoteUrl = QStringLiteral("remoteUrl");
@@ -55,6 +57,15 @@ AppController::AppController(PreferencesStore *prefs, Services services, QObject
     if (!m_services.applicationDir.isEmpty())
         m_backend->setApplicationDir(m_services.applicationDir);
     QObject::connect(m_backend.get(), &LocalBackendImpl::changed, this, [this] { notify(Change::BackendLog); });
+    QObject::connect(m_backend.get(), &LocalBackendImpl::exitedUnexpectedly, this, &AppController::onBackendExited);
+    m_backendRestartTimer.setSingleShot(true);
+    QObject::connect(&m_backendRestartTimer, &QTimer::timeout, this, [this] {
+        if (m_shutDown || m_mode != ConnMode::Local)
+            return;
+        QObject::connect(m_backend.get(), &LocalBackendImpl::startFinished, this, &AppController::afterBackendRestart,
+                         Qt::SingleShotConnection);
+        m_backend->start(BackendOptions{m_port, m_lan, m_token, m_backendDir});
+    });
     m_reconnectTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, &AppController::openSocket);
     load();
@@ -67,6 +78,7 @@ AppController::~AppController()
     m_destroying = true;
     m_shutDown = true;
     m_reconnectTimer.stop();
+    m_backendRestartTimer.stop();
     closeSocket();
     closeAllTerminals();
     ApiClient *api = m_api;
@@ -95,11 +107,15 @@ void AppController::load()
     if (m_services.secretToken) {
         m_token = *m_services.secretToken;
         m_tokenInSecretStore = true;
+        // The keyring holds it: a copy left in the plain file (an older run, or a fallback
+        // write) must not stay readable there.
+        if (storedToken && m_prefs)
+            m_prefs->remove(keyToken);
     } else {
         m_token = storedToken.value_or(QString());
+        if (storedToken && !storedToken->isEmpty())
+            protectPrefsFile();
     }
-    if (storedToken && !storedToken->isEmpty())
-        protectPrefsFile();
     const std::optional<qint64> port = m_prefs ? m_prefs->integer(keyPort) : std::nullopt;
     // A stored port outside the range of ports is unusable; the default is what the person had.
     m_port = (port && *port > 0 && *port < 65536) ? int(*port) : 7900;
@@ -171,6 +187,9 @@ void AppController::storeToken(const QString &token)
             return;
         if (!ok) {
             keepInPrefs(token);
+            // An older token left in the keyring would win over this one at the next start.
+            if (self->m_services.secrets)
+                self->m_services.secrets->remove(secretTokenKey, {});
             return;
         }
         self->m_tokenInSecretStore = true;
@@ -237,9 +256,23 @@ void AppController::toggleLiveExpanded()
     notify(Change::Settings);
 }
 
-void AppController::saveSettings(ConnMode mode, const QString &remoteUrl, const QString &token, int port,
+std::optional<QString> AppController::tokenProblem(const QString &token)
+{
+    // The token travels in the Authorization header, which carries visible ASCII only.
+    for (const QChar c : token) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return ::tr(QStringLiteral("The access token may contain only visible ASCII characters (no spaces)."));
+    }
+    return std::nullopt;
+}
+
+bool AppController::saveSettings(ConnMode mode, const QString &remoteUrl, const QString &token, int port,
                                  bool lan, const QString &backendDir, std::function<void()> done)
 {
+    if (const auto problem = tokenProblem(token)) {
+        toast(*problem, ToastKind::Error);
+        return false;
+    }
     const bool restart = mode == ConnMode::Local
         && (mode != m_mode || port != m_port || lan != m_lan || token != m_token || backendDir != m_backendDir);
     m_mode = mode;
@@ -256,15 +289,21 @@ void AppController::saveSettings(ConnMode mode, const QString &remoteUrl, const 
     storeText(keyBackendDir, backendDir);
     notify(Change::Settings);
 
-    if (restart && m_backend->status() == BackendStatus::Running) {
+    // A backend still starting would come up with the old port or token: stop it too.
+    const BackendStatus status = m_backend->status();
+    if (restart && (status == BackendStatus::Running || status == BackendStatus::Starting || m_backend->hasChild())) {
+        // The connect waiting for that start must not report its cancelled start as a failure.
+        ++m_connectSeq;
+        m_autoRestarts = 0;
         QObject::connect(
             m_backend.get(), &LocalBackendImpl::stopFinished, this,
             [this, done = std::move(done)]() mutable { connect(std::move(done)); },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         m_backend->stop();
-        return;
+        return true;
     }
     connect(std::move(done));
+    return true;
 }
 
 // ---------------------------------------------------------------- state and UI requests
@@ -547,14 +586,29 @@ void AppController::saveDraft(const QString &name, const QString &text)
 
 // ---------------------------------------------------------------- registries
 
+namespace {
+// A registry answer counts only as a list whose every element is an object.
+bool isListOfObjects(const ActionResult &r)
+{
+    if (!r.ok || !r.value.isArray())
+        return false;
+    const QJsonArray list = r.value.toArray();
+    return std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isObject(); });
+}
+} // namespace
+
 void AppController::loadProviders(std::function<void(const QList<ApiProvider> &)> done)
 {
     QPointer<AppController> self(this);
-    apiPost(QStringLiteral("providers/list"), QJsonObject(), [self, done = std::move(done)](const ActionResult &r) {
+    const quint64 seq = ++m_providersSeq;
+    apiPost(QStringLiteral("providers/list"), QJsonObject(), [self, seq, done = std::move(done)](const ActionResult &r) {
         if (!self)
             return;
-        self->m_providers = (r.ok && r.value.isArray()) ? coerceList<ApiProvider>(r.value) : QList<ApiProvider>();
-        self->notify(Change::Registries);
+        // An answer overtaken by a newer load is dropped; the caller sees the current list.
+        if (seq == self->m_providersSeq) {
+            self->m_providers = isListOfObjects(r) ? coerceList<ApiProvider>(r.value) : QList<ApiProvider>();
+            self->notify(Change::Registries);
+        }
         if (done)
             done(self->m_providers);
     });
@@ -563,11 +617,14 @@ void AppController::loadProviders(std::function<void(const QList<ApiProvider> &)
 void AppController::loadClis(std::function<void(const QList<CliProfile> &)> done)
 {
     QPointer<AppController> self(this);
-    apiPost(QStringLiteral("clis/list"), QJsonObject(), [self, done = std::move(done)](const ActionResult &r) {
+    const quint64 seq = ++m_clisSeq;
+    apiPost(QStringLiteral("clis/list"), QJsonObject(), [self, seq, done = std::move(done)](const ActionResult &r) {
         if (!self)
             return;
-        self->m_clis = (r.ok && r.value.isArray()) ? coerceList<CliProfile>(r.value) : QList<CliProfile>();
-        self->notify(Change::Registries);
+        if (seq == self->m_clisSeq) {
+            self->m_clis = isListOfObjects(r) ? coerceList<CliProfile>(r.value) : QList<CliProfile>();
+            self->notify(Change::Registries);
+        }
         if (done)
             done(self->m_clis);
     });
@@ -692,6 +749,7 @@ void AppController::shutdown(std::function<void()> done)
 {
     m_shutDown = true;
     ++m_connectSeq;  // a connect still waiting for the backend must not open anything now
+    m_backendRestartTimer.stop();
     closeSocket();
     stopPolls();
     if (m_pingTimer) {

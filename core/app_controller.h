@@ -118,9 +118,14 @@ public:
     void setNotifications(bool on);
     void setPlanMeter(bool on);
     void toggleLiveExpanded();
-    // Stores the connection settings, stops a backend this application started when they need a
-    // restart, then reconnects. done (optional) runs when the reconnection has settled.
-    void saveSettings(ConnMode mode, const QString &remoteUrl, const QString &token, int port,
+    // Why a token cannot be used (a translated message), or none. The token travels in an HTTP
+    // header, so only visible ASCII is accepted.
+    static std::optional<QString> tokenProblem(const QString &token);
+    // Stores the connection settings, stops a backend this application started (running or still
+    // starting) when they need a restart, then reconnects. done (optional) runs when the
+    // reconnection has settled. A token that cannot be used is refused with an error toast:
+    // nothing is stored and false is returned.
+    bool saveSettings(ConnMode mode, const QString &remoteUrl, const QString &token, int port,
                       bool lan, const QString &backendDir, std::function<void()> done = {});
 
     // ---- connection
@@ -136,6 +141,19 @@ public:
     // started has stopped (at once otherwise).
     void shutdown(std::function<void()> done);
     bool isShutDown() const { return m_shutDown; }
+
+    // ---- the local backend's health
+    // What became of a local backend this program started that ended on its own: it is being
+    // restarted (with a growing pause, a few times), or the restarts were given up.
+    enum class BackendLoss { None, Restarting, GaveUp };
+    BackendLoss backendLoss() const { return m_backendLoss; }
+    // Automatic restarts so far since the backend last ran for a while.
+    int backendRestarts() const { return m_autoRestarts; }
+    static constexpr int maxBackendRestarts = 3;
+    // The person's "Restart local backend": starts afresh, with a new allowance of restarts.
+    void restartLocalBackend();
+    // Whether what the window shows is live: a state arrived and the dashboard socket is open.
+    bool online() const { return m_state && m_wsStatus == WsStatus::Live; }
 
     // ---- state
     // The latest state push of the selected session; null until one arrived after connect.
@@ -266,6 +284,9 @@ private:
     void protectPrefsFile();
 
     // connection
+    void onBackendExited();
+    void scheduleBackendRestart();
+    void afterBackendRestart();
     void afterBackendStarted(quint64 seq, std::function<void()> done);
     void openSocket();
     void closeSocket();
@@ -371,4 +392,15 @@ private:
     std::optional<QMap<QString, bool>> m_availabilityCache;
     QList<ApiProvider> m_providers;
     QList<CliProfile> m_clis;
+    // Only the newest load of each kind is applied.
+    quint64 m_providersSeq = 0;
+    quint64 m_clisSeq = 0;
+    quint64 m_branchesSeq = 0;
+    // Grows with every new API client, so an answer of an earlier connection is recognised.
+    quint64 m_apiGeneration = 0;
+    // Automatic restarts of a local backend that exited on its own, since it last ran.
+    int m_autoRestarts = 0;
+    BackendLoss m_backendLoss = BackendLoss::None;
+    QTimer m_backendRestartTimer;
+    QElapsedTimer m_backendUpSince;
 };

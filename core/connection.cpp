@@ -36,6 +36,10 @@ void AppController::connect(std::function<void()> done)
     // A connect that starts while an earlier one still waits for the backend takes over: the
     // earlier one sees a newer sequence number when the backend settles and opens nothing.
     const quint64 seq = ++m_connectSeq;
+    // A connection the person asked for starts with a fresh allowance of automatic restarts.
+    m_backendRestartTimer.stop();
+    m_autoRestarts = 0;
+    m_backendLoss = BackendLoss::None;
     closeSocket();
     m_connectFailed = false;
     const bool hadState = bool(m_state);
@@ -79,12 +83,18 @@ void AppController::afterBackendStarted(quint64 seq, std::function<void()> done)
             finish();
             return;
         }
+        m_backendUpSince.start();
     }
     if (m_api) {
         m_api->close();
         m_api->deleteLater();
     }
     m_api = new ApiClient(serverUrl(), m_token, this);
+    ++m_apiGeneration;
+    // Plan usage is not per session, so the state's reset does not cover it: the new server's
+    // is loaded at once, whatever the old one answered or still had on its way.
+    m_planUsageLoading = false;
+    m_planUsageAt.invalidate();
     m_pushClient->start(m_api);
     openSocket();
     startPolls();
@@ -145,8 +155,15 @@ void AppController::scheduleReconnect()
     if (QWebSocket *ws = m_ws) {
         m_ws = nullptr;
         QObject::disconnect(ws, nullptr, this, nullptr);
-        ws->abort();
-        ws->deleteLater();
+        // Usually inside the socket's own error signal, while Qt still watches its descriptor:
+        // the abort waits for the next turn of the loop.
+        QMetaObject::invokeMethod(
+            ws,
+            [ws] {
+                ws->abort();
+                ws->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
     if (m_shutDown)
         return;
@@ -232,4 +249,60 @@ void AppController::applyLaunchView()
             notify(Change::Ui);
         });
     }
+}
+
+// ---------------------------------------------------------------- a local backend that ended
+
+namespace {
+// The pause before the first automatic restart; each further one waits twice as long.
+constexpr int backendRestartBaseMs = 1000;
+// A backend that ran this long before ending starts a new allowance of restarts.
+constexpr qint64 backendStableMs = 60000;
+} // namespace
+
+void AppController::onBackendExited()
+{
+    if (m_shutDown || m_mode != ConnMode::Local)
+        return;
+    if (m_backendUpSince.isValid() && m_backendUpSince.elapsed() >= backendStableMs)
+        m_autoRestarts = 0;
+    m_backendUpSince.invalidate();
+    scheduleBackendRestart();
+}
+
+void AppController::scheduleBackendRestart()
+{
+    if (m_autoRestarts >= maxBackendRestarts) {
+        m_backendLoss = BackendLoss::GaveUp;
+        notify(Change::Connection);
+        return;
+    }
+    m_backendLoss = BackendLoss::Restarting;
+    m_backendRestartTimer.start(backendRestartBaseMs << m_autoRestarts);
+    ++m_autoRestarts;
+    notify(Change::Connection);
+}
+
+void AppController::afterBackendRestart()
+{
+    if (m_shutDown || m_mode != ConnMode::Local || m_backendLoss != BackendLoss::Restarting)
+        return;
+    const BackendStatus status = m_backend->status();
+    if (status != BackendStatus::Running && status != BackendStatus::External) {
+        scheduleBackendRestart();
+        return;
+    }
+    m_backendLoss = BackendLoss::None;
+    m_backendUpSince.start();
+    // The socket waits out its back-off against a dead port; the server is back now.
+    if (m_api && !m_ws) {
+        m_reconnectTimer.stop();
+        openSocket();
+    }
+    notify(Change::Connection);
+}
+
+void AppController::restartLocalBackend()
+{
+    connect();
 }

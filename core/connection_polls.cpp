@@ -17,6 +17,8 @@ constexpr int planUsagePeriodMs = 300000;
 constexpr qint64 gitIdleMs = 20000;
 // While no agent is busy the live poll runs at most this often.
 constexpr qint64 liveIdleMs = 3000;
+// A live map older than this no longer counts as "busy" for the tick.
+constexpr qint64 liveStaleMs = 5000;
 // A plan-usage answer younger than this is reused unless a refresh is asked for.
 constexpr qint64 planUsageFreshMs = 120000;
 
@@ -63,14 +65,10 @@ void AppController::startPolls()
 
 void AppController::onTick()
 {
-    bool busy = false;
-    for (const LiveActivity &a : std::as_const(m_liveMap)) {
-        if (a.busy()) {
-            busy = true;
-            break;
-        }
-    }
-    if (busy || (m_state && !m_state->fileLocks().isEmpty()))
+    // The live map is refreshed only on the chat tab: an old map that still says "busy" must
+    // not keep the whole window ticking after the person went elsewhere.
+    const bool fresh = m_liveSid == sid() && m_liveAt.isValid() && m_liveAt.elapsed() <= liveStaleMs;
+    if ((fresh && anyLiveBusy()) || (m_state && !m_state->fileLocks().isEmpty()))
         notify(Change::Tick);
 }
 
@@ -182,17 +180,20 @@ void AppController::loadGit()
     const auto slot = m_gitSlotId;
     apiGet(QStringLiteral("/api/git/status"), gitScope(), [this, id, slot](const ActionResult &r) {
         m_gitLoading = false;
-        if (sid() != id)
+        if (sid() != id || m_gitSlotId != slot) {
+            // The scope moved while this was in flight, and the load for the new scope was
+            // skipped because of it: load the scope now shown at once.
+            if (sid())
+                loadGit();
             return;
+        }
         if (!r.ok) {
-            if (m_gitSlotId == slot && m_gitError != r.error) {
+            if (m_gitError != r.error) {
                 m_gitError = r.error;
                 notify(Change::Git);
             }
             return;
         }
-        if (m_gitSlotId != slot)
-            return;
         const QJsonObject status = r.value.toObject();
         const bool changed = !m_gitStatus || *m_gitStatus != status;
         const bool hadError = m_gitError.has_value();
@@ -214,8 +215,10 @@ void AppController::loadBranches()
     if (!id || !m_api)
         return;
     const auto slot = m_gitSlotId;
-    apiGet(QStringLiteral("/api/git/branches"), gitScope(), [this, id, slot](const ActionResult &r) {
-        if (!r.ok || sid() != id || m_gitSlotId != slot || !r.value.isObject())
+    // Loads may overlap (the timer and a git action): only the newest answer counts.
+    const quint64 seq = ++m_branchesSeq;
+    apiGet(QStringLiteral("/api/git/branches"), gitScope(), [this, id, slot, seq](const ActionResult &r) {
+        if (seq != m_branchesSeq || !r.ok || sid() != id || m_gitSlotId != slot || !r.value.isObject())
             return;
         const QJsonObject b = r.value.toObject();
         if (m_branches && *m_branches == b)
@@ -294,7 +297,11 @@ void AppController::loadPlanUsage(bool refresh)
     ApiQuery query;
     if (refresh)
         query.append({QStringLiteral("refresh"), 1});
-    apiGet(QStringLiteral("/api/plan-usage"), query, [this](const ActionResult &r) {
+    const quint64 generation = m_apiGeneration;
+    apiGet(QStringLiteral("/api/plan-usage"), query, [this, generation](const ActionResult &r) {
+        // A request of an earlier connection (cancelled when it closed) says nothing about this one.
+        if (generation != m_apiGeneration)
+            return;
         m_planUsageLoading = false;
         if (r.ok && r.value.isArray()) {
             m_planUsage = coerceList<PlanUsage>(r.value);

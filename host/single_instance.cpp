@@ -7,6 +7,13 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray showCommand = QByteArrayLiteral("show\n");
@@ -23,10 +30,35 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
+    return socketPathFor(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), QDir::tempPath());
+}
+
+QString SingleInstance::socketPathFor(const QString &runtimeDir, const QString &tempDir)
+{
+    if (!runtimeDir.isEmpty())
+        return runtimeDir + QStringLiteral("/velquora.instance");
+    // The shared temporary folder is writable by everyone: another user could put a socket (or
+    // a link) at a fixed name there and make every start believe it is the second one.
+    const uid_t uid = ::getuid();
+    const QString dir = tempDir + QStringLiteral("/velquora-") + QString::number(uid);
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+        return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return {};
     return dir + QStringLiteral("/velquora.instance");
+}
+
+bool SingleInstance::peerIsSameUser(qintptr socketDescriptor)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (socketDescriptor < 0 || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::getuid();
 }
 
 bool SingleInstance::signalRunning()
@@ -35,6 +67,11 @@ bool SingleInstance::signalRunning()
     socket.connectToServer(m_path);
     if (!socket.waitForConnected(connectWaitMs))
         return false;
+    // Only an instance of this user counts; another user's listener must not stop this start.
+    if (!peerIsSameUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
     socket.write(showCommand);
     if (!socket.waitForBytesWritten(connectWaitMs))
         return false;
@@ -48,6 +85,8 @@ SingleInstance::Claim SingleInstance::claim()
 {
     if (m_server)
         return Claim::Primary;
+    if (m_path.isEmpty())
+        return Claim::Failed;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     // Two launches at the same moment must not both decide they are first.
     QLockFile lock(m_path + QStringLiteral(".lock"));
@@ -68,6 +107,11 @@ SingleInstance::Claim SingleInstance::claim()
     }
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket *peer = server->nextPendingConnection()) {
+            if (!peerIsSameUser(peer->socketDescriptor())) {
+                peer->abort();
+                peer->deleteLater();
+                continue;
+            }
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
                 // Only the one command is understood; anything else is ignored.

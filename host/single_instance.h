@@ -12,11 +12,17 @@ class SingleInstance : public QObject
     Q_OBJECT
 
 public:
-    // socketPath empty: "velquora.instance" in the user's runtime folder.
+    // socketPath empty: defaultSocketPath().
     explicit SingleInstance(const QString &socketPath = {}, QObject *parent = nullptr);
     ~SingleInstance() override;
 
+    // "velquora.instance" in the runtime folder; where there is none, in a folder of this user's
+    // own below the temporary folder ("velquora-<uid>", mode 0700). Empty when that folder exists
+    // but is not a private folder of this user (another user may have made it).
     static QString defaultSocketPath();
+    static QString socketPathFor(const QString &runtimeDir, const QString &tempDir);
+    // Whether the process at the other end of a local socket runs as this user.
+    static bool peerIsSameUser(qintptr socketDescriptor);
 
     enum class Claim { Primary, AlreadyRunning, Failed };
 

@@ -1,6 +1,7 @@
 #include "core/backend/local_backend.h"
 
 #include "core/backend/login_path.h"
+#include "core/net/redact.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -20,6 +22,7 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 const QString appPrefix = QStringLiteral("[app] ");
@@ -181,6 +184,54 @@ bool LocalBackendImpl::isOurServer(qint64 pid)
     QByteArray args = cmdline.readAll();
     args.replace('\0', ' ');
     return args.contains("dashboard/server.ts");
+}
+
+namespace {
+// The inodes of the sockets listening on the TCP port, from one of the kernel's tables.
+void listeningInodes(const QString &table, int port, QSet<QByteArray> &out)
+{
+    QFile file(table);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    file.readLine(); // header
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+        if (fields.size() < 10 || fields[3] != "0A") // 0A: listening
+            continue;
+        const QByteArray local = fields[1];
+        const qsizetype colon = local.lastIndexOf(':');
+        bool ok = false;
+        if (colon < 0 || local.mid(colon + 1).toInt(&ok, 16) != port || !ok)
+            continue;
+        out.insert(fields[9]);
+    }
+}
+} // namespace
+
+bool LocalBackendImpl::listensOn(qint64 pid, int port)
+{
+    if (pid <= 0 || pid > INT_MAX || port <= 0)
+        return false;
+    QSet<QByteArray> inodes;
+    listeningInodes(QStringLiteral("/proc/net/tcp"), port, inodes);
+    listeningInodes(QStringLiteral("/proc/net/tcp6"), port, inodes);
+    if (inodes.isEmpty())
+        return false;
+    const QString fdDir = QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/fd/");
+    const QStringList fds = QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &fd : fds) {
+        char target[64];
+        const QByteArray path = QFile::encodeName(fdDir + fd);
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        const QByteArray link(target, n);
+        // "socket:[12345]"
+        if (link.startsWith("socket:[") && link.endsWith(']') && inodes.contains(link.mid(8, link.size() - 9)))
+            return true;
+    }
+    return false;
 }
 
 void LocalBackendImpl::set(BackendStatus status, const QString &error)
@@ -390,17 +441,13 @@ void LocalBackendImpl::readOutput(bool errorChannel, bool flush)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         from = nl + 1;
-        if (!options_.token.isEmpty())
-            line.replace(options_.token, QStringLiteral("***"));
-        append(line);
+        append(redactSecret(line, options_.token));
     }
     partial.remove(0, from);
     if (flush && !partial.isEmpty()) {
-        QString line = partial;
+        const QString line = partial;
         partial.clear();
-        if (!options_.token.isEmpty())
-            line.replace(options_.token, QStringLiteral("***"));
-        append(line);
+        append(redactSecret(line, options_.token));
     }
 }
 
@@ -425,17 +472,22 @@ void LocalBackendImpl::finishChildExit(int code)
         finishStop();
         return;
     }
+    // The recorded process is gone: a later stop must not find its id, which the system may
+    // hand to an unrelated process.
+    QFile::remove(pidFilePath());
     if (!abandonError_.isEmpty()) {
-        QFile::remove(pidFilePath());
         const QString error = abandonError_;
         abandonError_.clear();
         set(BackendStatus::Failed, error);
         finishStart();
         return;
     }
+    const bool wasRunning = !startPending_;
     set(BackendStatus::Failed, QStringLiteral("The backend exited (code ") + QString::number(code) +
                                    QStringLiteral("). See the backend log."));
     finishStart();
+    if (wasRunning)
+        Q_EMIT exitedUnexpectedly(code);
 }
 
 void LocalBackendImpl::terminateChild()
@@ -475,7 +527,8 @@ void LocalBackendImpl::stop()
         qint64 pid = 0;
         if (file.open(QIODevice::ReadOnly))
             pid = QString::fromUtf8(file.readAll()).trimmed().toLongLong(&ok);
-        if (ok && isOurServer(pid) && ::kill(pid_t(pid), SIGTERM) == 0) {
+        // The id may be stale and reused: only the backend that answers on our port is ended.
+        if (ok && isOurServer(pid) && listensOn(pid, options_.port) && ::kill(pid_t(pid), SIGTERM) == 0) {
             append(appPrefix + QStringLiteral("stopped backend from an earlier run (pid ") + QString::number(pid) +
                    QStringLiteral(")"));
         } else {

@@ -84,7 +84,8 @@ public:
     void start(const BackendOptions &options);
     // Ends in Stopped and emits stopFinished(). A child gets the terminate signal and, when it
     // has not exited after the kill delay, the kill signal. An external server is ended only
-    // when the process id file and its command line show that this application started it.
+    // when the process id file and its command line show that this application started it and
+    // that process is the one listening on the port.
     void stop();
     // For quitting: stops any child this supervisor started, whatever the status, and cancels
     // a start under way; an external server keeps running. Always emits shutdownFinished().
@@ -96,6 +97,8 @@ public:
     static QString findBun(const QString &path, const QString &exeDir, const QProcessEnvironment &env);
     // Whether the process is a backend server: its command line names dashboard/server.ts.
     static bool isOurServer(qint64 pid);
+    // Whether the process holds a socket listening on the TCP port.
+    static bool listensOn(qint64 pid, int port);
 
 Q_SIGNALS:
     void statusChanged(BackendStatus status, const QString &error);
@@ -103,6 +106,9 @@ Q_SIGNALS:
     // After every status change and every log line.
     void changed();
     void startFinished();
+    // A child that had come up (status running) ended without being asked to; the status is
+    // already failed with the exit code in the error.
+    void exitedUnexpectedly(int code);
     void stopFinished();
     void shutdownFinished();
 

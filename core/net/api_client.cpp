@@ -1,5 +1,7 @@
 #include "core/net/api_client.h"
 
+#include "core/net/redact.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -102,15 +104,22 @@ QByteArray encodeComponent(const QString &text)
     return QUrl::toPercentEncoding(text);
 }
 
-QString redactToken(QString text, const QString &token)
+QString redactToken(const QString &text, const QString &token)
 {
-    if (!token.isEmpty()) {
-        text.replace(token, QStringLiteral("***"));
-        text.replace(QString::fromLatin1(encodeComponent(token)), QStringLiteral("***"));
-    }
-    static const QRegularExpression tokenParam(QStringLiteral("([?&]token=)[^&#\\s]*"));
-    text.replace(tokenParam, QStringLiteral("\\1***"));
-    return text;
+    return redactSecret(text, token);
+}
+
+// Whether the connection broke before the whole body arrived: a transport error after the
+// status line, or fewer bytes than the announced length.
+bool cutOff(const QNetworkReply &reply, const QByteArray &body)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
+        return true;
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    bool known = false;
+    const qint64 announced = length.toLongLong(&known);
+    return known && length.isValid() && body.size() < announced;
 }
 
 } // namespace
@@ -217,6 +226,14 @@ void ApiReply::onNetworkFinished()
     }
     const int status = statusAttr.toInt();
     const QByteArray body = reply->readAll();
+    if (cutOff(*reply, body)) {
+        // Half an answer is no answer: its first bytes may even parse as something else.
+        if (m_kind == Kind::Json)
+            deliverLater(false, {}, ApiException(ApiClient::unreachableText()));
+        else
+            deliverLater(false, {}, ApiException(redactToken(reply->errorString(), m_token)));
+        return;
+    }
     if (m_kind == Kind::Json) {
         const Decoded d = decodeAnswer(status, body);
         deliverLater(d.ok, d.value, ApiException(d.error));

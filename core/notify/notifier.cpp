@@ -77,7 +77,9 @@ void Notifier::observe(const DashboardState &state, bool enabled)
              ::tr(textOr(a.json(), QLatin1String("title"), QString())) + QStringLiteral(" · ") + label);
     }
 
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    // Unicode white space too: an ideographic space or a line separator is a run of blanks.
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     for (const Message &m : state.messages()) {
         const qint64 id = m.id();
         if (m_seenMessages.contains(id))

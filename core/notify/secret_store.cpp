@@ -2,17 +2,36 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QPointer>
 
 #include <qt6keychain/keychain.h>
+
+#include <sys/stat.h>
 
 KeychainSecretStore::KeychainSecretStore(const QString &service, QObject *parent)
     : SecretStore(parent), m_service(service), m_available(serviceReachable())
 {
 }
 
+bool KeychainSecretStore::sessionBusKnown(const QString &address, const QString &runtimeDir)
+{
+    if (!address.isEmpty())
+        return true;
+    if (runtimeDir.isEmpty())
+        return false;
+    // Where the bus runs per user, its socket sits in the runtime folder.
+    struct stat st {};
+    const QByteArray bus = QFile::encodeName(runtimeDir + QStringLiteral("/bus"));
+    return ::stat(bus.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 bool KeychainSecretStore::serviceReachable()
 {
+    // Without a bus to find, asking for one makes the D-Bus library "autolaunch" a bus daemon
+    // (through dbus-launch) that outlives this program. Nothing to find means no store.
+    if (!sessionBusKnown(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("XDG_RUNTIME_DIR")))
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;

@@ -41,8 +41,12 @@ public:
     void write(const QString &key, const QString &value, WriteDone done) override;
     void remove(const QString &key, WriteDone done) override;
 
-    // Whether a secret service answers on the session bus.
+    // Whether a secret service answers on the session bus. Never starts a bus: without a known
+    // session bus the answer is no.
     static bool serviceReachable();
+    // Whether a session bus can be found without starting one: its address is given, or the
+    // per-user bus socket exists in the runtime folder.
+    static bool sessionBusKnown(const QString &address, const QString &runtimeDir);
 
 private:
     QString m_service;

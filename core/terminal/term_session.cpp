@@ -1,11 +1,13 @@
 #include "core/terminal/term_session.h"
 
 #include "core/net/api_client.h"
+#include "core/terminal/vterm_input_fixes.h"
 #include "core/text/i18n.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QWebSocket>
 
 #include <vterm.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,15 +28,14 @@ bool isBlank(const VTermScreenCell &cell)
     return cell.chars[0] == 0 && !cell.attrs.reverse && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
 }
 
-VTermScreenCell blankCell()
+// A blank cell in the terminal's default colours, as the screen's own blanks are.
+VTermScreenCell blankCell(const VTermColor &fg, const VTermColor &bg)
 {
     VTermScreenCell cell;
     std::memset(&cell, 0, sizeof cell);
     cell.width = 1;
-    vterm_color_indexed(&cell.fg, 7);
-    cell.fg.type |= VTERM_COLOR_DEFAULT_FG;
-    vterm_color_indexed(&cell.bg, 0);
-    cell.bg.type |= VTERM_COLOR_DEFAULT_BG;
+    cell.fg = fg;
+    cell.bg = bg;
     return cell;
 }
 
@@ -96,8 +98,136 @@ VTermKey vtermKey(TermKey key)
 }
 } // namespace
 
+// The history, stored compactly: a line keeps one UTF-16 unit per cell and its looks as runs
+// of cells that look alike (most lines have one or a few), instead of a full cell record of
+// about 40 bytes per column. Cells with combining marks or a character outside the basic
+// plane, which are rare, are kept aside by column. Storage is sized exactly, never doubled.
 struct TermSession::Scrollback {
-    std::deque<std::vector<VTermScreenCell>> lines;
+    // Two noncharacters mark what the unit alone cannot hold.
+    static constexpr char16_t continuationUnit = 0xFFFF; // the right half of a wide character
+    static constexpr char16_t asideUnit = 0xFFFE;         // see `aside`
+
+    struct Run {
+        quint16 start; // first column of the run
+        quint16 attrs;
+        quint32 fg;
+        quint32 bg;
+    };
+    struct Line {
+        std::u16string chars;
+        std::vector<Run> runs;
+        std::vector<std::pair<quint16, std::u32string>> aside;
+    };
+    std::deque<Line> lines;
+    VTermColor defaultFg;
+    VTermColor defaultBg;
+
+    VTermScreenCell blank() const { return blankCell(defaultFg, defaultBg); }
+
+    static quint32 packColor(const VTermColor &c)
+    {
+        if (VTERM_COLOR_IS_INDEXED(&c))
+            return quint32(c.type) | (quint32(c.indexed.idx) << 8);
+        return quint32(c.type) | (quint32(c.rgb.red) << 8) | (quint32(c.rgb.green) << 16) | (quint32(c.rgb.blue) << 24);
+    }
+    static VTermColor unpackColor(quint32 v)
+    {
+        VTermColor c;
+        std::memset(&c, 0, sizeof c);
+        c.type = uint8_t(v & 0xff);
+        if (VTERM_COLOR_IS_INDEXED(&c)) {
+            c.indexed.idx = uint8_t((v >> 8) & 0xff);
+        } else {
+            c.rgb.red = uint8_t((v >> 8) & 0xff);
+            c.rgb.green = uint8_t((v >> 16) & 0xff);
+            c.rgb.blue = uint8_t((v >> 24) & 0xff);
+        }
+        return c;
+    }
+    static quint16 packAttrs(const VTermScreenCellAttrs &a)
+    {
+        return quint16(a.bold | (a.underline << 1) | (a.italic << 3) | (a.blink << 4) | (a.reverse << 5) | (a.strike << 6)
+                       | (a.font << 7) | (a.dwl << 11) | (a.dhl << 12));
+    }
+    static VTermScreenCellAttrs unpackAttrs(quint16 v)
+    {
+        VTermScreenCellAttrs a;
+        std::memset(&a, 0, sizeof a);
+        a.bold = v & 1;
+        a.underline = (v >> 1) & 3;
+        a.italic = (v >> 3) & 1;
+        a.blink = (v >> 4) & 1;
+        a.reverse = (v >> 5) & 1;
+        a.strike = (v >> 6) & 1;
+        a.font = (v >> 7) & 15;
+        a.dwl = (v >> 11) & 1;
+        a.dhl = (v >> 12) & 3;
+        return a;
+    }
+
+    static void store(Line &line, const VTermScreenCell *cells, int used)
+    {
+        static thread_local std::u16string chars;
+        static thread_local std::vector<Run> runs;
+        chars.clear();
+        runs.clear();
+        line.aside.clear();
+        for (int col = 0; col < used; ++col) {
+            const VTermScreenCell &c = cells[col];
+            const uint32_t base = c.chars[0];
+            if (base == wideContinuation) {
+                chars.push_back(continuationUnit);
+            } else if (base >= asideUnit || (base != 0 && c.chars[1] != 0)) {
+                chars.push_back(asideUnit);
+                std::u32string all;
+                for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
+                    all.push_back(c.chars[i]);
+                line.aside.emplace_back(quint16(col), std::move(all));
+            } else {
+                chars.push_back(char16_t(base));
+            }
+            const Run run{quint16(col), packAttrs(c.attrs), packColor(c.fg), packColor(c.bg)};
+            if (runs.empty() || runs.back().attrs != run.attrs || runs.back().fg != run.fg || runs.back().bg != run.bg)
+                runs.push_back(run);
+        }
+        line.chars.assign(chars);
+        line.runs.assign(runs.begin(), runs.end());
+        // A reused line keeps the storage of a longer one otherwise.
+        if (line.chars.capacity() > line.chars.size() + 8)
+            line.chars.shrink_to_fit();
+        if (line.runs.capacity() > line.runs.size())
+            line.runs.shrink_to_fit();
+    }
+
+    VTermScreenCell load(const Line &line, int col) const
+    {
+        if (col < 0 || size_t(col) >= line.chars.size())
+            return blank();
+        VTermScreenCell cell;
+        std::memset(&cell, 0, sizeof cell);
+        const char16_t unit = line.chars[size_t(col)];
+        if (unit == continuationUnit) {
+            cell.chars[0] = wideContinuation;
+        } else if (unit == asideUnit) {
+            for (const auto &[at, all] : line.aside) {
+                if (at != col)
+                    continue;
+                for (size_t i = 0; i < all.size() && i < VTERM_MAX_CHARS_PER_CELL; ++i)
+                    cell.chars[i] = all[i];
+            }
+        } else {
+            cell.chars[0] = unit;
+        }
+        const bool wide = size_t(col) + 1 < line.chars.size() && line.chars[size_t(col) + 1] == continuationUnit;
+        cell.width = wide ? 2 : 1;
+        const auto run = std::upper_bound(line.runs.begin(), line.runs.end(), col,
+                                          [](int c, const Run &r) { return c < int(r.start); });
+        const Run &r = *(run - 1);
+        cell.attrs = unpackAttrs(r.attrs);
+        cell.fg = unpackColor(r.fg);
+        cell.bg = unpackColor(r.bg);
+        return cell;
+    }
 };
 
 struct TermSession::Callbacks {
@@ -174,12 +304,12 @@ struct TermSession::Callbacks {
         auto &lines = s->scrollback_->lines;
         // Once the history is full, the oldest line's storage takes the new line: a flood of
         // output then scrolls without allocating.
-        std::vector<VTermScreenCell> line;
+        Scrollback::Line line;
         while (lines.size() >= size_t(TermSession::scrollbackLimit)) {
             line = std::move(lines.front());
             lines.pop_front();
         }
-        line.assign(cells, cells + used);
+        Scrollback::store(line, cells, used);
         lines.push_back(std::move(line));
         ++s->scrolledLines_;
         s->scrollbackDirty_ = true;
@@ -191,10 +321,9 @@ struct TermSession::Callbacks {
         auto &lines = s->scrollback_->lines;
         if (lines.empty())
             return 0;
-        const std::vector<VTermScreenCell> &line = lines.back();
-        const VTermScreenCell blank = blankCell();
+        const Scrollback::Line &line = lines.back();
         for (int col = 0; col < cols; ++col)
-            cells[col] = col < int(line.size()) ? line[size_t(col)] : blank;
+            cells[col] = s->scrollback_->load(line, col);
         lines.pop_back();
         --s->scrolledLines_;
         s->scrollbackDirty_ = true;
@@ -214,6 +343,7 @@ TermSession::TermSession(std::optional<int> slotId, const QString &title, QObjec
     , title_(title)
     , slotId_(slotId)
     , scrollback_(std::make_unique<Scrollback>())
+    , inputFixes_(std::make_unique<VtermInputFixes>())
 {
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
@@ -224,6 +354,7 @@ TermSession::TermSession(std::optional<int> slotId, const QString &title, QObjec
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_output_set_callback(vt_, &Callbacks::output, this);
     vterm_screen_reset(screen_, 1);
+    vterm_state_get_default_colors(vterm_obtain_state(vt_), &scrollback_->defaultFg, &scrollback_->defaultBg);
     damage_.clear();
 }
 
@@ -285,7 +416,7 @@ void TermSession::close()
 {
     ended_ = true;
     closed_ = true;
-    dropSocket();
+    dropSocket(false);
 }
 
 void TermSession::handleBinaryFrame(const QByteArray &bytes)
@@ -324,7 +455,9 @@ void TermSession::feed(const QByteArray &utf8)
 {
     if (utf8.isEmpty())
         return;
-    vterm_input_write(vt_, utf8.constData(), size_t(utf8.size()));
+    const QByteArray fixed = inputFixes_->process(utf8);
+    if (!fixed.isEmpty())
+        vterm_input_write(vt_, fixed.constData(), size_t(fixed.size()));
     vterm_screen_flush_damage(screen_);
     if (scrollbackDirty_) {
         scrollbackDirty_ = false;
@@ -346,20 +479,37 @@ void TermSession::end(const std::optional<QString> &code, const std::optional<QS
     line += QStringLiteral("]\x1b[0m\r\n");
     write(line);
     // Nothing more is sent or read once the shell has ended.
-    dropSocket();
+    dropSocket(true);
     Q_EMIT endedChanged();
 }
 
-void TermSession::dropSocket()
+void TermSession::dropSocket(bool fromSocketSignal)
 {
     if (!socket_)
         return;
     socket_->disconnect(this);
     // A socket that is not open has no one to say goodbye to.
-    if (socket_->state() == QAbstractSocket::ConnectedState)
-        socket_->close();
-    else
-        socket_->abort();
+    const auto drop = [](QWebSocket *socket) {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->close();
+        else
+            socket->abort();
+    };
+    if (!fromSocketSignal) {
+        drop(socket_);
+        return;
+    }
+    // Inside the socket's own error or end signal Qt still reports on its descriptor, and the
+    // socket may still call itself connected: closing or aborting it there writes to or pulls a
+    // dead descriptor from under Qt's notifier. It waits for the next turn of the loop.
+    QPointer<QWebSocket> socket(socket_);
+    QMetaObject::invokeMethod(
+        this,
+        [socket, drop] {
+            if (socket)
+                drop(socket);
+        },
+        Qt::QueuedConnection);
 }
 
 void TermSession::send(const QJsonObject &message)
@@ -496,6 +646,7 @@ TermCell convert(VTermScreen *screen, const VTermScreenCell &in)
     out.blink = in.attrs.blink;
     out.reverse = in.attrs.reverse;
     out.strike = in.attrs.strike;
+    out.dim = in.attrs.font == VtermInputFixes::dimFont;
     const auto color = [screen](const VTermColor &c, bool foreground) {
         TermColor tc;
         if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
@@ -519,15 +670,15 @@ TermCell convert(VTermScreen *screen, const VTermScreenCell &in)
 TermCell TermSession::cell(int row, int col) const
 {
     if (col < 0 || col >= cols_ || row >= rows_ || row < -scrollbackCount())
-        return convert(screen_, blankCell());
+        return convert(screen_, scrollback_->blank());
     if (row >= 0) {
         VTermScreenCell raw;
         if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &raw))
-            return convert(screen_, blankCell());
+            return convert(screen_, scrollback_->blank());
         return convert(screen_, raw);
     }
     const auto &line = scrollback_->lines[scrollback_->lines.size() - size_t(-row)];
-    return convert(screen_, size_t(col) < line.size() ? line[size_t(col)] : blankCell());
+    return convert(screen_, scrollback_->load(line, col));
 }
 
 QList<TermCell> TermSession::line(int row) const

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ApiClient;
+class VtermInputFixes;
 class QWebSocket;
 struct VTerm;
 struct VTermScreen;
@@ -35,6 +36,7 @@ struct TermCell {
     bool blink = false;
     bool reverse = false;
     bool strike = false;
+    bool dim = false; // faint text (SGR 2)
     TermColor fg;
     TermColor bg;
 };
@@ -133,7 +135,7 @@ private:
     void feed(const QByteArray &utf8);
     void end(const std::optional<QString> &code, const std::optional<QString> &error);
     void send(const QJsonObject &message);
-    void dropSocket();
+    void dropSocket(bool fromSocketSignal);
     void sendResize();
     void onOutput(const char *bytes, size_t len);
     void addDamage(const QRect &rect);
@@ -151,6 +153,7 @@ private:
     Utf8Stream outputDecoder_;
     struct Scrollback;
     std::unique_ptr<Scrollback> scrollback_;
+    std::unique_ptr<VtermInputFixes> inputFixes_;
     bool scrollbackDirty_ = false;
     qint64 scrolledLines_ = 0;
     bool closed_ = false;

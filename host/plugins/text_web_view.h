@@ -27,6 +27,13 @@ public:
 
     bool javaScriptRequested() const { return m_javaScriptRequested; }
 
+    // The address a clicked link hands to the browser: the link resolved against the page's
+    // base, without the dashboard's access token. The base of a page served by the backend
+    // carries the token; a relative link ("#part", "?page=2") would carry it along.
+    static QUrl externalTarget(const QUrl &base, const QUrl &link);
+    // The address with every "token" query item of the base's origin removed, for showing.
+    static QUrl withoutToken(const QUrl &url, const QUrl &base = {});
+
 private:
     void showNotice(const QString &text, const QUrl &url);
 

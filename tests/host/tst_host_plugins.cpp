@@ -51,6 +51,8 @@ private Q_SLOTS:
     void chooseSaveLocation_answersTheChosenPath();
     void webView_showsHtmlWithoutRunningScripts();
     void webView_loadsLocalFile();
+    void webView_neverHandsOnTheToken_data();
+    void webView_neverHandsOnTheToken();
     void notifications_withoutServiceOrTray_areOff();
     void notifications_goToTheDesktopService();
 
@@ -220,6 +222,43 @@ void TestHostPlugins::webView_loadsLocalFile()
     QVERIFY(view->toPlainText().contains(QLatin1String("local page")));
     view->loadUrl(QUrl(QStringLiteral("ftp://example.org/x")));
     QVERIFY(view->toPlainText().contains(QLatin1String("cannot be shown here")));
+}
+
+void TestHostPlugins::webView_neverHandsOnTheToken_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target");
+    // Resolved against a page the backend served, whose address carries the token.
+    QTest::newRow("fragment keeps the base query")
+        << "#usage" << "http://127.0.0.1:7900/api/fs/raw?session_id=s1&path=doc%2Fa.html#usage";
+    QTest::newRow("empty link") << "" << "http://127.0.0.1:7900/api/fs/raw?session_id=s1&path=doc%2Fa.html";
+    QTest::newRow("query only") << "?page=2&token=x" << "http://127.0.0.1:7900/api/fs/raw?page=2";
+    QTest::newRow("relative path") << "b.html" << "http://127.0.0.1:7900/api/fs/b.html";
+    QTest::newRow("same server, other path with the token")
+        << "/api/fs/raw?path=x&token=s3cr%2Bet" << "http://127.0.0.1:7900/api/fs/raw?path=x";
+    QTest::newRow("other server, its own token stays")
+        << "https://example.org/a?token=theirs" << "https://example.org/a?token=theirs";
+    QTest::newRow("other server, our token under another name")
+        << "https://example.org/a?k=s3cr%2Bet&x=1" << "https://example.org/a?x=1";
+    QTest::newRow("plain web address") << "https://example.org/docs" << "https://example.org/docs";
+}
+
+void TestHostPlugins::webView_neverHandsOnTheToken()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    const QUrl base(QStringLiteral("http://127.0.0.1:7900/api/fs/raw?session_id=s1&path=doc%2Fa.html&token=s3cr%2Bet"));
+    const QUrl out = TextWebView::externalTarget(base, QUrl(link));
+    QCOMPARE(out, QUrl(target));
+    QVERIFY(!out.toString(QUrl::FullyEncoded).contains(QStringLiteral("s3cr")));
+
+    // A notice about an address shows it without the token too.
+    TextWebViewFactory factory;
+    QWidget parent;
+    auto *view = static_cast<TextWebView *>(factory.create(&parent));
+    view->loadUrl(QUrl(QStringLiteral("ftp://127.0.0.1/x?token=s3cr%2Bet")));
+    QVERIFY(!view->toHtml().contains(QStringLiteral("s3cr")));
+    QVERIFY(!view->toPlainText().contains(QStringLiteral("s3cr")));
 }
 
 void TestHostPlugins::notifications_withoutServiceOrTray_areOff()

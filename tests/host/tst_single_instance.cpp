@@ -4,6 +4,15 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
@@ -12,6 +21,10 @@ private Q_SLOTS:
     void secondLaunch_showsTheFirst();
     void leftoverSocketFile_isTakenOver();
     void otherInput_isIgnored();
+    void withoutRuntimeFolder_usesAPrivateFolder();
+    void foreignFallbackFolder_isRefused_data();
+    void foreignFallbackFolder_isRefused();
+    void anotherUsersListener_doesNotStopTheStart();
 };
 
 void TestSingleInstance::secondLaunch_showsTheFirst()
@@ -64,6 +77,107 @@ void TestSingleInstance::otherInput_isIgnored()
     socket.write("show\n");
     socket.flush();
     QTRY_COMPARE(shows.count(), 1);
+}
+
+void TestSingleInstance::withoutRuntimeFolder_usesAPrivateFolder()
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + QStringLiteral("/velquora-") + QString::number(::getuid());
+    const QString expected = folder + QStringLiteral("/velquora.instance");
+    QCOMPARE(SingleInstance::socketPathFor(QString(), tmp.path()), expected);
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+    // A folder of ours that became readable by others is made private again.
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    QCOMPARE(SingleInstance::socketPathFor(QString(), tmp.path()), expected);
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+    SingleInstance instance(expected);
+    QCOMPARE(instance.claim(), SingleInstance::Claim::Primary);
+    // The runtime folder is used as it is where there is one.
+    QCOMPARE(SingleInstance::socketPathFor(QStringLiteral("/run/user/7"), tmp.path()),
+             QStringLiteral("/run/user/7/velquora.instance"));
+}
+
+void TestSingleInstance::foreignFallbackFolder_isRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to elsewhere") << "link";
+    QTest::newRow("a plain file") << "file";
+    QTest::newRow("another user's folder") << "owner";
+}
+
+void TestSingleInstance::foreignFallbackFolder_isRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir tmp;
+    QTemporaryDir elsewhere;
+    const QString dir = tmp.path() + QStringLiteral("/velquora-") + QString::number(::getuid());
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere.path(), dir));
+    } else if (kind == QLatin1String("file")) {
+        QFile f(dir);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else {
+        if (::getuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QVERIFY(QDir().mkdir(dir));
+        QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+    }
+    // No usable path: the start goes on without the single-instance guard.
+    QCOMPARE(SingleInstance::socketPathFor(QString(), tmp.path()), QString());
+}
+
+// Another user listens at the path: this start must not take it for its own first instance.
+void TestSingleInstance::anotherUsersListener_doesNotStopTheStart()
+{
+    if (::getuid() != 0)
+        QSKIP("running a listener as another user needs root");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath(QStringLiteral("velquora.instance"));
+    const QByteArray native = QFile::encodeName(path);
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The other user: listens, accepts and reads whatever comes, until killed.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, native.constData(), sizeof addr.sun_path - 1);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(3);
+        ::chmod(native.constData(), 0777);
+        const char ok = 'k';
+        if (::write(ready[1], &ok, 1) != 1)
+            ::_exit(4);
+        for (;;) {
+            const int peer = ::accept(fd, nullptr, nullptr);
+            char buf[64];
+            while (peer >= 0 && ::read(peer, buf, sizeof buf) > 0) {
+            }
+            if (peer >= 0)
+                ::close(peer);
+        }
+    }
+    ::close(ready[1]);
+    char got = 0;
+    const ssize_t n = ::read(ready[0], &got, 1);
+    ::close(ready[0]);
+    if (n != 1) {
+        ::waitpid(child, nullptr, 0);
+        QFAIL("the other user's listener did not start");
+    }
+
+    SingleInstance instance(path);
+    const SingleInstance::Claim claim = instance.claim();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    QVERIFY(claim != SingleInstance::Claim::AlreadyRunning);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -148,6 +148,9 @@ void BannerView::act(BannerAction action)
     case BannerAction::Review:
         app->setTab(QStringLiteral("activity"));
         break;
+    case BannerAction::RestartBackend:
+        app->restartLocalBackend();
+        break;
     }
 }
 

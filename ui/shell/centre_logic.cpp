@@ -232,6 +232,8 @@ QString bannerActionLabel(BannerAction action)
         return ::tr(QStringLiteral("Restart broker"));
     case BannerAction::Review:
         return ::tr(QStringLiteral("Review"));
+    case BannerAction::RestartBackend:
+        return ::tr(QStringLiteral("Restart local backend"));
     }
     return QString();
 }

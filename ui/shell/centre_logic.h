@@ -69,8 +69,8 @@ QString releaseApprovedText(int approved);
 QString releaseAllText(int busy);
 
 // One banner between the session bar and the tab strip.
-enum class BannerKind { AwaitingHuman, QaMode, BrokerOutdated, Approvals };
-enum class BannerAction { SendBack, ApproveRelease, EndQa, RestartBroker, Review };
+enum class BannerKind { Disconnected, AwaitingHuman, QaMode, BrokerOutdated, Approvals };
+enum class BannerAction { SendBack, ApproveRelease, EndQa, RestartBroker, Review, RestartBackend };
 struct Banner {
     BannerKind kind;
     Tone tone;

@@ -7,6 +7,7 @@
 #include "ui/shell/shell_services.h"
 #include "ui/shell/centre_logic.h"
 #include "ui/shell/connect_screen.h"
+#include "ui/shell/connection_status.h"
 #include "ui/shell/session_bar.h"
 #include "ui/shell/tab_strip.h"
 #include "ui/terminal/terminal.h"
@@ -105,6 +106,7 @@ void SessionCentre::syncSession()
     const bool stateChanged = !m_synced || rev.state != m_seen.state;
     const bool uiChanged = !m_synced || rev.ui != m_seen.ui;
     const bool countsChanged = !m_synced || rev.terminals != m_seen.terminals || rev.git != m_seen.git;
+    const bool connectionChanged = !m_synced || rev.connection != m_seen.connection || rev.backendLog != m_seen.backendLog;
     m_synced = true;
     m_seen = rev;
     m_lang = appLang();
@@ -113,8 +115,17 @@ void SessionCentre::syncSession()
         m_bar->retranslate();
     if (stateChanged || langChanged)
         m_bar->sync(state, session);
-    if (stateChanged || uiChanged || langChanged)
-        m_banners->setBanners(centre::banners(state, app->tab()));
+    if (stateChanged || uiChanged || langChanged || connectionChanged) {
+        // Stale data is never shown as live: a banner says so first, and what needs the
+        // backend is disabled until it is back.
+        const centre::ConnectionFacts facts = centre::ConnectionFacts::of(*app);
+        QList<centre::Banner> banners = centre::banners(state, app->tab());
+        if (const auto down = centre::connectionBanner(facts))
+            banners.prepend(*down);
+        m_banners->setBanners(banners);
+        m_bar->setEnabled(facts.online);
+        m_viewHost->setEnabled(facts.online);
+    }
     if (stateChanged || uiChanged || countsChanged || langChanged) {
         const centre::BadgeInputs inputs{app->changesCount(), int(app->terminals().size())};
         QList<TabStripRow::Tab> tabs;

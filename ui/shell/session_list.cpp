@@ -198,6 +198,17 @@ void runMenuAction(const QVariant &value)
     }
 }
 
+QString exportFileName(const QString &sessionId)
+{
+    // Only the name part: a chooser resolves a suggestion with folders in it against them.
+    QString name = sessionId.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    name.remove(QChar(u'\0'));
+    name = name.trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("session");
+    return name + QStringLiteral(".json");
+}
+
 namespace {
 
 // Downloads the export through the API client (the token travels in the request, never in an
@@ -221,7 +232,7 @@ void exportSession(QWidget *context, AppController *app, const QString &id)
             if (!appGuard)
                 return;
             const QByteArray bytes = body.toString().toUtf8();
-            const QString suggested = id + QStringLiteral(".json");
+            const QString suggested = exportFileName(id);
             ShellServices::chooseSaveLocation(ctx, ::tr(QStringLiteral("Export JSON")), suggested,
                                               [appGuard, bytes](const std::optional<QString> &path) {
                                                   if (!appGuard || !path)

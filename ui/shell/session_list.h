@@ -95,6 +95,10 @@ SessionConfirm sessionConfirm(const Session &session, SessionMenuKey key);
 // Every markup tag removed: each run from "<" to the next ">".
 QString stripTags(const QString &text);
 
+// The file name offered when a session is exported: the last part of the id (which comes from
+// the backend and may hold "/" or "..") with ".json"; "session.json" when nothing usable is left.
+QString exportFileName(const QString &sessionId);
+
 // ---- the session list ------------------------------------------------------------------------
 
 // The rows of the list, reconciled by id on every state so that the view keeps its scroll

@@ -1,5 +1,7 @@
 #include "ui/shell/top_bar.h"
 
+#include "ui/shell/connection_status.h"
+
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
@@ -202,7 +204,9 @@ void TopBar::sync()
         return;
     m_seen = key;
     const auto &state = app.state();
-    const QColor conn = connectionColor(app.wsStatus());
+    const centre::ConnectionFacts facts = centre::ConnectionFacts::of(app);
+    // A state kept from before the connection was lost is not live: no green anywhere.
+    const QColor conn = facts.online ? connectionColor(app.wsStatus()) : StatusColor::red();
     const bool hasSession = state && state->session();
     // Texts are set here so that a change of language reaches them.
     m_left->setToolTip(::tr(QStringLiteral("Sessions and files")) + QStringLiteral(" (") + keyText(Qt::Key_B)
@@ -214,7 +218,7 @@ void TopBar::sync()
     m_product->setFullText(::tr(QStringLiteral("Velquora")));
     m_session->setContent(hasSession ? state->session()->name() : ::tr(QStringLiteral("No session selected")), conn);
     m_product->setVisible(!m_narrow);
-    if (!m_narrow && hasSession) {
+    if (!m_narrow && hasSession && facts.online) {
         int online = 0;
         for (const Slot &s : state->slots())
             if (s.online())
@@ -225,11 +229,14 @@ void TopBar::sync()
         m_online->setVisible(false);
     }
     m_planMeter->setVisible(!m_narrow);
-    m_brokerColor = state && state->brokerAlive() ? StatusColor::green() : StatusColor::red();
+    m_brokerColor = !facts.online            ? StatusColor::grey()
+                    : state && state->brokerAlive() ? StatusColor::green()
+                                                   : StatusColor::red();
     m_brokerDot->setColor(m_brokerColor);
     m_brokerLabel->setVisible(!m_narrow);
-    m_live->setFullText(app.wsStatus() == WsStatus::Live ? ::tr(QStringLiteral("live"))
-                                                         : ::tr(QStringLiteral("reconnecting…")));
+    m_live->setFullText(state ? centre::connectionWord(facts)
+                              : app.wsStatus() == WsStatus::Live ? ::tr(QStringLiteral("live"))
+                                                                 : ::tr(QStringLiteral("reconnecting…")));
     m_live->setTone(ThemedLabel::Tone::Fixed, conn);
     m_live->setVisible(!m_narrow);
     m_log->setVisible(app.mode() == ConnMode::Local);

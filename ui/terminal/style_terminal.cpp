@@ -1,5 +1,7 @@
 #include "ui/terminal/style_terminal.h"
 
+#include <QFontDatabase>
+
 namespace {
 QColor argb(quint32 value)
 {
@@ -44,10 +46,27 @@ const TerminalTheme &TerminalTheme::light()
     return theme;
 }
 
+QString TerminalText::chooseFamily(const QStringList &installed, const QString &systemFixed)
+{
+    // Named by what is there: fontconfig would otherwise resolve an absent family to whatever
+    // it likes, such as a dual-spaced face that breaks the cell grid.
+    for (const QString &family : {QStringLiteral("DejaVu Sans Mono")}) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            return family;
+    }
+    return systemFixed.isEmpty() ? QStringLiteral("monospace") : systemFixed;
+}
+
 QStringList TerminalText::families()
 {
+#ifdef Q_OS_MACOS
     return {QStringLiteral("Menlo"), QStringLiteral("SF Mono"), QStringLiteral("Monaco"),
             QStringLiteral("PingFang SC"), QStringLiteral("monospace")};
+#else
+    static const QString chosen =
+        chooseFamily(QFontDatabase::families(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    return {chosen};
+#endif
 }
 
 QFont TerminalText::font()

@@ -25,9 +25,10 @@ struct TerminalTheme {
 };
 
 namespace TerminalText {
-// "Menlo" first, then the fallbacks; the generic monospace family last so that a machine
-// without any of the named fonts still gets a fixed-pitch face.
+// On macOS "Menlo" first, then the fallbacks. Elsewhere the one family chosen by what is
+// installed: "DejaVu Sans Mono" where present, else the system's fixed font.
 QStringList families();
+QString chooseFamily(const QStringList &installed, const QString &systemFixed);
 constexpr int pixelSize = 13;
 constexpr qreal lineHeight = 1.2;
 QFont font();

@@ -42,10 +42,9 @@ int TerminalMetrics::x(int col) const
     return int(std::lround(col * cellWidth));
 }
 
-TerminalPainter::TerminalPainter(const TerminalMetrics &metrics, const TerminalTheme &theme, bool reverseVideo)
+TerminalPainter::TerminalPainter(const TerminalMetrics &metrics, const TerminalTheme &theme)
     : m_(metrics)
     , theme_(theme)
-    , reverseVideo_(reverseVideo)
 {
 }
 
@@ -67,16 +66,22 @@ QColor TerminalPainter::resolve(const TermColor &c, bool isForeground, bool isBo
     return QColor::fromRgba(c.argb);
 }
 
+// The reverse screen mode is already folded into each cell's reverse flag by the terminal
+// model, so a cell's own flag alone decides.
 QColor TerminalPainter::foreground(const TermCell &cell) const
 {
-    const bool swap = cell.reverse != reverseVideo_;
-    return swap ? resolve(cell.bg, false, false) : resolve(cell.fg, true, cell.bold);
+    const QColor ink = cell.reverse ? resolve(cell.bg, false, false) : resolve(cell.fg, true, cell.bold);
+    if (!cell.dim)
+        return ink;
+    // Faint text: halfway between its colour and the cell's background.
+    const QColor paper = background(cell);
+    return QColor::fromRgbF((ink.redF() + paper.redF()) / 2, (ink.greenF() + paper.greenF()) / 2,
+                            (ink.blueF() + paper.blueF()) / 2, ink.alphaF());
 }
 
 QColor TerminalPainter::background(const TermCell &cell) const
 {
-    const bool swap = cell.reverse != reverseVideo_;
-    return swap ? resolve(cell.fg, true, cell.bold) : resolve(cell.bg, false, false);
+    return cell.reverse ? resolve(cell.fg, true, cell.bold) : resolve(cell.bg, false, false);
 }
 
 bool TerminalPainter::onGrid(const TermCell &cell) const
@@ -168,7 +173,7 @@ void TerminalPainter::paintLine(QPainter &p, const QList<TermCell> &cells, int y
         int end = col + 1;
         while (end < to) {
             const TermCell &c = cells[end];
-            if (c.bold != first.bold || c.italic != first.italic || c.underline != first.underline
+            if (c.bold != first.bold || c.italic != first.italic || c.underline != first.underline || c.dim != first.dim
                 || c.strike != first.strike || !onGrid(c) || foreground(c) != fg)
                 break;
             ++end;

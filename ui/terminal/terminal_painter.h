@@ -46,7 +46,7 @@ struct TerminalLineDecor {
 // characters the main font lacks are drawn one by one, so that they stay on the grid.
 class TerminalPainter {
 public:
-    TerminalPainter(const TerminalMetrics &metrics, const TerminalTheme &theme, bool reverseVideo = false);
+    TerminalPainter(const TerminalMetrics &metrics, const TerminalTheme &theme);
 
     // Paints columns [from, to) of a line whose top is at y, widened so that no wide
     // character is cut in half.
@@ -69,7 +69,6 @@ private:
 
     const TerminalMetrics &m_;
     const TerminalTheme &theme_;
-    bool reverseVideo_ = false;
     int fills_ = 0;
     int textCalls_ = 0;
 };

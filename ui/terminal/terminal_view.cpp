@@ -439,7 +439,7 @@ void TerminalView::paintEvent(QPaintEvent *e)
     for (const QRect &r : e->region() - QRegion(cellsArea))
         p.fillRect(r, blank);
 
-    TerminalPainter painter(metrics_, theme_, reverse);
+    TerminalPainter painter(metrics_, theme_);
     const TermCursor cursor = session_->cursor();
     const QRegion region = e->region() & cellsArea;
     const QRect bounds = region.boundingRect();

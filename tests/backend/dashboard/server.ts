@@ -32,12 +32,16 @@
 //   GET  /__control/dashboard              the state that /ws would push now
 //   POST /__control/push                   pushes the state to every /ws socket now
 //   POST /__control/ws/text      {text}    one raw text frame to every /ws socket
-//   POST /__control/ws/close     {code?, reason?, which?: "ws"|"term"|"all"}  closes sockets
+//   POST /__control/ws/close     {code?, reason?, which?: "ws"|"term"|"all", abrupt?}  closes sockets
+//                                          (abrupt: drops them without a close frame)
 //   POST /__control/ws/refuse    {count, status?, path?: "/ws"|"/ws/term"}  refuses next upgrades
 //   GET  /__control/sockets                counts of open sockets, upgrades seen and refused
 //   POST /__control/fault        {path, method?, delay_ms?, status?, body?, body_base64?,
 //                                 content_type?, hang?, trickle_ms?, times?}  shapes the answers of
 //                                 one path; trickle_ms sends the body one byte at a time
+//   POST /__control/raw          {base64}  a loopback TCP port of its own that answers every request
+//                                          with exactly these bytes and then closes: for answers no
+//                                          HTTP server would send (cut off mid-body); answers {port}
 //   POST /__control/faults/clear           removes every fault
 //   GET  /__control/log                    {requests:[…]} every /api and socket request, in order
 //   POST /__control/log/clear
@@ -128,6 +132,8 @@ let socketSeq = 0;
 const refusals = { "/ws": { count: 0, status: 403 }, "/ws/term": { count: 0, status: 403 } };
 const counters = { wsUpgrades: 0, termUpgrades: 0, refused: 0 };
 const dashSockets = new Set<ServerWebSocket<SocketData>>();
+// Listeners of /__control/raw, stopped by a reset.
+let rawListeners: { stop(closeActive?: boolean): void }[] = [];
 const termSockets = new Map<number, ServerWebSocket<SocketData>>();
 const termRecords: TermData[] = [];
 
@@ -480,7 +486,27 @@ async function answerControl(req: Request, url: URL, server: Server): Promise<Re
   switch (route) {
     case "GET /health":
       return ok();
+    case "POST /raw": {
+      const bytes = decodeBase64(b.base64) ?? new Uint8Array();
+      const answered = new WeakSet<object>();
+      const listener = Bun.listen({
+        hostname: "127.0.0.1",
+        port: 0,
+        socket: {
+          data(socket) {
+            if (answered.has(socket)) return;
+            answered.add(socket);
+            socket.write(bytes);
+            setTimeout(() => socket.end(), 20);
+          },
+        },
+      });
+      rawListeners.push(listener);
+      return ok({ port: listener.port });
+    }
     case "POST /reset":
+      for (const l of rawListeners) l.stop(true);
+      rawListeners = [];
       model = normaliseModel(demoModel() as unknown as JsonObject);
       faults = [];
       requestLog = [];
@@ -511,8 +537,10 @@ async function answerControl(req: Request, url: URL, server: Server): Promise<Re
       const reason = typeof b.reason === "string" ? b.reason : "closed by the test";
       const which = typeof b.which === "string" ? b.which : "ws";
       let closed = 0;
-      if (which === "ws" || which === "all") for (const ws of [...dashSockets]) { ws.close(code, reason); closed++; }
-      if (which === "term" || which === "all") for (const ws of [...termSockets.values()]) { ws.close(code, reason); closed++; }
+      // abrupt: the connection is dropped without a close frame.
+      const end = (ws: ServerWebSocket<SocketData>) => (b.abrupt === true ? ws.terminate() : ws.close(code, reason));
+      if (which === "ws" || which === "all") for (const ws of [...dashSockets]) { end(ws); closed++; }
+      if (which === "term" || which === "all") for (const ws of [...termSockets.values()]) { end(ws); closed++; }
       return ok({ closed });
     }
     case "POST /ws/refuse": {

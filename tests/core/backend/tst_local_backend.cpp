@@ -317,6 +317,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ours");
         QTest::newRow("our backend from an earlier run") << "earlier run" << true;
         QTest::newRow("another program") << "other program" << false;
+        // A stale id now used by a process whose command line happens to name the server file,
+        // while our backend's port is served by another process.
+        QTest::newRow("unrelated process naming the server") << "naming the server" << false;
         QTest::newRow("not a number") << "abc" << false;
         QTest::newRow("negative") << "-1" << false;
         QTest::newRow("zero") << "0" << false;
@@ -346,6 +349,12 @@ private Q_SLOTS:
             fixture = std::make_unique<TestBackend>();
             QVERIFY2(fixture->start(), qPrintable(fixture->errorString()));
             port = fixture->port();
+        }
+        if (pidFile == "naming the server") {
+            other.start("sh", {"-c", "sleep 60; :", "dashboard/server.ts"});
+            QVERIFY(other.waitForStarted());
+            pid = other.processId();
+            QVERIFY(LocalBackendImpl::isOurServer(pid));
         }
         if (pidFile == "other program") {
             other.start("sleep", {"60"});
@@ -381,6 +390,68 @@ private Q_SLOTS:
                 other.kill();
                 other.waitForFinished();
             }
+        }
+    }
+
+    void childExitingOnItsOwnRemovesThePidFile()
+    {
+        LocalBackendImpl backend;
+        backend.setTimings(quickTimings());
+        backend.setApplicationDir(appDir_.path());
+        QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
+        QSignalSpy lost(&backend, &LocalBackendImpl::exitedUnexpectedly);
+        const quint16 port = freePort();
+        backend.start(BackendOptions{port, false, QString(), testBackendDir()});
+        QVERIFY(waitFor(started));
+        QCOMPARE(backend.status(), BackendStatus::Running);
+        const qint64 pid = backend.childPid();
+        QCOMPARE(readPidFile(), QString::number(pid));
+        QVERIFY(LocalBackendImpl::listensOn(pid, port));
+        QVERIFY(!LocalBackendImpl::listensOn(pid, freePort()));
+
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY(waitFor(lost));
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(lost.first().first().toInt(), -9);
+        QCOMPARE(backend.status(), BackendStatus::Failed);
+        QCOMPARE(backend.error(), QStringLiteral("The backend exited (code -9). See the backend log."));
+        QVERIFY(!backend.hasChild());
+        // The id is no longer ours: nothing may find it later and end whatever now has it.
+        QVERIFY(!QFile::exists(LocalBackendImpl::pidFilePath()));
+        QCOMPARE(started.count(), 1);
+    }
+
+    // A child that prints the token, raw or encoded as an address or a form would carry it.
+    void logHidesEveryFormOfTheToken()
+    {
+        const QString token = QStringLiteral("t0k+/=&~!* (x)");
+        const QStringList forms{
+            token,
+            QString::fromLatin1(QUrl::toPercentEncoding(token)),
+            QString::fromLatin1(QUrl::toPercentEncoding(token)).toLower(),
+            QString::fromLatin1(QUrl::toPercentEncoding(token, "!*'()")),
+            QStringLiteral("t0k%2B%2F%3D%26%7E%21*+%28x%29"), // a form body's encoding
+        };
+        QTemporaryDir tmp;
+        QByteArray script = "#!/bin/sh\n";
+        for (const QString &form : forms)
+            script += "printf '%s\\n' 'GET /ws?session=1&token=" + form.toUtf8() + "&x=1 seen " + form.toUtf8() + "'\n";
+        script += "exit 3\n";
+        makeProgram(tmp.path() + "/bun", script);
+        LocalBackendImpl backend;
+        BackendTimings timings = quickTimings();
+        timings.probeInterval = std::chrono::milliseconds(20000);
+        backend.setTimings(timings);
+        backend.setApplicationDir(tmp.path());
+        QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
+        backend.start(BackendOptions{freePort(), false, token, testBackendDir()});
+        QVERIFY(waitFor(started, 15000));
+        const QStringList log = backend.log();
+        QCOMPARE(countLines(log, "seen ***"), forms.size());
+        for (const QString &line : log) {
+            for (const QString &form : forms)
+                QVERIFY2(!line.contains(form), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("t0k")), qPrintable(line));
         }
     }
 

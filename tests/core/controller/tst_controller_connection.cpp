@@ -527,7 +527,8 @@ private Q_SLOTS:
         BackendFault clis;
         clis.path = QStringLiteral("/api/clis/list");
         clis.status = 200;
-        clis.body = "{\"ok\":true,\"result\":[{\"id\":\"a\",\"installed\":false},{\"id\":\"b\",\"installed\":true},\"junk\"]}";
+        // (An element that is no object empties the list: see tst_controller_loads.)
+        clis.body = "{\"ok\":true,\"result\":[{\"id\":\"a\",\"installed\":false},{\"id\":\"b\",\"installed\":true}]}";
         QVERIFY(m_backend.setFault(clis));
         BackendFault avail;
         avail.path = QStringLiteral("/api/agents/available");

@@ -225,6 +225,73 @@ private Q_SLOTS:
         again.shutdown([] {});
     }
 
+    void tokenInKeyringLeavesThePreferencesFile()
+    {
+        const QString path = prefsPath(QStringLiteral("token-both"));
+        {
+            SettingsPreferencesStore earlier(path);
+            earlier.setString(QStringLiteral("token"), QStringLiteral("plain-copy"));
+        }
+        SettingsPreferencesStore prefs(path);
+        AppController::Services services;
+        services.secretToken = QStringLiteral("s3cret");
+        services.prefsFilePath = path;
+        AppController app(&prefs, services);
+        QCOMPARE(app.token(), QStringLiteral("s3cret"));
+        QVERIFY(app.tokenInSecretStore());
+        QVERIFY(!prefs.contains(QStringLiteral("token")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("plain-copy"));
+        app.shutdown([] {});
+    }
+
+    void tokenOutsideVisibleAsciiIsRefused_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("visible ASCII") << QStringLiteral("A-z_0.9~!#$%&'*+/=?^`{|}") << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("blank inside") << QStringLiteral("abc def") << false;
+        QTest::newRow("trailing newline") << QStringLiteral("abc\n") << false;
+        QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+        QTest::newRow("accented letter") << QStringLiteral("caf\u00e9") << false;
+        QTest::newRow("ideographic space") << QStringLiteral("abc\u3000") << false;
+        QTest::newRow("delete character") << QStringLiteral("abc\u007f") << false;
+        QTest::newRow("emoji") << QStringLiteral("key\U0001F511") << false;
+    }
+    void tokenOutsideVisibleAsciiIsRefused()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, accepted);
+        const QString path = prefsPath(QStringLiteral("token-check"));
+        QFile::remove(path);
+        SettingsPreferencesStore prefs(path);
+        AppController app(&prefs, {});
+        QList<ToastRequest> toasts;
+        QObject::connect(&app, &AppController::toastRequested, [&](const ToastRequest &t) { toasts.append(t); });
+        QCOMPARE(AppController::tokenProblem(token).has_value(), !accepted);
+        const bool saved = app.saveSettings(ConnMode::Remote, QStringLiteral("http://127.0.0.1:1"), token, 7911, false,
+                                            QString());
+        QCOMPARE(saved, accepted);
+        if (accepted) {
+            QCOMPARE(app.token(), token);
+            QCOMPARE(app.port(), 7911);
+            QVERIFY(toasts.isEmpty());
+        } else {
+            // Nothing of the refused settings is kept, and the person is told why.
+            QCOMPARE(app.token(), QString());
+            QCOMPARE(app.port(), 7900);
+            QCOMPARE(app.mode(), ConnMode::Local);
+            QVERIFY(!prefs.contains(QStringLiteral("token")));
+            QVERIFY(!prefs.contains(QStringLiteral("port")));
+            QCOMPARE(toasts.size(), 1);
+            QCOMPARE(toasts[0].kind, ToastKind::Error);
+            QCOMPARE(toasts[0].text, QStringLiteral("The access token may contain only visible ASCII characters (no spaces)."));
+        }
+        app.shutdown([] {});
+    }
+
     void uiRequests()
     {
         SettingsPreferencesStore prefs(prefsPath(QStringLiteral("ui")));

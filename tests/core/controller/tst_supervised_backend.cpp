@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+
 namespace {
 constexpr int waitMs = 40000;
 
@@ -164,6 +166,95 @@ private Q_SLOTS:
         // Quitting still stops the backend this application started.
         QVERIFY(s.shutdown());
         QCOMPARE(probe(s.port), 0);
+    }
+
+    // New settings saved while the backend is still starting: the start under way is stopped
+    // and the backend comes up with the new port and token, and the window connects to it.
+    void settingsSavedWhileStartingRestartTheStart()
+    {
+        Supervised s(sourceDir() + QStringLiteral("/tests/backend"));
+        s.app->connect();
+        QCOMPARE(s.app->backend()->status(), BackendStatus::Starting);
+        const quint16 newPort = freePort();
+        QVERIFY(newPort != 0 && newPort != s.port);
+        bool done = false;
+        QVERIFY(s.app->saveSettings(ConnMode::Local, s.app->remoteUrl(), QStringLiteral("n3w-t0ken"), newPort, false,
+                                    s.app->backendDir(), [&done] { done = true; }));
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(s.app->state(), waitMs);
+        QVERIFY(!s.app->connectFailed());
+        QCOMPARE(s.app->backend()->status(), BackendStatus::Running);
+        QCOMPARE(s.app->serverUrl(), QStringLiteral("http://127.0.0.1:%1").arg(newPort));
+        QCOMPARE(probe(newPort, QStringLiteral("n3w-t0ken")), 200);
+        QCOMPARE(probe(newPort), 401);
+        QCOMPARE(probe(s.port), 0);
+        QVERIFY(s.shutdown());
+        QCOMPARE(probe(newPort), 0);
+    }
+
+    // The backend this program started dies on its own: the window knows it is not live, the
+    // backend is started again after a pause, and the socket follows at once.
+    void backendThatDiesIsRestarted()
+    {
+        Supervised s(sourceDir() + QStringLiteral("/tests/backend"));
+        s.app->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(s.app->online(), waitMs);
+        const qint64 pid = s.app->backend()->childPid();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(s.app->backendLoss(), AppController::BackendLoss::Restarting, waitMs);
+        QVERIFY(!s.app->online());
+        QVERIFY(s.app->state());  // the last state stays, marked as not live
+        QTRY_VERIFY_WITH_TIMEOUT(s.app->online(), waitMs);
+        QCOMPARE(s.app->backendLoss(), AppController::BackendLoss::None);
+        QCOMPARE(s.app->backendRestarts(), 1);
+        QVERIFY(s.app->backend()->childPid() != pid);
+        QCOMPARE(s.app->backend()->status(), BackendStatus::Running);
+        QCOMPARE(probe(s.port), 200);
+        QVERIFY(s.shutdown());
+    }
+
+    // A backend that keeps failing is restarted a few times with growing pauses, then left
+    // stopped with the reason; the person's restart starts afresh.
+    void restartsGiveUpAfterAFewTries()
+    {
+        Supervised s(sourceDir() + QStringLiteral("/tests/backend"));
+        s.app->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(s.app->online(), waitMs);
+        const QString bun = s.dir.filePath(QStringLiteral("bin/bun"));
+        // From now on every start of the backend fails at once.
+        QVERIFY(QFile::remove(bun));
+        QFile fake(bun);
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho 'cannot start'\nexit 1\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QList<int> restartsSeen{s.app->backendRestarts()};
+        QObject::connect(s.app.get(), &AppController::changed, [&] {
+            if (restartsSeen.last() != s.app->backendRestarts())
+                restartsSeen.append(s.app->backendRestarts());
+        });
+
+        QCOMPARE(::kill(pid_t(s.app->backend()->childPid()), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(s.app->backendLoss(), AppController::BackendLoss::GaveUp, 60000);
+        QCOMPARE(s.app->backendRestarts(), AppController::maxBackendRestarts);
+        QCOMPARE(restartsSeen, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(s.app->backend()->status(), BackendStatus::Failed);
+        QCOMPARE(s.app->backend()->error(), QStringLiteral("The backend exited (code 1). See the backend log."));
+        QVERIFY(!s.app->online());
+        // No further attempt follows on its own.
+        const int launches = int(s.app->backend()->log().filter(QStringLiteral("dashboard/server.ts  (cwd")).size());
+        QTest::qWait(9000);
+        QCOMPARE(int(s.app->backend()->log().filter(QStringLiteral("dashboard/server.ts  (cwd")).size()), launches);
+
+        // The person's restart, once the cause is gone.
+        QVERIFY(QFile::remove(bun));
+        QVERIFY(QFile::link(sourceDir() + QStringLiteral("/tests/backend/node_modules/.bin/bun"), bun));
+        s.app->restartLocalBackend();
+        QTRY_VERIFY_WITH_TIMEOUT(s.app->online(), waitMs);
+        QCOMPARE(s.app->backendLoss(), AppController::BackendLoss::None);
+        QCOMPARE(s.app->backendRestarts(), 0);
+        QVERIFY(s.shutdown());
     }
 
     void retryWhileStartingOpensOneSocket()

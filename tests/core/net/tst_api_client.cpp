@@ -2,6 +2,7 @@
 // branch of the answer decoding, total time-outs and cancellation.
 
 #include "core/net/api_client.h"
+#include "core/net/redact.h"
 #include "tests/support/test_backend.h"
 
 #include <QJsonArray>
@@ -385,6 +386,46 @@ private Q_SLOTS:
         QVERIFY2(!o->error.contains(secret), qPrintable(o->error));
     }
 
+    // The connection drops after the status line and part of the body: never a success, never
+    // an answer decoded from the part that came.
+    void cutOffBody_data()
+    {
+        QTest::addColumn<int>("call"); // 0 get, 1 post, 2 getText
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("sent");
+        const QByteArray whole = R"({"ok":true,"result":{"a":1}}                                        )";
+        QTest::newRow("get, mid-object") << 0 << whole << 12;
+        QTest::newRow("post, mid-object") << 1 << whole << 12;
+        // The part that came is complete JSON on its own: only the length shows the loss.
+        QTest::newRow("get, valid prefix") << 0 << QByteArray("12345678") << 2;
+        QTest::newRow("post, nothing of the body") << 1 << whole << 0;
+        QTest::newRow("getText") << 2 << QByteArray("# Title\nmore text that never arrives") << 7;
+    }
+    void cutOffBody()
+    {
+        QFETCH(int, call);
+        QFETCH(QByteArray, body);
+        QFETCH(int, sent);
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body.left(sent);
+        const QJsonValue raw = open->control("POST", QStringLiteral("raw"),
+                                             QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(answer.toBase64())}});
+        const int port = raw.toObject().value(QStringLiteral("port")).toInt();
+        QVERIFY2(port > 0, qPrintable(open->errorString()));
+        ApiClient client(QStringLiteral("http://127.0.0.1:%1").arg(port), lockedToken);
+        ApiReply *reply = call == 0   ? client.get(QStringLiteral("/api/canned"))
+                          : call == 1 ? client.post(QStringLiteral("canned"))
+                                      : client.getText(client.fsUrl(QStringLiteral("raw"), QStringLiteral("demo-web")));
+        const auto o = run(reply);
+        QCOMPARE(o->deliveries, 1);
+        QVERIFY2(!o->ok, qPrintable(o->value.toString()));
+        if (call < 2)
+            QCOMPARE(o->error, ApiClient::unreachableText());
+        else
+            QVERIFY2(!o->error.isEmpty() && o->error != QStringLiteral("HTTP 200"), qPrintable(o->error));
+        QVERIFY2(!o->error.contains(lockedToken), qPrintable(o->error));
+    }
+
     void malformedBaseIsUnreachable()
     {
         ApiClient client(QStringLiteral("not a url at all"), QString());
@@ -402,6 +443,35 @@ private Q_SLOTS:
         QVERIFY2(!clean.contains(lockedToken), qPrintable(clean));
         QVERIFY2(!clean.contains(QString::fromLatin1(QUrl::toPercentEncoding(lockedToken))), qPrintable(clean));
         QVERIFY(clean.contains(QStringLiteral("token=***")));
+    }
+
+    // One redaction for every text a person may see: raw, percent-encoded in either case of
+    // hex digits, as encodeURIComponent writes it, and as a form body carries it.
+    void redactionForms_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("raw") << "s3cr et+/" << "line s3cr et+/ end";
+        QTest::newRow("percent upper") << "s3cr et+/" << "line s3cr%20et%2B%2F end";
+        QTest::newRow("percent lower") << "s3cr et+/" << "line s3cr%20et%2b%2f end";
+        QTest::newRow("form encoded") << "s3cr et+/" << "body=s3cr+et%2B%2F&x=1";
+        QTest::newRow("URI component keeps !*'()") << "a!b*c(d)" << "x a!b*c(d) y a%21b%2Ac%28d%29 z";
+        QTest::newRow("token parameter of another value") << "abc" << "GET /ws?token=zzz&y=1";
+    }
+    void redactionForms()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, text);
+        const QString clean = redactSecret(text, token);
+        QVERIFY2(clean.contains(QStringLiteral("***")), qPrintable(clean));
+        for (const QString &piece : {token, QString::fromLatin1(QUrl::toPercentEncoding(token)),
+                                     QString::fromLatin1(QUrl::toPercentEncoding(token)).toLower(),
+                                     QStringLiteral("zzz")})
+            QVERIFY2(!clean.contains(piece), qPrintable(clean));
+        QVERIFY2(!clean.contains(QStringLiteral("s3cr")) && !clean.contains(QStringLiteral("a%21b")), qPrintable(clean));
+        // The client's own redaction is the same one.
+        ApiClient client(QStringLiteral("http://h"), token);
+        QCOMPARE(client.redact(text), clean);
     }
 
     void totalTimeOut_data()

@@ -137,6 +137,10 @@ private Q_SLOTS:
                                                    << "peer-9 → you" << "x";
         QTest::newRow("white space collapses") << message(5, QStringLiteral("a1"), human, QStringLiteral("line one\n\n\tline  two"))
                                                << "a1 → you" << "line one line two";
+        QTest::newRow("unicode white space collapses")
+            << message(5, QStringLiteral("a1"), human,
+                       QStringLiteral("a\u3000\u3000b\u00a0c\u2028d\u2029e\u0085f"))
+            << "a1 → you" << "a b c d e f";
         QTest::newRow("person to person") << message(5, human, human, QStringLiteral("note")) << "" << "";
         QTest::newRow("to another agent") << message(5, QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("x")) << "" << "";
         QTest::newRow("release message") << message(5, QStringLiteral("a1"), human, QStringLiteral("x"), QStringLiteral("release")) << "" << "";

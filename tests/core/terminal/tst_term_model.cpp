@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <malloc.h>
+
 using Frames = QList<QByteArray>;
 
 class TestTermModel : public QObject {
@@ -128,6 +130,8 @@ private Q_SLOTS:
         // The line after the end message starts with normal text again.
         session.write(QStringLiteral("after"));
         QCOMPARE(session.lineText(1), QStringLiteral("[The shell ended (1)]"));
+        QVERIFY(session.cell(1, 0).dim);
+        QVERIFY(!session.cell(2, 0).dim);
         QVERIFY(session.cell(1, 0).fg == session.cell(2, 0).fg);
         QCOMPARE(session.lineText(2), QStringLiteral("after"));
     }
@@ -323,6 +327,157 @@ private Q_SLOTS:
         session.handleBinaryFrame("\x1b[?1049l");
         QVERIFY(!session.altScreen());
         QCOMPARE(session.lineText(0), QStringLiteral("main"));
+    }
+
+    // ncurses programs switch several private modes in one sequence; every one of them counts,
+    // also when the sequence is cut between two frames.
+    void combinedModeSequences_data()
+    {
+        QTest::addColumn<Frames>("frames");
+        QTest::addColumn<int>("mouseMode");
+        QTest::addColumn<bool>("altScreen");
+        QTest::newRow("SGR encoding, then clicks") << Frames{"\x1b[?1006;1000h"} << 1 << false;
+        QTest::newRow("clicks, then SGR encoding") << Frames{"\x1b[?1000;1006h"} << 1 << false;
+        QTest::newRow("drags") << Frames{"\x1b[?1006;1002h"} << 2 << false;
+        QTest::newRow("all motion") << Frames{"\x1b[?1006;1003h"} << 3 << false;
+        QTest::newRow("cut inside the sequence") << Frames{"ab\x1b[?10", "06;10", "00hcd"} << 1 << false;
+        QTest::newRow("cut after the escape") << Frames{"\x1b", "[?1006;1000h"} << 1 << false;
+        QTest::newRow("switched off together") << Frames{"\x1b[?1000h", "\x1b[?1006;1000l"} << 0 << false;
+        QTest::newRow("screen and mouse together") << Frames{"\x1b[?1049;1000h"} << 1 << true;
+        QTest::newRow("empty entry skipped") << Frames{"\x1b[?;1000h"} << 1 << false;
+    }
+    void combinedModeSequences()
+    {
+        QFETCH(Frames, frames);
+        QFETCH(int, mouseMode);
+        QFETCH(bool, altScreen);
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        for (const QByteArray &frame : frames)
+            session.handleBinaryFrame(frame);
+        QCOMPARE(session.mouseMode(), mouseMode);
+        QCOMPARE(session.altScreen(), altScreen);
+        // Nothing of the sequences shows as text.
+        const QString text = session.lineText(0);
+        QVERIFY2(!text.contains(QLatin1Char('[')) && !text.contains(QLatin1Char('?')), qPrintable(text));
+    }
+
+    // Faint text is kept per cell; colour arguments that hold a 2 are not mistaken for it.
+    void faintText_data()
+    {
+        QTest::addColumn<Frames>("frames");
+        QTest::addColumn<bool>("dim");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<uint>("fgArgb"); // 0: not checked
+        QTest::newRow("faint") << Frames{"\x1b[2mX"} << true << false << 0u;
+        QTest::newRow("bold and faint") << Frames{"\x1b[1;2mX"} << true << true << 0u;
+        QTest::newRow("normal intensity ends it") << Frames{"\x1b[2mA\x1b[22mX"} << false << false << 0u;
+        QTest::newRow("reset ends it") << Frames{"\x1b[2mA\x1b[mX"} << false << false << 0u;
+        QTest::newRow("colour index 2") << Frames{"\x1b[38;5;2mX"} << false << false << 0u;
+        QTest::newRow("true colour with 2 and 22")
+            << Frames{"\x1b[38;2;2;22;2mX"} << false << false << 0xff021602u;
+        QTest::newRow("faint and true colour") << Frames{"\x1b[2;38;2;1;2;3mX"} << true << false << 0xff010203u;
+        QTest::newRow("background colour 2, then faint") << Frames{"\x1b[48;5;2;2mX"} << true << false << 0u;
+        QTest::newRow("cut in the parameters") << Frames{"\x1b[", "2", "mX"} << true << false << 0u;
+    }
+    void faintText()
+    {
+        QFETCH(Frames, frames);
+        QFETCH(bool, dim);
+        QFETCH(bool, bold);
+        QFETCH(uint, fgArgb);
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        for (const QByteArray &frame : frames)
+            session.handleBinaryFrame(frame);
+        const int col = session.lineText(0).indexOf(QLatin1Char('X'));
+        QVERIFY(col >= 0);
+        const TermCell c = session.cell(0, col);
+        QCOMPARE(c.dim, dim);
+        QCOMPARE(c.bold, bold);
+        if (fgArgb)
+            QCOMPARE(c.fg.argb, quint32(fgArgb));
+    }
+
+    // The reverse screen mode shows in every cell, so the painter needs no mode of its own.
+    void reverseScreenReversesEveryCell()
+    {
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.handleBinaryFrame("plain \x1b[7mreversed\x1b[0m");
+        QVERIFY(!session.cell(0, 0).reverse);
+        QVERIFY(session.cell(0, 6).reverse);
+        session.handleBinaryFrame("\x1b[?5h");
+        QVERIFY(session.reverseVideo());
+        QVERIFY(session.cell(0, 0).reverse);
+        QVERIFY(!session.cell(0, 6).reverse);
+        session.handleBinaryFrame("\x1b[?5l");
+        QVERIFY(!session.cell(0, 0).reverse);
+    }
+
+    // Lines in the history read back exactly as they were on the screen.
+    void scrollbackKeepsEveryCell()
+    {
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.handleBinaryFrame(QStringLiteral("\x1b[1;31mred\x1b[0m \x1b[2;4mdim\x1b[0m \x1b[38;2;1;2;3;48;5;200mrgb\x1b[0m "
+                                                 "中文 e\u0301 \x1b[7mrev\x1b[0m   \x1b[44m  \x1b[0m")
+                                      .toUtf8());
+        QList<TermCell> before = session.line(0);
+        for (int i = 0; i < 30; ++i)
+            session.handleBinaryFrame("\r\nfiller");
+        QVERIFY(session.scrollbackCount() >= 7);
+        const int row = -session.scrollbackCount();
+        const QList<TermCell> after = session.line(row);
+        QCOMPARE(after.size(), before.size());
+        for (int col = 0; col < before.size(); ++col) {
+            const TermCell &a = before[col];
+            const TermCell &b = after[col];
+            const QByteArray where = "column " + QByteArray::number(col);
+            QVERIFY2(a.text == b.text && a.width == b.width, where.constData());
+            QVERIFY2(a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.dim == b.dim
+                         && a.reverse == b.reverse && a.strike == b.strike && a.blink == b.blink,
+                     where.constData());
+            QVERIFY2(a.fg == b.fg && a.bg == b.bg, where.constData());
+        }
+        QCOMPARE(after[0].text, QStringLiteral("r"));
+        QVERIFY(after[0].bold);
+        QVERIFY(after[4].dim);
+        QCOMPARE(after[12].width, 2);
+        QCOMPARE(after[13].width, 0);
+        QCOMPARE(after[17].text, QStringLiteral("e\u0301"));
+        // Pulled back onto a taller screen, the line is whole again.
+        session.resize(80, 60);
+        bool found = false;
+        for (int r = 0; r < session.rows() && !found; ++r) {
+            if (!session.lineText(r).startsWith(QStringLiteral("red dim")))
+                continue;
+            found = true;
+            const QList<TermCell> back = session.line(r);
+            QVERIFY(back[0].bold && back[4].dim && back[17].text == QStringLiteral("e\u0301"));
+            QVERIFY(back[8].fg == before[8].fg && back[8].bg == before[8].bg);
+        }
+        QVERIFY(found);
+    }
+
+    // A full history of coloured lines costs a few megabytes, not a cell record per column.
+    void fullScrollbackIsCompact()
+    {
+        const size_t before = mallinfo2().uordblks;
+        {
+            TermSession session(std::nullopt, QStringLiteral("t"));
+            session.resize(120, 24);
+            QByteArray line;
+            for (int i = 0; i < 10; ++i)
+                line += "\x1b[3" + QByteArray::number(i % 8) + "mcolumn " + QByteArray::number(i) + "\x1b[0m ";
+            while (line.size() < 200)
+                line += "abcdefghij";
+            line = line.left(200);
+            QByteArray burst;
+            for (int i = 0; i < 500; ++i)
+                burst += line + "\r\n";
+            for (int i = 0; i < 21; ++i)
+                session.handleBinaryFrame(burst);
+            QCOMPARE(session.scrollbackCount(), TermSession::scrollbackLimit);
+            const size_t used = mallinfo2().uordblks - before;
+            QVERIFY2(used < size_t(8) * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes").arg(used)));
+        }
     }
 };
 

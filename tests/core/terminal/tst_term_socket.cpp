@@ -191,6 +191,34 @@ private Q_SLOTS:
         QVERIFY2(lines.last().startsWith("[The shell ended") && lines.last().endsWith("]"), qPrintable(lines.last()));
     }
 
+    // The server's end drops the connection without a close frame: the session ends as for
+    // any lost connection, and Qt has nothing to complain about on the way.
+    void droppedWithoutCloseFrameIsQuiet()
+    {
+        TestBackend server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
+        QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                messages.append(text);
+                if (qEnvironmentVariableIsSet("VELQUORA_TRACE_MESSAGES"))
+                    qt_message_output(type, context, text);
+            });
+        const QJsonValue dropped = server.control("POST", QStringLiteral("ws/close"),
+                                                  QJsonObject{{QStringLiteral("which"), QStringLiteral("term")},
+                                                              {QStringLiteral("abrupt"), true}});
+        QTRY_VERIFY(session.ended());
+        QTest::qWait(300);
+        qInstallMessageHandler(previous);
+        QVERIFY(!dropped.isUndefined());
+        QVERIFY2(messages.filter(QStringLiteral("QSocketNotifier")).isEmpty(), qPrintable(messages.join(u'\n')));
+        QVERIFY(screenText(session).last().startsWith(QStringLiteral("[The shell ended")));
+    }
+
     void refusedSocketEndsWithTheError()
     {
         TestBackend server;

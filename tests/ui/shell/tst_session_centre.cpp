@@ -14,6 +14,7 @@
 #include "ui/work/activity/activity_panel.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/tab_strip.h"
+#include "ui/shell/top_bar.h"
 #include "ui/terminal/terminal.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tour_icons.h"
@@ -22,6 +23,7 @@
 #include <QRawFont>
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
 
@@ -323,6 +325,47 @@ private Q_SLOTS:
         QCOMPARE(app().tab(), QStringLiteral("activity"));
         QVERIFY(centre.banners()->views().isEmpty());
         QVERIFY(!centre.banners()->isVisibleTo(&centre));
+    }
+
+    // A kept state is never shown as live: while the socket is down the centre says so first
+    // and what needs the backend is disabled; both undo themselves once it is back.
+    void lostConnectionSaysSoAndDisablesTheSession()
+    {
+        SessionCentre centre(&app());
+        centre.resize(1200, 800);
+        TopBar top(&app());
+        QObject::connect(&app(), &AppController::changed, &top, [&top] { top.sync(); });
+        QTRY_VERIFY_WITH_TIMEOUT(app().online(), waitMs);
+        top.sync();
+        QCOMPARE(top.liveText(), QStringLiteral("live"));
+        QVERIFY(top.onlineShown());
+        QVERIFY(centre.bar()->isEnabled());
+        for (BannerView *v : centre.banners()->views())
+            QVERIFY(v->kind() != centre::BannerKind::Disconnected);
+
+        QVERIFY(m_backend.refuseUpgrades(2, 403, QStringLiteral("/ws")));
+        QVERIFY(m_backend.closeSockets(QStringLiteral("ws"), 1001));
+        QTRY_VERIFY_WITH_TIMEOUT(!app().online(), waitMs);
+        QVERIFY(app().state());
+        QVERIFY(!centre.banners()->views().isEmpty());
+        BannerView *first = centre.banners()->views().first();
+        QCOMPARE(first->kind(), centre::BannerKind::Disconnected);
+        QCOMPARE(first->titleLabel()->text(), QStringLiteral("⚠ Disconnected from the dashboard server"));
+        QVERIFY(first->buttons().isEmpty()); // a remote server is not ours to restart
+        QVERIFY(!centre.bar()->isEnabled());
+        // The top bar claims nothing live: no "n online", no green broker dot.
+        QCOMPARE(top.liveText(), QStringLiteral("disconnected · reconnecting…"));
+        QVERIFY(!top.onlineShown());
+        QCOMPARE(top.brokerColor(), StatusColor::grey());
+        const QString shots = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(shots);
+        QVERIFY(centre.grab().save(shots + QStringLiteral("/centre_disconnected.png")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(app().online(), 30000);
+        QVERIFY(centre.bar()->isEnabled());
+        QCOMPARE(top.liveText(), QStringLiteral("live"));
+        for (BannerView *v : centre.banners()->views())
+            QVERIFY(v->kind() != centre::BannerKind::Disconnected);
     }
 
     void bannersKeepTheirWidgets()

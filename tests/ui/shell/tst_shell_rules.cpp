@@ -3,6 +3,7 @@
 // breakpoint and pane clamps.
 #include "core/text/i18n.h"
 #include "ui/shell/connect_screen.h"
+#include "ui/shell/connection_status.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
 
@@ -228,6 +229,78 @@ private Q_SLOTS:
         QCOMPARE(stripTags(QStringLiteral("a <b>bold</b> c")), QStringLiteral("a bold c"));
         QCOMPARE(stripTags(QStringLiteral("<span class=\"x\">y</span>")), QStringLiteral("y"));
         QCOMPARE(stripTags(QStringLiteral("1 < 2")), QStringLiteral("1 < 2"));
+    }
+
+    // The session id comes from the backend: it never chooses the folder of the export.
+    void exportFileNameTable_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain id") << "demo-web" << "demo-web.json";
+        QTest::newRow("climbs out") << "../../x" << "x.json";
+        QTest::newRow("absolute") << "/etc/cron.d/job" << "job.json";
+        QTest::newRow("backslashes") << "..\\..\\y" << "y.json";
+        QTest::newRow("ends in a slash") << "a/b/" << "session.json";
+        QTest::newRow("parent only") << ".." << "session.json";
+        QTest::newRow("empty") << "" << "session.json";
+    }
+    void exportFileNameTable()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QCOMPARE(exportFileName(id), name);
+    }
+
+    // Stale data is never shown as live: the banner and the top bar's word while disconnected.
+    void connectionBannerTable_data()
+    {
+        using Loss = AppController::BackendLoss;
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<int>("loss");
+        QTest::addColumn<QString>("title");    // empty: no banner
+        QTest::addColumn<bool>("restartButton");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("live") << true << true << int(Loss::None) << "" << false << "live";
+        QTest::newRow("socket lost, local") << false << true << int(Loss::None)
+                                            << "⚠ Disconnected from the dashboard server" << true
+                                            << "disconnected · reconnecting…";
+        QTest::newRow("socket lost, remote") << false << false << int(Loss::None)
+                                             << "⚠ Disconnected from the dashboard server" << false
+                                             << "disconnected · reconnecting…";
+        QTest::newRow("backend restarting") << false << true << int(Loss::Restarting) << "⚠ The local backend stopped"
+                                            << true << "backend stopped · restarting…";
+        QTest::newRow("backend given up") << false << true << int(Loss::GaveUp) << "⚠ The local backend stopped" << true
+                                          << "backend stopped";
+    }
+    void connectionBannerTable()
+    {
+        QFETCH(bool, online);
+        QFETCH(bool, local);
+        QFETCH(int, loss);
+        QFETCH(QString, title);
+        QFETCH(bool, restartButton);
+        QFETCH(QString, word);
+        centre::ConnectionFacts facts;
+        facts.online = online;
+        facts.local = local;
+        facts.loss = AppController::BackendLoss(loss);
+        facts.restarts = 2;
+        facts.backendError = QStringLiteral("The backend exited (code 1). See the backend log.");
+        const auto banner = centre::connectionBanner(facts);
+        QCOMPARE(banner.has_value(), !title.isEmpty());
+        QCOMPARE(centre::connectionWord(facts), word);
+        if (!banner)
+            return;
+        QCOMPARE(banner->title, title);
+        QCOMPARE(banner->tone, centre::Tone::Red);
+        QCOMPARE(banner->actions.contains(centre::BannerAction::RestartBackend), restartButton);
+        if (facts.loss == AppController::BackendLoss::Restarting)
+            QVERIFY2(banner->text.startsWith(QStringLiteral("Restarting it (attempt 2 of 3)…")), qPrintable(banner->text));
+        if (facts.loss == AppController::BackendLoss::GaveUp)
+            QVERIFY2(banner->text.contains(QStringLiteral("after 2 restarts")) && banner->text.contains(facts.backendError),
+                     qPrintable(banner->text));
+        QCOMPARE(centre::bannerActionLabel(centre::BannerAction::RestartBackend), QStringLiteral("Restart local backend"));
     }
 
     void connectStatusTable_data()

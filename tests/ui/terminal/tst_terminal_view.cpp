@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontDatabase>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -549,6 +551,56 @@ private Q_SLOTS:
 
     // ---- colours
 
+    // The reverse screen mode swaps every cell once (not twice), and faint text is drawn
+    // between its colour and the background.
+    void reverseScreenAndFaintText()
+    {
+        const TerminalTheme &theme = TerminalTheme::dark();
+        const TerminalMetrics metrics = TerminalMetrics::measure(TerminalText::font(), TerminalText::lineHeight);
+        TerminalPainter painter(metrics, theme);
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.write(QStringLiteral("a\x1b[2mb\x1b[0m"));
+        QCOMPARE(painter.background(session.cell(0, 0)), theme.background);
+        QCOMPARE(painter.foreground(session.cell(0, 0)), theme.foreground);
+        const QColor faint = painter.foreground(session.cell(0, 1));
+        QVERIFY(faint != theme.foreground);
+        QVERIFY(std::abs(faint.lightness() - (theme.foreground.lightness() + theme.background.lightness()) / 2) <= 2);
+
+        session.write(QStringLiteral("\x1b[?5h"));
+        QCOMPARE(painter.background(session.cell(0, 0)), theme.foreground);
+        QCOMPARE(painter.foreground(session.cell(0, 0)), theme.background);
+        // What the view paints: the cell's background is the theme's text colour.
+        TerminalView view(&session);
+        view.setTheme(theme);
+        view.resize(int(metrics.cellWidth * 80) + 1, metrics.cellHeight * 24);
+        const QImage img = view.grab().toImage();
+        QCOMPARE(img.pixelColor(int(metrics.cellWidth * 10.5), metrics.cellHeight * 3).rgba(), theme.foreground.rgba());
+    }
+
+    // The family is picked from what is installed, never left to fontconfig's guess.
+    void fontFamilyFollowsWhatIsInstalled_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("systemFixed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("DejaVu first") << QStringList{"Noto Sans Mono", "DejaVu Sans Mono", "Liberation Mono"}
+                                      << "Liberation Mono" << "DejaVu Sans Mono";
+        QTest::newRow("else the system's fixed font") << QStringList{"Noto Sans Mono", "Liberation Mono"}
+                                                      << "Liberation Mono" << "Liberation Mono";
+        QTest::newRow("nothing known") << QStringList{} << "" << "monospace";
+    }
+    void fontFamilyFollowsWhatIsInstalled()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, systemFixed);
+        QFETCH(QString, chosen);
+        QCOMPARE(TerminalText::chooseFamily(installed, systemFixed), chosen);
+        // The real choice on this machine is one of its own families.
+        const QString family = TerminalText::font().families().first();
+        QVERIFY2(QFontDatabase::families().contains(family, Qt::CaseInsensitive) || family == QStringLiteral("monospace"),
+                 qPrintable(family));
+    }
+
     void themeSwitchRecoloursAtOnce()
     {
         TermSession session(std::nullopt, QStringLiteral("t"));
@@ -609,7 +661,8 @@ private Q_SLOTS:
         QCOMPARE(dark.searchHitBackgroundCurrent.rgba(), 0xFF31FF26u);
         QCOMPARE(light.searchHitForeground.rgba(), 0xFF24292Fu);
         const QFont font = TerminalText::font();
-        QCOMPARE(font.families().first(), QStringLiteral("Menlo"));
+        // The setup script installs DejaVu Sans Mono, the first choice on Linux.
+        QCOMPARE(font.families().first(), QStringLiteral("DejaVu Sans Mono"));
         QCOMPARE(font.pixelSize(), 13);
         const TerminalMetrics m = TerminalMetrics::measure(font, TerminalText::lineHeight);
         QCOMPARE(m.cellHeight, 16); // 13 × 1.2 in whole pixels
