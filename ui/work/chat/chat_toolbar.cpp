@@ -25,12 +25,13 @@ ChatToolbar::ChatToolbar(AppController *app, QWidget *parent) : QWidget(parent),
             m_app->setShowSystem(on);
     });
     m_row->addWidget(m_system);
+    m_row->addSpacing(6);
     m_systemLabel = new QLabel;
     m_systemLabel->setTextFormat(Qt::PlainText);
     m_systemLabel->setFont(uiFont(12.5));
     m_row->addWidget(m_systemLabel);
     m_row->addSpacing(12);
-    // The slot filter goes in at index 3 (sync).
+    // The slot filter goes in at index 4 (sync).
     m_row->addStretch(1);
     m_count = new QLabel;
     m_count->setTextFormat(Qt::PlainText);
@@ -88,7 +89,7 @@ void ChatToolbar::sync(const DashboardState &state, qsizetype count)
         m_app->setChatSlotFilter(v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt);
     });
     m_filter->setMaximumWidth(200);
-    m_row->insertWidget(3, m_filter);
+    m_row->insertWidget(4, m_filter);
 }
 
 QString ChatToolbar::countText() const

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int padLeft = 14, padTop = 10, padRight = 8, padBottom = 12;
@@ -18,6 +19,8 @@ constexpr int maxLines = 9;
 ComposerInput::ComposerInput(QWidget *parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    // The composer paints the box around the field; the application's input frame stays off.
+    setProperty("monoBlock", true);
     setViewportMargins(padLeft, padTop, padRight, padBottom);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -39,7 +42,7 @@ ComposerInput::ComposerInput(QWidget *parent) : QPlainTextEdit(parent)
 
 int ComposerInput::heightForLines(int lines) const
 {
-    return lines * fontMetrics().lineSpacing() + padTop + padBottom + 2 * int(document()->documentMargin());
+    return lines * fontMetrics().lineSpacing() + padTop + padBottom + 2 * int(std::ceil(document()->documentMargin())) + 2;
 }
 
 QSize ComposerInput::sizeHint() const
@@ -57,6 +60,8 @@ void ComposerInput::fitHeight()
     // The plain-text layout counts the document's height in lines, wrapped lines included.
     const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), 1, maxLines);
     const int h = heightForLines(lines);
+    // Below nine lines the field grows instead of scrolling.
+    setVerticalScrollBarPolicy(lines >= maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (h != height()) {
         setFixedHeight(h);
         updateGeometry();
