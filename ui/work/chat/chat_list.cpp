@@ -213,7 +213,7 @@ bool ChatList::ensureLaidOut(qsizetype row)
     const bool collapsed = r.kind == ChatRow::Kind::Message && !m_expanded.contains(r.key);
     const bool bodyMissing = r.kind == ChatRow::Kind::Message && !g.body;
     if (g.exact && g.width == width && g.generation == themeGeneration() && g.systemOpen == systemOpen
-        && (g.collapsed || !collapsed) && !bodyMissing)
+        && g.collapsed == (g.longText && collapsed) && !bodyMissing)
         return false;
     const int before = g.height;
     ++m_layoutsMade;
@@ -241,7 +241,8 @@ bool ChatList::ensureLaidOut(qsizetype row)
         g.body = MdCache::instance().get(text, bodyWidth, bodySize);
         if (std::find(m_held.begin(), m_held.end(), row) == m_held.end())
             m_held.push_back(row);
-        g.collapsed = collapsed && isLongText(text);
+        g.longText = isLongText(text);
+        g.collapsed = collapsed && g.longText;
         const int full = ceilInt(g.body->height());
         g.bodyHeight = g.collapsed ? collapsedBody : full;
         g.bubbleWidth = g.collapsed ? cw : std::clamp(ceilInt(g.body->idealWidth()) + 24, 48, cw);
@@ -332,7 +333,8 @@ void ChatList::setValueQuietly(int value)
 // the first visible row stays where the reader saw it.
 void ChatList::place()
 {
-    if (!m_stream)
+    // A hidden list catches up when it is shown.
+    if (!m_stream || !isVisible())
         return;
     if (m_width != contentWidth() || m_generation != themeGeneration()) {
         m_width = contentWidth();
@@ -1089,7 +1091,8 @@ void ChatList::contextMenuEvent(QContextMenuEvent *e)
 {
     if (!m_stream)
         return;
-    QPoint pos = viewport()->mapFrom(this, e->pos());
+    // Mouse events come through the viewport, in its coordinates.
+    QPoint pos = e->pos();
     if (e->reason() == QContextMenuEvent::Keyboard)
         pos = QPoint(viewport()->width() / 2, viewport()->height() / 2);
     const qsizetype row = rowAtY(pos.y() + verticalScrollBar()->value());

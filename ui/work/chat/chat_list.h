@@ -103,6 +103,7 @@ private:
         int width = -1;
         quint64 generation = 0;
         bool collapsed = false;
+        bool longText = false;
         bool systemOpen = false;
         int headerHeight = 0;
         int bubbleWidth = 0;

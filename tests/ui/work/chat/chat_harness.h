@@ -97,7 +97,7 @@ inline bool loadAndWait(TestBackend &backend, AppController &app, const QJsonObj
 inline bool appendAndWait(TestBackend &backend, AppController &app, const QJsonArray &messages)
 {
     const quint64 before = app.revisions().state;
-    if (backend.control("POST", QStringLiteral("/chat/append"), QJsonObject{{QStringLiteral("messages"), messages}})
+    if (backend.control("POST", QStringLiteral("chat/append"), QJsonObject{{QStringLiteral("messages"), messages}})
             .isUndefined())
         return false;
     return QTest::qWaitFor([&] { return app.revisions().state > before; }, waitMs);
