@@ -73,8 +73,9 @@ void ComposerInput::keyPressEvent(QKeyEvent *e)
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter) {
         const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        // The Enter that picks a candidate belongs to the input method: no send, no line feed.
         if (m_composing)
-            return QPlainTextEdit::keyPressEvent(e);
+            return;
         if (mods == Qt::NoModifier) {
             Q_EMIT submitRequested();
             return;
