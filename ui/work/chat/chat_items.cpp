@@ -251,18 +251,23 @@ QString messageCountText(qsizetype n)
     return n == 1 ? ::tr(QStringLiteral("{n} message"), args) : ::tr(QStringLiteral("{n} messages"), args);
 }
 
-MessageDelta messageDelta(const QList<Message> &before, const QList<Message> &after)
+MessageMark messageMark(const QList<Message> &messages)
 {
-    if (before.isEmpty())
+    if (messages.isEmpty())
+        return {};
+    return {messages.size(), messages.first().id(), messages.last()};
+}
+
+MessageDelta messageDelta(const MessageMark &before, const QList<Message> &after)
+{
+    if (before.count == 0)
         return after.isEmpty() ? MessageDelta{MessageDelta::Kind::Same, 0} : MessageDelta{MessageDelta::Kind::Reset, 0};
-    if (after.size() < before.size())
+    if (after.size() < before.count)
         return {};
-    const qsizetype last = before.size() - 1;
-    const Message &a = before.at(last);
-    const Message &b = after.at(last);
-    if (a.id() != b.id() || a.json() != b.json() || before.first().id() != after.first().id())
+    const Message &now = after.at(before.count - 1);
+    if (now.id() != before.last.id() || now.json() != before.last.json() || after.first().id() != before.firstId)
         return {};
-    if (after.size() == before.size())
+    if (after.size() == before.count)
         return {MessageDelta::Kind::Same, 0};
-    return {MessageDelta::Kind::Append, before.size()};
+    return {MessageDelta::Kind::Append, before.count};
 }

@@ -82,10 +82,22 @@ QString messageCountText(qsizetype n);
 
 // What changed in the messages between two pushes, read cheaply from the tail: the last
 // message known before is still in its place (same id and content) and the first is still
-// first. Anything else asks for a rebuild.
+// first. Anything else asks for a rebuild. The view keeps only this mark of the previous
+// push, never its list, so the previous state is freed with it and not during a view update.
+struct MessageMark {
+    qsizetype count = 0;
+    qint64 firstId = 0;
+    Message last;
+};
+MessageMark messageMark(const QList<Message> &messages);
+
 struct MessageDelta {
     enum class Kind { Same, Append, Reset } kind = Kind::Reset;
     // Append: index of the first new message.
     qsizetype from = 0;
 };
-MessageDelta messageDelta(const QList<Message> &before, const QList<Message> &after);
+MessageDelta messageDelta(const MessageMark &before, const QList<Message> &after);
+inline MessageDelta messageDelta(const QList<Message> &before, const QList<Message> &after)
+{
+    return messageDelta(messageMark(before), after);
+}

@@ -127,7 +127,7 @@ void ChatPanel::sync(Changes what)
     m_filter = filter;
     m_lang = lang;
     m_slots = slots;
-    m_messages = state.messages();
+    m_messages = messageMark(state.messages());
     m_stateRev = rev.state;
     m_liveRev = rev.live;
     m_liveExpanded = m_app->liveExpanded();
