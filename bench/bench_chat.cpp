@@ -226,17 +226,14 @@ Figures measure(int messages, int rounds)
         app.setTab(qEnvironmentVariable("VELQUORA_CHAT_BENCH_TAB"));
         drain();
     }
-    std::vector<QString> pushes;
-    for (int k = 1; k <= rounds + 3; ++k)
-        pushes.push_back(appended(data, k));
+    // Each push is made just before it is handled, off the clock.
     std::vector<double> appends;
     for (int k = 0; k < rounds + 3; ++k) {
-        app.handleSocketText(pushes[size_t(k)]);
+        app.handleSocketText(appended(data, k + 1));
         drain();
         if (k >= 3)
             appends.push_back(ms(start, Clock::now()));
     }
-    pushes.clear();
     f.appendMs = median(appends);
 
     // Live text of one agent, then the tick while it is busy.
@@ -282,7 +279,7 @@ int main(int argc, char **argv)
     ThemeManager::instance().applyTo(&qapp);
     const int rounds = qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") > 0
         ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS")
-        : 20;
+        : 40;
 
     // The large run first, so its memory figure is not helped by caches of the small one.
     const Figures big = measure(10000, rounds);
