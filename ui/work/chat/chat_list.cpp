@@ -79,7 +79,8 @@ ChatList::ChatList(LinkHost *links, QWidget *parent) : QAbstractScrollArea(paren
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // Focusable from the keyboard too: arrows and pages scroll, the menu key opens the row's menu.
+    setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(40);
     m_dots.setInterval(400);
     connect(&m_dots, &QTimer::timeout, this, [this] {
@@ -1115,6 +1116,10 @@ void ChatList::contextMenuEvent(QContextMenuEvent *e)
                        [url = target.url.toString()] { QApplication::clipboard()->setText(url); });
     else if (target.kind == LinkTarget::Kind::File)
         menu.addAction(::tr(QStringLiteral("Copy path")), [path = target.path] { QApplication::clipboard()->setText(path); });
+    if (isCollapsed(row)) {
+        const QString key = m_lastKeys.value(row);
+        menu.addAction(::tr(QStringLiteral("Show more")), this, [this, key] { expand(key); });
+    }
     QPointer<ChatList> self(this);
     menu.exec(e->globalPos());
     if (self)
