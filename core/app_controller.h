@@ -166,6 +166,8 @@ public:
     const QString &tab() const { return m_tab; }
     const QString &chatTarget() const { return m_chatTarget; }
     void setChatTarget(const QString &target);
+    // The same without a notification: the composer falls back to everyone while it builds.
+    void setChatTargetQuietly(const QString &target) { m_chatTarget = target; }
     std::optional<qint64> chatSlotFilter() const { return m_chatSlotFilter; }
     void setChatSlotFilter(std::optional<qint64> slot);
     std::optional<qint64> activitySlotFilter() const { return m_activitySlotFilter; }

@@ -12,6 +12,7 @@
 #include "ui/shell/tab_strip.h"
 #include "ui/terminal/terminal.h"
 #include "ui/work/activity/activity_panel.h"
+#include "ui/work/chat/chat_panel.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
 
@@ -167,6 +168,8 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
         return new TerminalPanel(app, parent);
     if (shown == QLatin1String("activity"))
         return new ActivityPanel(app, parent);
+    if (shown == QLatin1String("chat"))
+        return new ChatPanel(app, parent);
     // The other tabs' views come with later work; until one lands its tab says so plainly.
     auto *note = new EmptyNote(ShellServices::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
     note->setProperty("placeholder", true);

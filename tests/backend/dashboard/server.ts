@@ -60,6 +60,7 @@ import { demoModel } from "../fixtures/demo";
 import type { RouteContext, RouteSet } from "./routes/context";
 // Endpoint modules of the screen families: one import here and one entry in routeModules below.
 import { activityRoutes } from "./routes/activity";
+import { chatRoutes } from "./routes/chat";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type JsonObject = { [key: string]: Json };
@@ -414,6 +415,7 @@ const routeContext: RouteContext = {
 
 const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   activityRoutes,
+  chatRoutes,
 ];
 
 const routeSets = routeModules.map((m) => m(routeContext));

@@ -16,6 +16,7 @@
 #include "ui/shell/tab_strip.h"
 #include "ui/shell/top_bar.h"
 #include "ui/terminal/terminal.h"
+#include "ui/work/chat/chat_panel.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
@@ -271,14 +272,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("note");
-        QTest::newRow("chat") << "chat" << "Chat is not built yet";
         QTest::newRow("changes") << "changes" << "Changes is not built yet";
         QTest::newRow("agents") << "agents" << "Agents is not built yet";
         QTest::newRow("plan") << "plan" << "Plan is not built yet";
         QTest::newRow("reviews") << "reviews" << "Reviews is not built yet";
         QTest::newRow("files") << "files" << "Locks is not built yet";
         QTest::newRow("stats") << "stats" << "Usage is not built yet";
-        QTest::newRow("unknown id shows the chat") << "bogus" << "Chat is not built yet";
     }
     void everyTabNamesItself()
     {
@@ -298,6 +297,21 @@ private Q_SLOTS:
         SessionCentre centre(&app());
         app().setTab(QStringLiteral("activity"));
         QVERIFY(qobject_cast<ActivityPanel *>(centre.tabView()));
+    }
+
+    void chatTabShowsTheChat_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("chat") << "chat";
+        QTest::newRow("unknown id shows the chat") << "bogus";
+    }
+    void chatTabShowsTheChat()
+    {
+        QFETCH(QString, tab);
+        SessionCentre centre(&app());
+        app().setTab(tab);
+        QCOMPARE(centre.viewTab(), QStringLiteral("chat"));
+        QVERIFY(qobject_cast<ChatPanel *>(centre.tabView()));
     }
 
     void terminalTabShowsTheTerminals()
@@ -566,6 +580,7 @@ private Q_SLOTS:
     void followsLanguage()
     {
         SessionCentre centre(&app());
+        app().setTab(QStringLiteral("plan"));
         app().setLang(QStringLiteral("zh"));
         QVERIFY(centre.tabStrip()->row()->tabs()[0].label != QLatin1String("Chat"));
         QCOMPARE(centre.tabStrip()->row()->tabs()[0].label, ::tr(QStringLiteral("Chat")));
@@ -580,7 +595,7 @@ private Q_SLOTS:
 private:
     static QString CentreActionsText()
     {
-        return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(QStringLiteral("Chat"))}});
+        return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(QStringLiteral("Plan"))}});
     }
 };
 

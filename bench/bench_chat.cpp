@@ -1,0 +1,303 @@
+// The chat tab's view work with the whole window shown offscreen, on the generated state
+// scaled to 10,000 messages of mixed Markdown (code blocks, tables, lists, Chinese, and one
+// line of 10,000 characters every hundred messages), against the same with 100 messages:
+//   chat_first_paint_ms   opening the chat tab until its first frame is painted;
+//   chat_append_ratio     a push that appends one message, 10,000 present over 100 present
+//                         (from the controller's notification, after decoding, until idle);
+//   chat_live_ratio       the larger of the same ratio for a live-text update of one agent
+//                         (chat_live_text_ratio) and for the one-second tick (chat_tick_ratio);
+//   chat_scroll_page_ms   scrolling one page through the long messages (median; max beside);
+//   chat_rss_mb           resident memory with the 10,000 messages shown, over the same
+//                         process before the chat tab opened.
+// VELQUORA_CHAT_BENCH_BARE=1 measures the chat panel alone in a window (the rest of the shell's
+// share left out); VELQUORA_CHAT_BENCH_TAB=<tab> runs the appends under another tab.
+#include "bench/support/state_generator.h"
+#include "core/app_controller.h"
+#include "core/model/records.h"
+#include "core/text/i18n.h"
+#include "engine/plugins/settings_preferences_store.h"
+#include "ui/kit/style.h"
+#include "ui/shell/shell.h"
+#include "ui/work/chat/chat_list.h"
+#include "ui/work/chat/chat_panel.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+// The controller's own seam for tests and tools: live activity and the tick without a backend.
+class AppControllerTestAccess
+{
+public:
+    static void setLive(AppController &app, const QMap<qint64, LiveActivity> &live)
+    {
+        app.m_liveMap = live;
+        app.m_liveSid = app.sid();
+        app.notify(Change::Live);
+    }
+    static void tick(AppController &app) { app.onTick(); }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void drain()
+{
+    QCoreApplication::sendPostedEvents();
+    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+        QCoreApplication::sendPostedEvents();
+}
+
+double rssMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Mixed Markdown, deterministic by index.
+QString body(int i)
+{
+    if (i % 100 == 50) {
+        QString line;
+        line.reserve(10000);
+        while (line.size() < 10000)
+            line += QStringLiteral("longline%1 ").arg(line.size());
+        return line.left(10000);
+    }
+    switch (i % 6) {
+    case 0:
+        return QStringLiteral("Fixed the parser in `src/parser.ts:%1`.\n\n```ts\nexport function parse(x: string) {\n  return x.split(',').map(Number);\n}\n```\nTests pass.").arg(i);
+    case 1:
+        return QStringLiteral("| suite | result | time |\n|---|---|---|\n| cart | ok | %1 ms |\n| payment | ok | 12 ms |\n| 支付 | 通过 | 8 ms |").arg(i);
+    case 2:
+        return QStringLiteral("Plan for stage %1:\n\n- read the **spec**\n- write the tests\n- implement `charge()`\n  - idempotency keys\n  - retries\n- open the PR").arg(i);
+    case 3:
+        return QStringLiteral("我们已经完成第 %1 轮分析，结果显示效应量在置信区间内。请确认下一步计划，并审核修改后的稿件。").arg(i);
+    case 4:
+        return QStringLiteral("Short note %1.").arg(i);
+    default:
+        return QStringLiteral("Reviewed the change to src/api/charge.ts and left three comments. The retry table in "
+                              "docs/retries.md needs another row for timeouts; otherwise this looks good to merge. (%1)").arg(i);
+    }
+}
+
+QJsonObject baseState(int messages)
+{
+    StateShape shape;
+    shape.messages = messages;
+    shape.sessions = 5;
+    shape.slots = 10;
+    QJsonObject data = generateState(shape);
+    QJsonArray list = data.value(QStringLiteral("messages")).toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QJsonObject m = list.at(i).toObject();
+        m.insert(QStringLiteral("text"), body(int(i)));
+        m.insert(QStringLiteral("msg_type"), QStringLiteral("chat"));
+        list.replace(i, m);
+    }
+    data.insert(QStringLiteral("messages"), list);
+    return data;
+}
+
+QString pushOf(const QJsonObject &data)
+{
+    const QJsonObject push{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}};
+    return QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact));
+}
+
+// The state with `extra` more messages appended at the end.
+QString appended(QJsonObject data, int extra)
+{
+    QJsonArray list = data.value(QStringLiteral("messages")).toArray();
+    const QJsonObject last = list.last().toObject();
+    for (int k = 1; k <= extra; ++k) {
+        QJsonObject m = last;
+        m.insert(QStringLiteral("id"), last.value(QStringLiteral("id")).toInteger() + k);
+        m.insert(QStringLiteral("text"), QStringLiteral("Appended message %1 with `code` and **bold**.").arg(k));
+        m.insert(QStringLiteral("from_id"), QStringLiteral("human"));
+        list.append(m);
+    }
+    data.insert(QStringLiteral("messages"), list);
+    return pushOf(data);
+}
+
+LiveActivity liveText(int round)
+{
+    QString text = QStringLiteral("Reading the files and drafting the answer. ");
+    for (int i = 0; i < round % 5 + 3; ++i)
+        text += QStringLiteral("Step %1 is done; ").arg(i);
+    return LiveActivity(QJsonObject{{QStringLiteral("busy"), true},
+                                    {QStringLiteral("phase"), QStringLiteral("writing")},
+                                    {QStringLiteral("text"), text},
+                                    {QStringLiteral("since"), QDateTime::currentMSecsSinceEpoch() - 30000}});
+}
+
+struct Figures {
+    double firstPaintMs = 0;
+    double appendMs = 0;
+    double liveMs = 0;
+    double tickMs = 0;
+    double scrollMs = 0;
+    double scrollMaxMs = 0;
+    double rssMb = 0;
+};
+
+Figures measure(int messages, int rounds)
+{
+    QTemporaryDir dir;
+    SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+    prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+    for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
+        prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
+    AppController app(&prefs, AppController::Services{});
+    // As in bench_shell: the clock starts at the notification, after decoding; the allocator's
+    // clean-up of the replaced state belongs to decoding and happens off the clock.
+    Clock::time_point start;
+    QObject::connect(&app, &AppController::changed, &app, [&start] {
+        std::free(std::malloc(64 * 1024));
+        start = Clock::now();
+    });
+
+    const QJsonObject data = baseState(messages);
+    app.handleSocketText(pushOf(data));
+    app.setTab(QStringLiteral("agents"));
+    // VELQUORA_CHAT_BENCH_BARE: the chat panel alone in a window, without the rest of the shell.
+    const bool bare = qEnvironmentVariableIsSet("VELQUORA_CHAT_BENCH_BARE");
+    std::unique_ptr<QWidget> window;
+    if (bare)
+        window = std::make_unique<QWidget>();
+    else
+        window = std::make_unique<Shell>(&app);
+    window->resize(1440, 900);
+    window->show();
+    drain();
+    Figures f;
+    const double rssBefore = rssMb();
+
+    const Clock::time_point open = Clock::now();
+    app.setTab(QStringLiteral("chat"));
+    if (bare) {
+        auto *bareView = new ChatPanel(&app, window.get());
+        bareView->resize(window->size());
+        bareView->show();
+    }
+    drain();
+    f.firstPaintMs = ms(open, Clock::now());
+    auto *panel = window->findChild<ChatPanel *>();
+    if (!panel) {
+        std::fprintf(stderr, "the chat tab did not open\n");
+        std::exit(1);
+    }
+    f.rssMb = rssMb() - rssBefore;
+
+    // Appends: each push carries one more message than the one before. (With
+    // VELQUORA_CHAT_BENCH_TAB set the appends run under that tab instead: the rest of the
+    // window's share of the cost.)
+    if (qEnvironmentVariableIsSet("VELQUORA_CHAT_BENCH_TAB")) {
+        app.setTab(qEnvironmentVariable("VELQUORA_CHAT_BENCH_TAB"));
+        drain();
+    }
+    // Each push is made just before it is handled, off the clock.
+    std::vector<double> appends;
+    for (int k = 0; k < rounds + 3; ++k) {
+        app.handleSocketText(appended(data, k + 1));
+        drain();
+        if (k >= 3)
+            appends.push_back(ms(start, Clock::now()));
+    }
+    f.appendMs = median(appends);
+
+    // Live text of one agent, then the tick while it is busy.
+    std::vector<double> lives, ticks;
+    for (int k = 0; k < rounds + 3; ++k) {
+        AppControllerTestAccess::setLive(app, {{1, liveText(k)}});
+        drain();
+        const double live = ms(start, Clock::now());
+        AppControllerTestAccess::tick(app);
+        drain();
+        const double tick = ms(start, Clock::now());
+        if (k >= 3) {
+            lives.push_back(live);
+            ticks.push_back(tick);
+        }
+    }
+    f.liveMs = median(lives);
+    f.tickMs = median(ticks);
+
+    // Page down through history never laid out before, from a tenth of the way in.
+    QScrollBar *bar = panel->list()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 10);
+    drain();
+    std::vector<double> pages;
+    for (int k = 0; k < 30 && bar->value() < bar->maximum(); ++k) {
+        const Clock::time_point t = Clock::now();
+        bar->setValue(bar->value() + bar->pageStep());
+        drain();
+        pages.push_back(ms(t, Clock::now()));
+    }
+    f.scrollMs = median(pages);
+    f.scrollMaxMs = pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    I18n::load();
+    ThemeManager::instance().applyTo(&qapp);
+    const int rounds = qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") > 0
+        ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS")
+        : 40;
+
+    // The large run first, so its memory figure is not helped by caches of the small one.
+    const Figures big = measure(10000, rounds);
+    const Figures small = measure(100, rounds);
+    const double liveRatio = big.liveMs / std::max(small.liveMs, 1e-6);
+    const double tickRatio = big.tickMs / std::max(small.tickMs, 1e-6);
+    std::printf("chat_first_paint_ms: %.3f\n", big.firstPaintMs);
+    std::printf("chat_append_ratio: %.3f\n", big.appendMs / std::max(small.appendMs, 1e-6));
+    std::printf("chat_live_ratio: %.3f\n", std::max(liveRatio, tickRatio));
+    std::printf("chat_live_text_ratio: %.3f\n", liveRatio);
+    std::printf("chat_tick_ratio: %.3f\n", tickRatio);
+    std::printf("chat_scroll_page_ms: %.3f\n", big.scrollMs);
+    std::printf("chat_scroll_page_max_ms: %.3f\n", big.scrollMaxMs);
+    std::printf("chat_rss_mb: %.1f\n", big.rssMb);
+    std::printf("chat_append_ms: %.3f\n", big.appendMs);
+    std::printf("chat_append_small_ms: %.3f\n", small.appendMs);
+    std::printf("chat_live_text_ms: %.3f\n", big.liveMs);
+    std::printf("chat_tick_ms: %.3f\n", big.tickMs);
+    std::printf("chat_first_paint_small_ms: %.3f\n", small.firstPaintMs);
+    return 0;
+}

@@ -1,0 +1,273 @@
+#include "ui/work/chat/chat_items.h"
+
+#include "core/app_controller.h"
+#include "core/model/dashboard_state.h"
+#include "core/model/json_coerce.h"
+#include "core/text/i18n.h"
+#include "ui/kit/style.h"
+#include "ui/work/chat/style_chat.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace {
+
+// A key read as text: texts as they are, a missing key or null as empty, anything else in
+// its JSON text form.
+QString textOf(const QJsonObject &o, QLatin1String key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isString())
+        return v.toString();
+    if (v.isUndefined() || v.isNull())
+        return QString();
+    return jsonTextForm(v);
+}
+
+void addRecipient(QStringList &recipients, const QString &label)
+{
+    if (!recipients.contains(label))
+        recipients.append(label);
+}
+
+} // namespace
+
+ChatFilter chatFilterOf(const AppController &app)
+{
+    return {app.showSystem(), app.chatSlotFilter()};
+}
+
+bool passesChatFilter(const DashboardState &state, const Message &message, const ChatFilter &filter)
+{
+    if (!filter.showSystem && isSystemMessageType(message.type()))
+        return false;
+    if (!filter.slot)
+        return true;
+    const qint64 f = *filter.slot;
+    const QJsonObject &j = message.json();
+    if (coerceInt(j.value(QLatin1String("from_slot_id"))) == f || message.toSlotId() == f)
+        return true;
+    const auto slot = state.slotById(f);
+    if (!slot)
+        return false;
+    const QString peer = textOr(slot->json(), QLatin1String("peer_id"));
+    if (peer.isEmpty())
+        return false;
+    return textOf(j, QLatin1String("from_id")) == peer || textOf(j, QLatin1String("to_id")) == peer;
+}
+
+bool isFanOutCopy(const Message &first, const Message &copy)
+{
+    const QJsonObject &a = first.json();
+    const QJsonObject &b = copy.json();
+    if (textOf(a, QLatin1String("from_id")) != textOf(b, QLatin1String("from_id")) || first.type() != copy.type())
+        return false;
+    const qint64 gap = first.sentAt().toMSecsSinceEpoch() - copy.sentAt().toMSecsSinceEpoch();
+    if (gap >= 5000 || gap <= -5000)
+        return false;
+    // The text last: it is the long one.
+    return textOr(a, QLatin1String("text")) == textOr(b, QLatin1String("text"));
+}
+
+bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const ChatFilter &filter, qsizetype from)
+{
+    const QList<Message> &messages = state.messages();
+    const qsizetype lastBefore = items.size() - 1;
+    bool mergedIntoLast = false;
+    for (qsizetype i = std::max<qsizetype>(0, from); i < messages.size(); ++i) {
+        const Message &m = messages.at(i);
+        if (!passesChatFilter(state, m, filter))
+            continue;
+        if (!items.isEmpty() && isFanOutCopy(items.last().message, m)) {
+            addRecipient(items.last().recipients, recipientOf(state, m));
+            if (items.size() - 1 == lastBefore)
+                mergedIntoLast = true;
+            continue;
+        }
+        items.append(ChatItem{m, QStringList{recipientOf(state, m)}, i});
+    }
+    return mergedIntoLast;
+}
+
+QList<ChatItem> chatItems(const DashboardState &state, const ChatFilter &filter)
+{
+    QList<ChatItem> items;
+    items.reserve(state.messages().size());
+    appendChatItems(items, state, filter, 0);
+    return items;
+}
+
+QList<ChatItem> chatItems(const AppController &app, const DashboardState &state)
+{
+    return chatItems(state, chatFilterOf(app));
+}
+
+QString recipientOf(const DashboardState &state, const Message &message)
+{
+    if (const auto slot = state.slotById(message.toSlotId()))
+        return slot->name();
+    const QJsonObject &j = message.json();
+    const QString to = textOf(j, QLatin1String("to_id"));
+    if (to == QLatin1String("human"))
+        return ::tr(QStringLiteral("You"));
+    if (to == QLatin1String("orchestrator") || to == QLatin1String("__orchestrator__"))
+        return ::tr(QStringLiteral("Orchestrator"));
+    if (const auto name = optText(j, QLatin1String("to_display_name")))
+        return *name;
+    return to;
+}
+
+ChatSender senderOf(const DashboardState &state, const Message &message)
+{
+    const QJsonObject &j = message.json();
+    const QString from = textOf(j, QLatin1String("from_id"));
+    ChatSender s;
+    s.color = ChatColors::neutralSender();
+    if (from == QLatin1String("human")) {
+        s.key = QStringLiteral("human");
+        s.name = ::tr(QStringLiteral("You"));
+        s.isHuman = true;
+        return s;
+    }
+    if (from == QLatin1String("orchestrator") || from == QLatin1String("__orchestrator__")) {
+        s.key = QStringLiteral("orchestrator");
+        s.name = ::tr(QStringLiteral("Orchestrator"));
+        s.role = ::tr(QStringLiteral("system"));
+        return s;
+    }
+    if (from == QLatin1String("cli")) {
+        s.key = QStringLiteral("cli");
+        s.name = QStringLiteral("CLI");
+        return s;
+    }
+    std::optional<Slot> slot = state.slotById(coerceInt(j.value(QLatin1String("from_slot_id"))));
+    if (!slot && !from.isEmpty()) {
+        for (const Slot &candidate : state.slots()) {
+            if (textOr(candidate.json(), QLatin1String("peer_id")) == from)
+                slot = candidate;  // the last match wins
+        }
+    }
+    if (slot) {
+        s.key = QStringLiteral("slot:") + QString::number(slot->id());
+        s.name = slot->name();
+        s.role = optText(slot->json(), QLatin1String("role"));
+        s.color = Palette::slot(slot->id());
+        s.slot = slot;
+        return s;
+    }
+    s.key = QStringLiteral("peer:") + from;
+    s.name = nonEmptyTextOr(j, QLatin1String("from_display_name"), from);
+    return s;
+}
+
+QString systemText(const Message &message)
+{
+    const QString text = textOr(message.json(), QLatin1String("text"));
+    const QString type = message.type();
+    if (text.startsWith(u'{')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        if (doc.isObject()) {
+            const QJsonObject o = doc.object();
+            if (type == QLatin1String("control") && o.contains(QLatin1String("action"))) {
+                QString out = ::tr(jsonTextForm(o.value(QLatin1String("action"))));
+                if (o.contains(QLatin1String("reason")))
+                    out += QStringLiteral(" — ") + ::tr(jsonTextForm(o.value(QLatin1String("reason"))));
+                return out;
+            }
+            if (type == QLatin1String("role_assignment") && o.contains(QLatin1String("role")))
+                return ::tr(QStringLiteral("role set to {role}"),
+                            {{QStringLiteral("role"), jsonTextForm(o.value(QLatin1String("role")))}});
+            if (type == QLatin1String("rename") && o.contains(QLatin1String("display_name")))
+                return ::tr(QStringLiteral("renamed to {name}"),
+                            {{QStringLiteral("name"), jsonTextForm(o.value(QLatin1String("display_name")))}});
+        }
+    }
+    if (text.startsWith(QStringLiteral("[HOLD — Q&A MODE]")))
+        return ::tr(QStringLiteral("Q&A mode started — work is on hold"));
+    if (text.startsWith(QStringLiteral("[RESUME]")))
+        return ::tr(QStringLiteral("Q&A mode ended — work resumes"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    QString folded = text;
+    folded.replace(spaces, QStringLiteral(" "));
+    return folded;
+}
+
+bool isContinuation(const std::optional<QString> &previousKey, const QDateTime &previousTime, const QString &key,
+                    const QDateTime &time, qsizetype recipients)
+{
+    if (!previousKey || *previousKey != key || recipients != 1 || !previousTime.isValid())
+        return false;
+    // Whole minutes, truncated toward zero, so any earlier time qualifies.
+    const qint64 minutes = (time.toMSecsSinceEpoch() - previousTime.toMSecsSinceEpoch()) / 60000;
+    return minutes < 3;
+}
+
+QString recipientText(const ChatItem &item)
+{
+    if (item.message.type() == QLatin1String("broadcast") || item.recipients.size() > 2)
+        return ::tr(QStringLiteral("everyone"));
+    return item.recipients.join(QStringLiteral(", "));
+}
+
+QString systemRecipientText(const ChatItem &item)
+{
+    if (item.recipients.size() < 2)
+        return item.recipients.value(0);
+    return ::tr(QStringLiteral("everyone"));
+}
+
+bool isLongText(const QString &text)
+{
+    return text.size() > 1500 || text.count(u'\n') > 24;
+}
+
+QString livePhaseLabel(const QString &phase, const std::optional<QString> &tool)
+{
+    if (phase == QLatin1String("tool") && tool && !tool->isEmpty())
+        return ::tr(QStringLiteral("Running {tool}"), {{QStringLiteral("tool"), ::tr(*tool)}});
+    if (phase == QLatin1String("thinking"))
+        return ::tr(QStringLiteral("Thinking"));
+    if (phase == QLatin1String("writing"))
+        return ::tr(QStringLiteral("Writing a reply"));
+    if (phase == QLatin1String("tool"))
+        return ::tr(QStringLiteral("Running a tool"));
+    return ::tr(QStringLiteral("Working"));
+}
+
+QString expansionKey(const Message &message, qsizetype index)
+{
+    const qint64 id = message.id();
+    if (id != 0)
+        return QStringLiteral("#") + QString::number(id);
+    const QJsonObject &j = message.json();
+    const size_t h = qHashMulti(0, textOf(j, QLatin1String("from_id")), textOr(j, QLatin1String("text")),
+                                textOf(j, QLatin1String("sent_at")));
+    return QStringLiteral("@") + QString::number(index) + u':' + QString::number(quint64(h), 16);
+}
+
+QString messageCountText(qsizetype n)
+{
+    const QVariantMap args{{QStringLiteral("n"), QString::number(n)}};
+    return n == 1 ? ::tr(QStringLiteral("{n} message"), args) : ::tr(QStringLiteral("{n} messages"), args);
+}
+
+MessageMark messageMark(const QList<Message> &messages)
+{
+    if (messages.isEmpty())
+        return {};
+    return {messages.size(), messages.first().id(), messages.last()};
+}
+
+MessageDelta messageDelta(const MessageMark &before, const QList<Message> &after)
+{
+    if (before.count == 0)
+        return after.isEmpty() ? MessageDelta{MessageDelta::Kind::Same, 0} : MessageDelta{MessageDelta::Kind::Reset, 0};
+    if (after.size() < before.count)
+        return {};
+    const Message &now = after.at(before.count - 1);
+    if (now.id() != before.last.id() || now.json() != before.last.json() || after.first().id() != before.firstId)
+        return {};
+    if (after.size() == before.count)
+        return {MessageDelta::Kind::Same, 0};
+    return {MessageDelta::Kind::Append, before.count};
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/model/records.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class AppController;
+class DashboardState;
+
+// What the chat shows of a session's messages, as pure functions of the state and the two
+// view filters, so that the rules are tested as tables and the list only paints their result.
+
+// One entry of the chat: the first message of a fan-out group and one recipient label per
+// merged copy (insertion order, no duplicates, never empty).
+struct ChatItem {
+    Message message;
+    QStringList recipients;
+    // Index of the first message in the state's message list.
+    qsizetype index = 0;
+};
+
+// Who sent a message.
+struct ChatSender {
+    // "human", "orchestrator", "cli", "slot:<id>" or "peer:<from_id>": rows join on it.
+    QString key;
+    QString name;
+    std::optional<QString> role;
+    QColor color;
+    std::optional<Slot> slot;
+    bool isHuman = false;
+};
+
+// The two filters of the toolbar.
+struct ChatFilter {
+    bool showSystem = false;
+    std::optional<qint64> slot;
+    bool operator==(const ChatFilter &) const = default;
+};
+ChatFilter chatFilterOf(const AppController &app);
+
+// The items to show, in message order.
+QList<ChatItem> chatItems(const DashboardState &state, const ChatFilter &filter);
+QList<ChatItem> chatItems(const AppController &app, const DashboardState &state);
+// Adds the state's messages from `from` on to `items` exactly as chatItems would have: a copy
+// may merge into the last item already there. Answers whether that last item took a copy.
+bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const ChatFilter &filter,
+                     qsizetype from);
+
+bool passesChatFilter(const DashboardState &state, const Message &message, const ChatFilter &filter);
+// Whether `copy` is a fan-out copy of `first`: same sender, text and type, under 5 s apart.
+bool isFanOutCopy(const Message &first, const Message &copy);
+
+ChatSender senderOf(const DashboardState &state, const Message &message);
+QString recipientOf(const DashboardState &state, const Message &message);
+// The readable one-line text of a system message.
+QString systemText(const Message &message);
+
+// The row-level rules of the list.
+// A row continues the previous one: same sender, under three whole minutes later (earlier
+// counts too) and exactly one recipient.
+bool isContinuation(const std::optional<QString> &previousKey, const QDateTime &previousTime,
+                    const QString &key, const QDateTime &time, qsizetype recipients);
+// "to" of a message row: "everyone" for a broadcast or more than two recipients.
+QString recipientText(const ChatItem &item);
+// "to" of a system row: the one label, else "everyone".
+QString systemRecipientText(const ChatItem &item);
+// A body longer than 1500 characters or with more than 24 line feeds starts collapsed.
+bool isLongText(const QString &text);
+// The label of a live agent's phase, translated; "Running {tool}" while a named tool runs.
+QString livePhaseLabel(const QString &phase, const std::optional<QString> &tool);
+// The key that keeps a row's expansion: the message id, or for a message without one its
+// position and content, so two id-less messages never share their state.
+QString expansionKey(const Message &message, qsizetype index);
+// "{n} message" / "{n} messages".
+QString messageCountText(qsizetype n);
+
+// What changed in the messages between two pushes, read cheaply from the tail: the last
+// message known before is still in its place (same id and content) and the first is still
+// first. Anything else asks for a rebuild. The view keeps only this mark of the previous
+// push, never its list, so the previous state is freed with it and not during a view update.
+struct MessageMark {
+    qsizetype count = 0;
+    qint64 firstId = 0;
+    Message last;
+};
+MessageMark messageMark(const QList<Message> &messages);
+
+struct MessageDelta {
+    enum class Kind { Same, Append, Reset } kind = Kind::Reset;
+    // Append: index of the first new message.
+    qsizetype from = 0;
+};
+MessageDelta messageDelta(const MessageMark &before, const QList<Message> &after);
+inline MessageDelta messageDelta(const QList<Message> &before, const QList<Message> &after)
+{
+    return messageDelta(messageMark(before), after);
+}

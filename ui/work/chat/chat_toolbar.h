@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class AppController;
+class DashboardState;
+class Pick;
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+
+// The strip above the chat list: system messages on or off, the slot filter and the count.
+class ChatToolbar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ChatToolbar(AppController *app, QWidget *parent = nullptr);
+    void sync(const DashboardState &state, qsizetype count);
+
+    QCheckBox *systemBox() const { return m_system; }
+    Pick *slotFilter() const { return m_filter; }
+    QString countText() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void restyle();
+
+    AppController *m_app;
+    QHBoxLayout *m_row = nullptr;
+    QCheckBox *m_system = nullptr;
+    QLabel *m_systemLabel = nullptr;
+    Pick *m_filter = nullptr;
+    QString m_filterSignature;
+    QLabel *m_count = nullptr;
+};
