@@ -12,6 +12,7 @@
 #include "ui/work/activity/diff_view.h"
 #include "ui/work/changes/changes_logic.h"
 #include "ui/work/changes/changes_panel.h"
+#include "ui/work/changes/file_list.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -14,6 +14,7 @@
 #include "ui/shell/session_list.h"
 #include "ui/shell/tab_strip.h"
 #include "ui/terminal/terminal.h"
+#include "ui/work/changes/changes_panel.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
@@ -270,7 +271,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("note");
         QTest::newRow("chat") << "chat" << "Chat is not built yet";
         QTest::newRow("activity") << "activity" << "Activity is not built yet";
-        QTest::newRow("changes") << "changes" << "Changes is not built yet";
         QTest::newRow("agents") << "agents" << "Agents is not built yet";
         QTest::newRow("plan") << "plan" << "Plan is not built yet";
         QTest::newRow("reviews") << "reviews" << "Reviews is not built yet";
@@ -289,6 +289,13 @@ private Q_SLOTS:
         auto *n = qobject_cast<EmptyNote *>(centre.tabView());
         QVERIFY(n);
         QCOMPARE(n->label()->text(), note);
+    }
+
+    void changesTabShowsThePanel()
+    {
+        SessionCentre centre(&app());
+        app().setTab(QStringLiteral("changes"));
+        QVERIFY(qobject_cast<ChangesPanel *>(centre.tabView()));
     }
 
     void terminalTabShowsTheTerminals()

@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace {
@@ -110,6 +111,7 @@ BranchMenu::BranchMenu(AppController *app, const QString &fallbackBranch, QWidge
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(m_button);
+    setFocusPolicy(Qt::StrongFocus);
 
     const auto restyle = [this, icon] {
         const Theme &t = theme();
@@ -131,6 +133,16 @@ BranchMenu::BranchMenu(AppController *app, const QString &fallbackBranch, QWidge
     sync();
 }
 
+void BranchMenu::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space || e->key() == Qt::Key_Down) {
+        m_button->showDropdown();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void BranchMenu::setFallbackBranch(const QString &branch)
 {
     if (branch == m_fallback)
@@ -140,7 +152,7 @@ void BranchMenu::setFallbackBranch(const QString &branch)
     sync();
 }
 
-QString BranchMenu::nameText() const { return m_name->text(); }
+QString BranchMenu::nameText() const { return m_fullName; }
 QString BranchMenu::countsText() const { return m_counts->isHidden() ? QString() : m_counts->text(); }
 QList<GlassDropdownItem> BranchMenu::items() const { return m_button->items(); }
 
@@ -155,7 +167,10 @@ void BranchMenu::sync()
     m_builtSettings = rev.settings;
 
     const BranchInfo info = branchInfo(m_app->branches(), m_fallback);
-    m_name->setText(info.current.isEmpty() ? ::tr(QStringLiteral("(no branch)")) : info.current);
+    // Long names are cut so that the rest of the toolbar keeps its room; the tooltip has it whole.
+    m_fullName = info.current.isEmpty() ? ::tr(QStringLiteral("(no branch)")) : info.current;
+    m_name->setText(QFontMetrics(m_name->font()).elidedText(m_fullName, Qt::ElideMiddle, maxNameWidth));
+    m_name->setToolTip(m_fullName.size() == m_name->text().size() ? QString() : QStringLiteral("<span>") + m_fullName.toHtmlEscaped() + QStringLiteral("</span>"));
     const QString counts = aheadBehindText(info.ahead, info.behind);
     if (!counts.isEmpty()) {
         m_counts->setText(counts);

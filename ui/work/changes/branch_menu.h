@@ -45,6 +45,10 @@ public:
     // Runs an entry as if it had been chosen.
     void choose(const QVariant &value);
 
+protected:
+    // Enter, Space or Down opens the menu from the keyboard.
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
     void sync();
     void act(const QVariantMap &captured, const QString &label, const QString &path, const QJsonObject &extra);
@@ -53,6 +57,8 @@ private:
     QString m_fallback;
     GlassDropdownButton *m_button;
     QLabel *m_name;
+    QString m_fullName;
+    static constexpr int maxNameWidth = 240;
     QLabel *m_counts;
     QLabel *m_arrow;
     bool m_busy = false;

@@ -92,8 +92,13 @@ void PathSelection::clear()
 
 bool PathSelection::keepOnly(const QSet<QString> &listed)
 {
+    return keepOnly([&listed](const QString &p) { return listed.contains(p); });
+}
+
+bool PathSelection::keepOnly(const std::function<bool(const QString &)> &listed)
+{
     const qsizetype before = m_order.size();
-    m_order.removeIf([&](const QString &p) { return !listed.contains(p); });
+    m_order.removeIf([&](const QString &p) { return !listed(p); });
     if (m_order.size() == before)
         return false;
     m_set = QSet<QString>(m_order.cbegin(), m_order.cend());

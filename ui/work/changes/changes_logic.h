@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // One entry of a git status answer.
@@ -57,6 +58,7 @@ public:
     void clear();
     // Drops every path that is not listed; true when something went.
     bool keepOnly(const QSet<QString> &listed);
+    bool keepOnly(const std::function<bool(const QString &)> &listed);
 
 private:
     QStringList m_order;

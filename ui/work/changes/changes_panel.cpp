@@ -272,6 +272,9 @@ void ChangesPanel::onChanged(Changes what)
         return;
     if (what & (Change::State | Change::Session))
         syncSession();
+    // A diff of another session's file has nothing to say about this one.
+    if (what & Change::Session && m_sheet)
+        m_sheet->dismiss();
     if (what & (Change::State | Change::Git | Change::Session | Change::Settings))
         syncScopeRow();
     if (what & (Change::State | Change::Git | Change::Session | Change::Settings | Change::Ui))
@@ -390,8 +393,7 @@ void ChangesPanel::syncStatus()
     m_listScope = scope;
     const QJsonValue branch = status->value(QLatin1String("branch"));
     m_branch->setFallbackBranch(branch.isString() ? branch.toString() : QString());
-    const QStringList &paths = m_model->paths();
-    m_selection.keepOnly(QSet<QString>(paths.cbegin(), paths.cend()));
+    m_selection.keepOnly([this](const QString &p) { return m_model->rowOf(p) >= 0; });
     m_count->setText(changedFilesText(int(files.size())));
     m_pages->setCurrentWidget(m_repoPage);
     m_repoStack->setCurrentWidget(files.isEmpty() ? static_cast<QWidget *>(m_noChanges) : m_filesPage);
@@ -412,8 +414,11 @@ void ChangesPanel::syncStatus()
 
 void ChangesPanel::syncSelectionViews()
 {
-    const QStringList &paths = m_model->paths();
-    const SelectAllState s = ::selectAllState(m_selection, paths);
+    // The selection only ever holds listed paths, so its size says it all.
+    const int listed = int(m_model->paths().size());
+    const SelectAllState s = m_selection.isEmpty() || listed == 0 ? SelectAllState::None
+                             : m_selection.size() >= listed ? SelectAllState::All
+                                                             : SelectAllState::Some;
     m_selectAll->setCheckState(s == SelectAllState::All ? Qt::Checked : s == SelectAllState::Some ? Qt::PartiallyChecked : Qt::Unchecked);
     m_commit->setText(commitLabel(m_selection.size()));
     m_discard->setText(discardLabel(m_selection.size()));

@@ -64,6 +64,34 @@ void FileListModel::reindex()
 
 void FileListModel::setFiles(const QList<ChangedFile> &next)
 {
+    // The usual poll: the same paths in the same order, a few entries changed. Compared in one
+    // pass, without indexing the list again.
+    if (next.size() == m_files.size()) {
+        int i = 0;
+        for (; i < next.size(); ++i)
+            if (next.at(i).path() != m_paths.at(i))
+                break;
+        if (i == next.size()) {
+            int first = -1, last = -1;
+            for (i = 0; i < next.size(); ++i) {
+                if (m_files.at(i).json() == next.at(i).json())
+                    continue;
+                m_files[i] = next.at(i);
+                ++m_touched;
+                if (first >= 0 && last != i - 1) {
+                    Q_EMIT dataChanged(index(first), index(last));
+                    first = -1;
+                }
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+            if (first >= 0)
+                Q_EMIT dataChanged(index(first), index(last));
+            return;
+        }
+    }
+
     QHash<QString, int> nextRow;
     nextRow.reserve(next.size());
     for (int i = 0; i < next.size(); ++i)

@@ -3,6 +3,7 @@
 #include "tests/ui/work/changes/changes_harness.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/dropdown.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/changes/branch_menu.h"
 #include "ui/work/changes/changes_panel.h"
@@ -271,6 +272,28 @@ private Q_SLOTS:
         QCOMPARE(panel->selection().paths(), QStringList{QStringLiteral("f04.txt")});
         QCOMPARE(panel->commitText(), QStringLiteral("Commit 1 selected"));
         QCOMPARE(panel->countText(), QStringLiteral("3 changed files"));
+    }
+
+    void keyboardAlone()
+    {
+        QVERIFY(!setupRepo(m_backend, filesSpec(3)).isEmpty());
+        QVERIFY(reloadGit(app()));
+        auto panel = openPanel(1000);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        panel->list()->setFocus();
+        panel->list()->setCurrentIndex(panel->model()->index(1));
+        QTest::keyClick(panel->list(), Qt::Key_Space);
+        QCOMPARE(panel->selection().paths(), QStringList{QStringLiteral("f02.txt")});
+        QTest::keyClick(panel->list(), Qt::Key_Down);
+        QTest::keyClick(panel->list(), Qt::Key_Return);
+        QVERIFY(app().openDiffFile());
+        QCOMPARE(app().openDiffFile()->value(QStringLiteral("path")).toString(), QStringLiteral("f03.txt"));
+        // The branch menu opens from the keyboard too.
+        panel->branchMenu()->setFocus();
+        QTest::keyClick(panel->branchMenu(), Qt::Key_Return);
+        QVERIFY(panel->branchMenu()->button()->openMenu());
+        panel->branchMenu()->button()->openMenu()->dismiss();
+        app().closeDiff();
     }
 
     // The confirmation names the folder and lists every path that will go, in a list that
