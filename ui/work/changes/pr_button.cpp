@@ -263,9 +263,13 @@ FormDialog *createPrDialog(QWidget *context, AppController *app)
         hint->setTextFormat(Qt::PlainText);
         hint->setWordWrap(true);
         hint->setFont(uiFont(12));
-        QPalette p = hint->palette();
-        p.setColor(QPalette::WindowText, theme().hint);
-        hint->setPalette(p);
+        const auto hintColour = [hint] {
+            QPalette p = hint->palette();
+            p.setColor(QPalette::WindowText, theme().hint);
+            hint->setPalette(p);
+        };
+        hintColour();
+        QObject::connect(&ThemeManager::instance(), &ThemeManager::changed, hint, hintColour);
         v->addWidget(hint);
         fields->title->setFocus();
         return form;

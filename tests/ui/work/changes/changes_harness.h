@@ -18,6 +18,9 @@ namespace changes_test {
 
 using centre_test::Harness;
 using centre_test::waitMs;
+// Real git on a machine that runs other builds beside the tests can be slow; preparing and
+// loading a repository gets more time than a plain request.
+constexpr int gitWaitMs = 3 * waitMs;
 
 // A fresh repository for a scope (see routes/changes.ts for the keys of spec).
 inline QJsonObject setupRepo(TestBackend &backend, QJsonObject spec, std::optional<qint64> slot = std::nullopt)
@@ -83,10 +86,10 @@ Dialog *openDialog()
 // (a poll that started before the repository was prepared would bring the old status).
 inline bool reloadGit(AppController &app, std::optional<qint64> slot = std::nullopt)
 {
-    if (!QTest::qWaitFor([&] { return !app.gitLoading() && !app.prLoading(); }, waitMs))
+    if (!QTest::qWaitFor([&] { return !app.gitLoading() && !app.prLoading(); }, gitWaitMs))
         return false;
     app.showChanges(slot);
-    if (!QTest::qWaitFor([&] { return app.gitStatus().has_value() && !app.gitLoading(); }, waitMs))
+    if (!QTest::qWaitFor([&] { return app.gitStatus().has_value() && !app.gitLoading(); }, gitWaitMs))
         return false;
     app.loadBranches();
     return true;

@@ -48,7 +48,7 @@ class TestBranchPr : public QObject
             return false;
         if (!reloadGit(app(), slot))
             return false;
-        return QTest::qWaitFor([&] { return app().branches().has_value() && !app().prLoading(); }, waitMs);
+        return QTest::qWaitFor([&] { return app().branches().has_value() && !app().prLoading(); }, gitWaitMs);
     }
 
 private Q_SLOTS:
@@ -316,6 +316,23 @@ private Q_SLOTS:
         QCOMPARE(bodies.last().value(QStringLiteral("body")).toString(), QStringLiteral("Body\n"));
         QCOMPARE(bodies.last().value(QStringLiteral("draft")).toBool(), true);
         QVERIFY(!bodies.last().contains(QStringLiteral("base")));
+    }
+
+    // The form acts on the folder it was opened for: after a switch it sends nothing and says so.
+    void formOfAnotherFolderSendsNothing()
+    {
+        QVERIFY(loadRepo({{QStringLiteral("remote"), true}}));
+        PrButton pr(&app(), false);
+        pr.press();
+        FormDialog *form = openDialog<FormDialog>();
+        QVERIFY(form);
+        form->findChild<QLineEdit *>()->setText(QStringLiteral("Main work"));
+        app().showChanges(2);
+        form->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(form->errorShown(), waitMs);
+        QCOMPARE(form->errorText(), QStringLiteral("The session or the folder shown has changed; nothing was sent."));
+        QVERIFY(!form->finished());
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/git/pr")).isEmpty());
     }
 
     // A pull-request address opens only when it is an http or https address.
