@@ -13,6 +13,7 @@
 #include "ui/terminal/terminal.h"
 #include "ui/work/activity/activity_panel.h"
 #include "ui/work/chat/chat_panel.h"
+#include "ui/work/changes/changes_panel.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
 
@@ -170,6 +171,7 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
         return new ActivityPanel(app, parent);
     if (shown == QLatin1String("chat"))
         return new ChatPanel(app, parent);
+    if (shown == QLatin1String("changes")) return new ChangesPanel(app, parent);
     // The other tabs' views come with later work; until one lands its tab says so plainly.
     auto *note = new EmptyNote(ShellServices::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
     note->setProperty("placeholder", true);

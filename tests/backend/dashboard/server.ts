@@ -61,6 +61,7 @@ import type { RouteContext, RouteSet } from "./routes/context";
 // Endpoint modules of the screen families: one import here and one entry in routeModules below.
 import { activityRoutes } from "./routes/activity";
 import { chatRoutes } from "./routes/chat";
+import { changesRoutes } from "./routes/changes";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type JsonObject = { [key: string]: Json };
@@ -416,6 +417,7 @@ const routeContext: RouteContext = {
 const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   activityRoutes,
   chatRoutes,
+  changesRoutes,
 ];
 
 const routeSets = routeModules.map((m) => m(routeContext));

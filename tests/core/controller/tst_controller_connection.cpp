@@ -279,7 +279,8 @@ private Q_SLOTS:
         h.app->connect();
         QTRY_VERIFY_WITH_TIMEOUT(h.app->state(), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!h.app->live().isEmpty(), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!h.app->planUsageLoading() && !h.app->gitLoading() && h.app->gitError(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.app->planUsageLoading() && !h.app->gitLoading() && (h.app->gitError() || h.app->gitStatus()),
+                                 waitMs);
         QVERIFY(!h.app->anyLiveBusy());
         QSignalSpy spy(h.app.get(), &AppController::changed);
         const Revisions before = h.app->revisions();
@@ -356,12 +357,18 @@ private Q_SLOTS:
         fault.status = 200;
         fault.body = "{\"ok\":true,\"result\":{\"repo\":true,\"files\":[]}}";
         QVERIFY(m_backend.setFault(fault));
+        // The branches the changes tab loads with every status stay the same too.
+        BackendFault branches;
+        branches.path = QStringLiteral("/api/git/branches");
+        branches.status = 200;
+        branches.body = "{\"ok\":true,\"result\":{\"current\":\"main\",\"branches\":[]}}";
+        QVERIFY(m_backend.setFault(branches));
         Harness h(m_backend.url().toString());
         h.app->connect();
         QTRY_VERIFY_WITH_TIMEOUT(h.app->gitStatus(), waitMs);
         h.app->setTab(QStringLiteral("changes"));
         // The tab also asks for the pull request, which notifies in every case; let it land first.
-        QTRY_VERIFY_WITH_TIMEOUT(!h.app->prLoading() && !h.app->gitLoading(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.app->prLoading() && !h.app->gitLoading() && h.app->branches(), waitMs);
         const quint64 gitRev = h.app->revisions().git;
         QVERIFY(m_backend.clearLog());
         // The changes tab loads every 5 s; wait for one more load that finds the same status.

@@ -17,6 +17,7 @@
 #include "ui/shell/top_bar.h"
 #include "ui/terminal/terminal.h"
 #include "ui/work/chat/chat_panel.h"
+#include "ui/work/changes/changes_panel.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
@@ -272,7 +273,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("note");
-        QTest::newRow("changes") << "changes" << "Changes is not built yet";
         QTest::newRow("agents") << "agents" << "Agents is not built yet";
         QTest::newRow("plan") << "plan" << "Plan is not built yet";
         QTest::newRow("reviews") << "reviews" << "Reviews is not built yet";
@@ -312,6 +312,13 @@ private Q_SLOTS:
         app().setTab(tab);
         QCOMPARE(centre.viewTab(), QStringLiteral("chat"));
         QVERIFY(qobject_cast<ChatPanel *>(centre.tabView()));
+    }
+
+    void changesTabShowsThePanel()
+    {
+        SessionCentre centre(&app());
+        app().setTab(QStringLiteral("changes"));
+        QVERIFY(qobject_cast<ChangesPanel *>(centre.tabView()));
     }
 
     void terminalTabShowsTheTerminals()

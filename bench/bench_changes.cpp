@@ -1,0 +1,135 @@
+// The changes tab's view work, measured with the tab shown offscreen:
+//   changes_status_ms_2000 / _20  applying a git status poll in which one file changed, from the
+//                                 moment the decoded answer reaches the controller until the
+//                                 event queue is idle (comparison, list update, layout, paint);
+//   changes_status_ratio          the first over the second: near 1 means a poll costs what
+//                                 changed and what is visible, not the length of the list;
+//   changes_diff_open_ms          opening a 20,000-line diff: rows built, view made, first paint.
+#include "core/app_controller.h"
+#include "core/text/i18n.h"
+#include "engine/plugins/settings_preferences_store.h"
+#include "ui/kit/style.h"
+#include "ui/work/activity/diff_view.h"
+#include "ui/work/changes/changes_logic.h"
+#include "ui/work/changes/changes_panel.h"
+#include "ui/work/changes/file_list.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+// The controller's own seam for tools: applies a status answer as its git poll does.
+class AppControllerTestAccess
+{
+public:
+    static void applyGitStatus(AppController &app, const QJsonObject &status)
+    {
+        const bool changed = !app.m_gitStatus || *app.m_gitStatus != status;
+        app.m_gitStatus = status;
+        app.m_gitError.reset();
+        if (changed) {
+            app.m_diffCache.clear();
+            app.notify(Change::Git);
+        }
+    }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void drain()
+{
+    QCoreApplication::sendPostedEvents();
+    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+        QCoreApplication::sendPostedEvents();
+}
+
+QJsonObject status(int files, int variant)
+{
+    QJsonArray list;
+    for (int i = 0; i < files; ++i) {
+        // One file in the middle changes its counts between the two variants.
+        const bool changing = i == files / 2;
+        list.append(QJsonObject{{QStringLiteral("path"), QStringLiteral("src/module%1/file%2.ts").arg(i % 37).arg(i, 5, 10, QLatin1Char('0'))},
+                                {QStringLiteral("status"), i % 7 == 0 ? QStringLiteral("untracked") : QStringLiteral("modified")},
+                                {QStringLiteral("additions"), changing ? 10 + variant : 3},
+                                {QStringLiteral("deletions"), 1}});
+    }
+    return {{QStringLiteral("repo"), true}, {QStringLiteral("branch"), QStringLiteral("main")}, {QStringLiteral("files"), list}};
+}
+
+double statusMs(int files, const QString &prefsPath)
+{
+    SettingsPreferencesStore prefs(prefsPath);
+    AppController app(&prefs, AppController::Services{});
+    app.handleSocketText(QStringLiteral(R"({"type":"state","data":{"sessionId":"bench","session":{"id":"bench"},"slots":[]}})"));
+    ChangesPanel panel(&app);
+    panel.resize(1100, 800);
+    panel.show();
+    const QJsonObject a = status(files, 0), b = status(files, 1);
+    AppControllerTestAccess::applyGitStatus(app, a);
+    drain();
+    std::vector<double> samples;
+    for (int i = 0; i < 200; ++i) {
+        const QJsonObject &next = i % 2 ? a : b;
+        const auto t0 = Clock::now();
+        AppControllerTestAccess::applyGitStatus(app, next);
+        panel.repaint();
+        drain();
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    if (panel.model()->rowCount() != files)
+        std::fprintf(stderr, "bench_changes: the list shows %d rows, expected %d\n", panel.model()->rowCount(), files);
+    return median(samples);
+}
+
+double diffOpenMs()
+{
+    QString diff = QStringLiteral("diff --git a/big.txt b/big.txt\n--- a/big.txt\n+++ b/big.txt\n@@ -1,10000 +1,10000 @@\n");
+    for (int i = 0; i < 10000; ++i)
+        diff += QStringLiteral("-old line %1 of the generated file\n+new line %1 of the generated file\n").arg(i);
+    std::vector<double> samples;
+    for (int i = 0; i < 15; ++i) {
+        const auto t0 = Clock::now();
+        DiffView view(unifiedDiff(diffFromFirstHunk(diff)), 20000);
+        view.setVerticalScrolling(true);
+        view.resize(700, 800);
+        view.show();
+        view.repaint();
+        drain();
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return median(samples);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    I18n::load();
+    ThemeManager::instance().applyTo(&qapp);
+    QTemporaryDir dir;
+    const double big = statusMs(2000, dir.filePath(QStringLiteral("a.json")));
+    const double small = statusMs(20, dir.filePath(QStringLiteral("b.json")));
+    std::printf("changes_status_ms_2000: %.3f\n", big);
+    std::printf("changes_status_ms_20: %.3f\n", small);
+    std::printf("changes_status_ratio: %.2f\n", small > 0 ? big / small : 0.0);
+    std::printf("changes_diff_open_ms: %.2f\n", diffOpenMs());
+    return 0;
+}
