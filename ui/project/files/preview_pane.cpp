@@ -627,6 +627,11 @@ void PreviewPane::loadWeb(FileKinds::Opening opening)
     setContent(web, QStringLiteral("web"));
     const QString e = ext();
     if (opening == FileKinds::Opening::Media) {
+        const quint64 serial = m_openSerial;
+        connect(web, &WebPreview::mediaUnsupported, this, [this, serial] {
+            if (serial == m_openSerial)
+                showNoPreview(::tr(QStringLiteral("This media file cannot be played here.")));
+        });
         web->showMedia(rawUrl(false), FileKinds::isVideoExt(e), themeIsDark());
         return;
     }

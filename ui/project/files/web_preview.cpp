@@ -4,7 +4,10 @@
 #include "ui/project/files/style_files.h"
 #include "ui/project/files/web_scheme.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QUrlQuery>
+#include <QWebEngineScript>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -70,6 +73,10 @@ public:
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(m_view);
+        connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool) {
+            if (m_checkMedia)
+                probeMedia(0);
+        });
     }
 
     ~EngineWebPreview() override
@@ -100,11 +107,36 @@ public:
         m_page->allowNextLoad();
         const QString src = ProjectFileScheme::urlFor(pathOf(rawUrl)).toString(QUrl::FullyEncoded).toHtmlEscaped();
         m_page->setHtml(FilesStyle::mediaPage(src, video, dark), ProjectFileScheme::urlFor(QString()));
+        m_checkMedia = true;
     }
 
     QUrl pageUrl() const override { return m_page->url(); }
 
 private:
+    // Asks the player (from the application's own script world: the page's scripts stay off)
+    // whether it could read its file; a missing codec or file turns into mediaUnsupported().
+    void probeMedia(int attempt)
+    {
+        QPointer<EngineWebPreview> self(this);
+        m_page->runJavaScript(
+            QStringLiteral("(function(){var m=document.querySelector('video,audio');"
+                           "if(!m)return 'none';if(m.error)return 'error';"
+                           "if(m.networkState===3)return 'error';return m.readyState>=1?'ok':'wait';})()"),
+            QWebEngineScript::ApplicationWorld, [self, attempt](const QVariant &v) {
+                if (!self)
+                    return;
+                const QString state = v.toString();
+                if (state == QLatin1String("error")) {
+                    Q_EMIT self->mediaUnsupported();
+                } else if (state == QLatin1String("wait") && attempt < 40) {
+                    QTimer::singleShot(250, self, [self, attempt] {
+                        if (self)
+                            self->probeMedia(attempt + 1);
+                    });
+                }
+            });
+    }
+
     QString pathOf(const QUrl &rawUrl) const
     {
         // The workspace of a slot comes with the raw address; the scheme serves from it.
@@ -119,6 +151,7 @@ private:
     ProjectFileScheme *m_scheme = nullptr;
     ContainedPage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
+    bool m_checkMedia = false;
 };
 
 } // namespace

@@ -28,6 +28,10 @@ public:
     // The address the page shows (never holds the token).
     virtual QUrl pageUrl() const = 0;
 
+Q_SIGNALS:
+    // The media file cannot be played here (no codec for it, or no such file).
+    void mediaUnsupported();
+
 protected:
     using QWidget::QWidget;
 };

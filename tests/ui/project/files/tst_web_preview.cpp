@@ -113,6 +113,31 @@ private Q_SLOTS:
         QCOMPARE(reports(QStringLiteral("script")).size(), 0);
     }
 
+    // A playable file keeps its player; one that cannot be played offers Open and Download.
+    void mediaPlayerOrNoPreview()
+    {
+        // One second of silence as 8 kHz 8-bit mono PCM.
+        QByteArray wav("RIFF");
+        auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+        auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
+        const QByteArray samples(8000, char(0x80));
+        wav += le32(36 + quint32(samples.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(8000) +
+               le16(1) + le16(8) + "data" + le32(quint32(samples.size())) + samples;
+        QVERIFY(putFile(m_backend, QStringLiteral("tone.wav"), wav));
+        QVERIFY(putFile(m_backend, QStringLiteral("broken.mp4"), QByteArray(4096, 'z')));
+        PreviewPane pane(&app());
+        pane.resize(600, 400);
+        pane.show();
+        app().openPreview(QStringLiteral("broken.mp4"));
+        QCOMPARE(pane.contentKind(), QStringLiteral("web"));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.contentKind(), QStringLiteral("none"), 60000);
+        app().openPreview(QStringLiteral("tone.wav"));
+        QCOMPARE(pane.contentKind(), QStringLiteral("web"));
+        QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(QStringLiteral("tone.wav")), 60000);
+        QTest::qWait(2500);
+        QCOMPARE(pane.contentKind(), QStringLiteral("web"));
+    }
+
     // A late fs/html answer never loads into a view that is gone.
     void lateConversionDropped()
     {
