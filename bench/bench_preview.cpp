@@ -83,14 +83,20 @@ void codeView()
 {
     const QByteArray bytes = makeLog(20ll * 1024 * 1024);
     QImage frame(900, 700, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> open, page;
+    std::vector<double> open, page, decode, index;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         t.start();
-        const QString text = QString::fromUtf8(bytes);
-        if (FileKinds::looksBinary(text))
+        // What the preview pane does with the fetched bytes: the binary test on the head, the
+        // length rule, then the view over the bytes.
+        if (FileKinds::looksBinary(QString::fromUtf8(bytes.left(16384))))
             std::printf("unexpected: binary\n");
-        CodeView view(text, std::nullopt);
+        if (FileKinds::textViewFor(QStringLiteral("log"), 0) != FileKinds::TextView::Code)
+            std::printf("unexpected: not code\n");
+        decode.push_back(double(t.nsecsElapsed()) / 1e6);
+        const qint64 beforeView = t.nsecsElapsed();
+        CodeView view(bytes, std::nullopt);
+        index.push_back(double(t.nsecsElapsed() - beforeView) / 1e6);
         view.resize(frame.size());
         view.viewport()->render(&frame);
         open.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -108,6 +114,8 @@ void codeView()
             std::printf("preview_code_painted_rows: %d\n", view.paintedRows());
         }
     }
+    std::printf("preview_code_checks_ms: %.1f\n", median(decode));
+    std::printf("preview_code_index_ms: %.1f\n", median(index));
     std::printf("preview_code_open_ms: %.1f\n", median(open));
     std::printf("preview_code_page_ms: %.2f\n", median(page));
     std::printf("preview_frame_budget_ms: 16.7\n");

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
 constexpr int gapAfterGutter = 12;
 // Columns past the content width are never visible; painting stops there.
@@ -24,19 +26,28 @@ QFont codeFont()
 } // namespace
 
 CodeView::CodeView(const QString &text, std::optional<int> focusLine, QWidget *parent)
-    : QAbstractScrollArea(parent), m_text(text), m_focus(focusLine)
+    : CodeView(text.toUtf8(), focusLine, parent)
+{
+}
+
+CodeView::CodeView(const QByteArray &utf8, std::optional<int> focusLine, QWidget *parent)
+    : QAbstractScrollArea(parent), m_bytes(utf8), m_focus(focusLine)
 {
     setObjectName(QStringLiteral("codeView"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
-    m_starts.reserve(m_text.size() / 40 + 1);
+    m_starts.reserve(m_bytes.size() / 40 + 1);
     m_starts.append(0);
-    const QChar *d = m_text.constData();
-    const qsizetype n = m_text.size();
-    for (qsizetype i = 0; i < n; ++i)
-        if (d[i] == QLatin1Char('\n'))
-            m_starts.append(i + 1);
+    const char *d = m_bytes.constData();
+    const char *end = d + m_bytes.size();
+    for (const char *p = d; p < end;) {
+        const void *nl = std::memchr(p, '\n', size_t(end - p));
+        if (!nl)
+            break;
+        p = static_cast<const char *>(nl) + 1;
+        m_starts.append(p - d);
+    }
     m_charWidth = QFontMetricsF(codeFont()).horizontalAdvance(QLatin1Char('M'));
     verticalScrollBar()->setSingleStep(rowHeight);
     horizontalScrollBar()->setSingleStep(int(m_charWidth * 4));
@@ -48,8 +59,8 @@ QString CodeView::lineText(qsizetype index) const
     if (index < 0 || index >= m_starts.size())
         return {};
     const qsizetype start = m_starts.at(index);
-    const qsizetype end = index + 1 < m_starts.size() ? m_starts.at(index + 1) - 1 : m_text.size();
-    return m_text.mid(start, end - start);
+    const qsizetype end = index + 1 < m_starts.size() ? m_starts.at(index + 1) - 1 : m_bytes.size();
+    return QString::fromUtf8(m_bytes.constData() + start, end - start);
 }
 
 int CodeView::gutterWidthFor(qsizetype lines)
@@ -240,9 +251,15 @@ QString CodeView::selectedText() const
     if (m_anchor == m_cursor)
         return {};
     const Pos from = qMin(m_anchor, m_cursor), to = qMax(m_anchor, m_cursor);
-    const qsizetype a = m_starts.at(from.line) + qMin(from.column, lineText(from.line).size());
-    const qsizetype b = m_starts.at(to.line) + qMin(to.column, lineText(to.line).size());
-    return m_text.mid(a, b - a);
+    if (from.line == to.line)
+        return lineText(from.line).mid(from.column, to.column - from.column);
+    // Columns count UTF-16 units of a decoded line; the lines between are taken whole.
+    const QString first = lineText(from.line);
+    const QString last = lineText(to.line);
+    const qsizetype midStart = m_starts.at(from.line + 1);
+    const qsizetype midEnd = m_starts.at(to.line);
+    return first.mid(from.column) + QLatin1Char('\n') +
+           QString::fromUtf8(m_bytes.constData() + midStart, midEnd - midStart) + last.left(to.column);
 }
 
 void CodeView::selectAll()

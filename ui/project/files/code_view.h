@@ -8,7 +8,8 @@
 
 // A read-only view of a text file with line numbers and an optional focus line.
 //
-// The text is kept once; lines are offsets into it, found in one pass. Only the rows in view
+// The text is kept once, as the UTF-8 bytes that arrived; lines are byte offsets into it, found
+// in one pass, and a line is decoded only when it is painted or copied. Only the rows in view
 // are painted (fixed 18 px rows), so a file of many megabytes opens and scrolls like a small
 // one. The person selects across lines with the mouse or the keyboard and copies with Ctrl+C
 // or the context menu; the line numbers are never part of the selection.
@@ -19,7 +20,8 @@ public:
     static constexpr int padding = 8;
     static constexpr int contentWidth = 2400;
 
-    explicit CodeView(const QString &text, std::optional<int> focusLine, QWidget *parent = nullptr);
+    explicit CodeView(const QByteArray &utf8, std::optional<int> focusLine, QWidget *parent = nullptr);
+    CodeView(const QString &text, std::optional<int> focusLine, QWidget *parent = nullptr);
 
     qsizetype lineCount() const { return m_starts.size(); }
     QString lineText(qsizetype index) const;
@@ -61,7 +63,7 @@ private:
     qsizetype columnAt(const QString &line, double x) const;
     void copy() const;
 
-    QString m_text;
+    QByteArray m_bytes;
     QVector<qsizetype> m_starts;
     std::optional<int> m_focus;
     bool m_revealed = false;

@@ -138,6 +138,19 @@ TextView textViewFor(const QString &ext, qsizetype length)
     return TextView::NoPreview;
 }
 
+qsizetype utf16Length(const QByteArray &utf8)
+{
+    qsizetype n = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            ++n;
+        if (b >= 0xF0)
+            ++n;  // a surrogate pair
+    }
+    return n;
+}
+
 bool looksBinary(const QString &text)
 {
     const qsizetype n = qMin<qsizetype>(text.size(), 4000);

@@ -45,6 +45,9 @@ TextView textViewFor(const QString &ext, qsizetype length);
 // text extension.
 inline constexpr qsizetype codeViewLimit = 2000000;
 
+// The UTF-16 length of UTF-8 bytes, without decoding them.
+qsizetype utf16Length(const QByteArray &utf8);
+
 // Whether fetched text is really binary data: more than 2 % of the first 4000 code units are
 // control characters (other than tab, line ends, form feed and escape) or U+FFFD.
 bool looksBinary(const QString &text);

@@ -568,18 +568,23 @@ void PreviewPane::loadText()
                 showNote(::tr(f->error()), QStringLiteral("error"));
             return;
         }
-        showText(QString::fromUtf8(f->body()));
+        showText(f->body());
     });
 }
 
-void PreviewPane::showText(const QString &text)
+void PreviewPane::showText(const QByteArray &utf8)
 {
-    if (FileKinds::looksBinary(text)) {
+    // The binary test reads at most 4000 code units: 16 KiB of UTF-8 always decodes to more.
+    if (FileKinds::looksBinary(QString::fromUtf8(utf8.left(16384)))) {
         showNoPreview();
         return;
     }
     const QString e = ext();
-    switch (FileKinds::textViewFor(e, text.size())) {
+    const FileKinds::TextView view = FileKinds::textViewFor(
+        e, FileKinds::isTextExt(e) ? 0 : FileKinds::utf16Length(utf8));
+    // The code view decodes the lines it paints; the others take the whole text.
+    const QString text = view == FileKinds::TextView::Code ? QString() : QString::fromUtf8(utf8);
+    switch (view) {
     case FileKinds::TextView::Markdown: {
         if (text.size() > markdownCharLimit()) {
             showNoPreview(::tr(QStringLiteral("This file is too large to preview.")));
@@ -605,7 +610,7 @@ void PreviewPane::showText(const QString &text)
         return;
     case FileKinds::TextView::Code: {
         m_line = m_currentVersion ? std::nullopt : m_app->previewLine();
-        auto *code = new CodeView(text, m_line, this);
+        auto *code = new CodeView(utf8, m_line, this);
         m_code = code;
         setContent(code, QStringLiteral("code"));
         return;

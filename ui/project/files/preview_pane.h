@@ -87,7 +87,7 @@ private:
     void loadSvg();
     void loadPdf();
     void loadWeb(FileKinds::Opening opening);
-    void showText(const QString &text);
+    void showText(const QByteArray &utf8);
     FileFetch *fetch(const QUrl &url, qint64 maxBytes);
     QString ext() const;
 

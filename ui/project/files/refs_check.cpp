@@ -126,7 +126,7 @@ void checkReferencesDialog(QWidget *context, AppController *app, const std::opti
                       [ctx, appGuard, session, path](bool ok) {
                           if (!ok || !ctx || !appGuard)
                               return;
-                          (new RefsResultDialog(ctx, appGuard, session, path, std::nullopt))->show();
+                          (new RefsResultDialog(ctx, appGuard, session, *path, QString()))->show();
                       });
         return;
     }
@@ -173,14 +173,16 @@ void checkReferencesDialog(QWidget *context, AppController *app, const std::opti
         [ctx, appGuard, session, text](bool ok) {
             if (!ok || !ctx || !appGuard)
                 return;
-            (new RefsResultDialog(ctx, appGuard, session, std::nullopt, *text))->show();
+            (new RefsResultDialog(ctx, appGuard, session, QString(), *text))->show();
         });
 }
 
 RefsResultDialog::RefsResultDialog(QWidget *context, AppController *app, const QString &sessionId,
-                                   const std::optional<QString> &path, const std::optional<QString> &text)
-    : KitDialog(context, ::tr(QStringLiteral("Reference check")), std::nullopt, 860, false), m_app(app), m_path(path)
+                                   const QString &path, const QString &text)
+    : KitDialog(context, ::tr(QStringLiteral("Reference check")), std::nullopt, 860, false), m_app(app)
 {
+    if (!path.isEmpty())
+        m_path = path;
     setObjectName(QStringLiteral("refsResult"));
     setAttribute(Qt::WA_DeleteOnClose);
     onOutsideClick = [this] { finish(QDialog::Rejected); };
@@ -214,10 +216,10 @@ RefsResultDialog::RefsResultDialog(QWidget *context, AppController *app, const Q
     setBody(pending);
 
     QJsonObject body{{QStringLiteral("session_id"), sessionId}};
-    if (path)
-        body.insert(QStringLiteral("path"), *path);
+    if (!path.isEmpty())
+        body.insert(QStringLiteral("path"), path);
     else
-        body.insert(QStringLiteral("text"), text.value_or(QString()));
+        body.insert(QStringLiteral("text"), text);
     QPointer<RefsResultDialog> self(this);
     if (!app)
         return;

@@ -37,8 +37,9 @@ void checkReferencesDialog(QWidget *context, AppController *app, const std::opti
 class RefsResultDialog : public KitDialog {
     Q_OBJECT
 public:
-    RefsResultDialog(QWidget *context, AppController *app, const QString &sessionId, const std::optional<QString> &path,
-                     const std::optional<QString> &text);
+    // An empty path checks the pasted text instead.
+    RefsResultDialog(QWidget *context, AppController *app, const QString &sessionId, const QString &path,
+                     const QString &text);
     // "pending", "failed" or "done".
     QString phase() const { return m_phase; }
     QString failureText() const { return m_failure; }

@@ -206,6 +206,30 @@ private Q_SLOTS:
         }
     }
 
+    void utf16Length()
+    {
+        for (const QString &s : {QString(), QStringLiteral("abc"), QStringLiteral("王芳 é"), QStringLiteral("a😀b\n")})
+            QCOMPARE(FileKinds::utf16Length(s.toUtf8()), s.size());
+    }
+
+    // The code view keeps the bytes and decodes only what it shows or copies.
+    void codeViewLinesAndSelection()
+    {
+        CodeView view(QStringLiteral("王芳 one\r\nzwei 😀\n\nlast").toUtf8(), std::nullopt);
+        QCOMPARE(view.lineCount(), 4);
+        QCOMPARE(view.lineText(0), QStringLiteral("王芳 one\r"));
+        QCOMPARE(view.lineText(1), QStringLiteral("zwei 😀"));
+        QCOMPARE(view.lineText(2), QString());
+        QCOMPARE(view.lineText(3), QStringLiteral("last"));
+        view.selectAll();
+        QCOMPARE(view.selectedText(), QStringLiteral("王芳 one\r\nzwei 😀\n\nlast"));
+        CodeView trailing(QByteArray("a\n"), std::nullopt);
+        QCOMPARE(trailing.lineCount(), 2);
+        CodeView empty(QByteArray(), std::nullopt);
+        QCOMPARE(empty.lineCount(), 1);
+        QCOMPARE(empty.gutterWidth(), 24);
+    }
+
     void gutterWidth_data()
     {
         QTest::addColumn<int>("lines");

@@ -206,7 +206,7 @@ R"(          ]})").object();
         QWidget host;
         host.resize(1000, 760);
         host.show();
-        auto *d = new RefsResultDialog(&host, &app(), *app().sid(), QStringLiteral("docs/paper.md"), std::nullopt);
+        auto *d = new RefsResultDialog(&host, &app(), *app().sid(), QStringLiteral("docs/paper.md"), QString());
         d->show();
         QTRY_COMPARE_WITH_TIMEOUT(d->phase(), QStringLiteral("done"), waitMs);
         settle();

@@ -153,7 +153,7 @@ private Q_SLOTS:
     void resultRows()
     {
         QVERIFY(m_backend.control("POST", QStringLiteral("refs/answer"), QJsonObject{{"answer", richAnswer()}}).isBool());
-        (new RefsResultDialog(&m_context, &app(), *app().sid(), std::nullopt, QStringLiteral("x")))->show();
+        (new RefsResultDialog(&m_context, &app(), *app().sid(), QString(), QStringLiteral("x")))->show();
         RefsResultDialog *d = waitResult();
         QCOMPARE(d->badgeTexts(), (QStringList{QStringLiteral("✅ Verified 3"), QStringLiteral("❌ Not found 1"),
                                                QStringLiteral("no References heading found — every line was taken as a reference")}));
@@ -185,7 +185,7 @@ private Q_SLOTS:
         a.remove(QStringLiteral("section"));
         a.insert(QStringLiteral("count"), QJsonObject());
         QVERIFY(m_backend.control("POST", QStringLiteral("refs/answer"), QJsonObject{{"answer", a}}).isBool());
-        (new RefsResultDialog(&m_context, &app(), *app().sid(), std::nullopt, QStringLiteral("x")))->show();
+        (new RefsResultDialog(&m_context, &app(), *app().sid(), QString(), QStringLiteral("x")))->show();
         RefsResultDialog *d = waitResult();
         QVERIFY(d->badgeTexts().isEmpty());
         QVERIFY(refsReport(a, std::nullopt).startsWith(QStringLiteral("# Reference check\n\n\n\n1.")));
@@ -198,7 +198,7 @@ private Q_SLOTS:
         f.status = 502;
         f.body = R"({"ok":false,"error":"Crossref is down"})";
         QVERIFY(m_backend.setFault(f));
-        (new RefsResultDialog(&m_context, &app(), *app().sid(), std::nullopt, QStringLiteral("x")))->show();
+        (new RefsResultDialog(&m_context, &app(), *app().sid(), QString(), QStringLiteral("x")))->show();
         RefsResultDialog *d = waitResult();
         QCOMPARE(d->phase(), QStringLiteral("failed"));
         QCOMPARE(d->failureText(), QStringLiteral("Crossref is down"));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         f.path = QStringLiteral("/api/refs/check");
         f.delayMs = 500;
         QVERIFY(m_backend.setFault(f));
-        QPointer<RefsResultDialog> d = new RefsResultDialog(&m_context, &app(), *app().sid(), std::nullopt, QStringLiteral("x"));
+        QPointer<RefsResultDialog> d = new RefsResultDialog(&m_context, &app(), *app().sid(), QString(), QStringLiteral("x"));
         d->show();
         d->finish(0);
         QTRY_VERIFY_WITH_TIMEOUT(!d, waitMs);
