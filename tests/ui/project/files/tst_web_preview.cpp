@@ -4,10 +4,12 @@
 
 #include "files_harness.h"
 
+#include "ui/kit/style.h"
 #include "ui/project/files/preview_pane.h"
 #include "ui/project/files/web_preview.h"
 
 #include <QApplication>
+#include <QDir>
 
 using namespace files_test;
 
@@ -136,6 +138,46 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(QStringLiteral("tone.wav")), 60000);
         QTest::qWait(2500);
         QCOMPARE(pane.contentKind(), QStringLiteral("web"));
+    }
+
+    // Pictures of an HTML page and a converted document in both themes.
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        ThemeManager::instance().setDark(dark);
+        ThemeManager::instance().applyTo(qApp);
+        QVERIFY(putFile(m_backend, QStringLiteral("site/page.html"),
+                        "<html><body style='font-family:sans-serif;margin:24px'><h1>Release notes</h1>"
+                        "<p>Checkout now has <b>three steps</b>.</p><ul><li>Cart</li><li>Address</li><li>Payment</li>"
+                        "</ul></body></html>"));
+        QVERIFY(putFile(m_backend, QStringLiteral("deck.pptx"), "PK"));
+        QVERIFY(putFile(m_backend, QStringLiteral("deck.pptx.html"),
+                        "<html><body style='font-family:serif;margin:24px'><h2>Slide 1: Plan</h2><p>Converted by the "
+                        "backend.</p></body></html>"));
+        const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        for (const QString &path : {QStringLiteral("site/page.html"), QStringLiteral("deck.pptx")}) {
+            PreviewPane pane(&app());
+            pane.resize(640, 420);
+            pane.show();
+            app().openPreview(path);
+            QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(path) ||
+                                         !m_backend.requestLog(QStringLiteral("/api/fs/html")).isEmpty(),
+                                     60000);
+            QTest::qWait(2500);
+            const QString name = (path.endsWith(QLatin1String(".html")) ? QStringLiteral("html") : QStringLiteral("office")) +
+                                 (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+            QVERIFY(pane.grab().toImage().save(dir + QStringLiteral("/files_web_") + name + QStringLiteral(".png")));
+            app().clearPreview();
+            QVERIFY(m_backend.clearLog());
+        }
+        ThemeManager::instance().setDark(false);
     }
 
     // A late fs/html answer never loads into a view that is gone.
