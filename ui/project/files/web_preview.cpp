@@ -128,7 +128,7 @@ private:
                 const QString state = v.toString();
                 if (state == QLatin1String("error")) {
                     Q_EMIT self->mediaUnsupported();
-                } else if (state == QLatin1String("wait") && attempt < 40) {
+                } else if (state == QLatin1String("wait") && attempt < 240) {
                     QTimer::singleShot(250, self, [self, attempt] {
                         if (self)
                             self->probeMedia(attempt + 1);

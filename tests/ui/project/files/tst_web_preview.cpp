@@ -132,7 +132,7 @@ private Q_SLOTS:
         pane.show();
         app().openPreview(QStringLiteral("broken.mp4"));
         QCOMPARE(pane.contentKind(), QStringLiteral("web"));
-        QTRY_COMPARE_WITH_TIMEOUT(pane.contentKind(), QStringLiteral("none"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane.contentKind(), QStringLiteral("none"), 90000);
         app().openPreview(QStringLiteral("tone.wav"));
         QCOMPARE(pane.contentKind(), QStringLiteral("web"));
         QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(QStringLiteral("tone.wav")), 60000);
