@@ -9,7 +9,9 @@ status=0
 [ -f "$lib" ] || { echo "missing $lib"; exit 1; }
 [ -f "$program" ] || { echo "missing $program"; exit 1; }
 
-exported=$(nm -D --defined-only "$lib" | awk '{print $NF}' | sort)
+# Global and weak symbols only (upper-case types): the linker may list a local entry (lower
+# case) in the dynamic table for a symbol that a dependency also defines; nothing can bind to it.
+exported=$(nm -D --defined-only "$lib" | awk '$(NF-1) ~ /^[A-Z]$/ {print $NF}' | sort)
 if [ "$exported" != "velquora_app_main" ]; then
   echo "the application library must export only velquora_app_main, it exports:"
   echo "$exported"

@@ -1,5 +1,7 @@
 #include "ui/shell/session_list.h"
 
+#include "ui/project/files/explorer.h"
+
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/format.h"
@@ -784,15 +786,14 @@ LeftPane::LeftPane(AppController *app, QWidget *parent) : QWidget(parent), m_app
 
     m_explorerHeader = new SectionHeader([] {}, this);
     m_explorerHeader->setChevron(true);
-    // The explorer is not part of the application yet; its buttons stay inert until it is.
     m_refresh = new ToolIconButton(QStringLiteral("refresh"), ::tr(QStringLiteral("Refresh")), 16, 26);
     m_collapse = new ToolIconButton(QStringLiteral("unfold_less"), ::tr(QStringLiteral("Collapse folders")), 16, 26);
     m_explorerHeader->addButton(m_refresh);
     m_explorerHeader->addButton(m_collapse);
     col->addWidget(m_explorerHeader);
-    m_explorerNote = new EmptyNote(ShellServices::notBuiltText(QStringLiteral("Explorer")), nullptr, this);
-    m_explorer = m_explorerNote;
-    m_explorer->setObjectName(QStringLiteral("explorerPlaceholder"));
+    m_explorer = new Explorer(app, this);
+    connect(m_refresh, &QAbstractButton::clicked, m_explorer, &Explorer::refresh);
+    connect(m_collapse, &QAbstractButton::clicked, m_explorer, &Explorer::collapseAll);
     col->addWidget(m_explorer, 3);
 
     TourKeys::sidebar.attach(this);
@@ -848,7 +849,6 @@ void LeftPane::sync()
     m_newSession->setToolTip(::tr(QStringLiteral("New empty session")));
     m_refresh->setToolTip(::tr(QStringLiteral("Refresh")));
     m_collapse->setToolTip(::tr(QStringLiteral("Collapse folders")));
-    m_explorerNote->label()->setText(ShellServices::notBuiltText(QStringLiteral("Explorer")));
     m_newTeam->setEnabled(bool(state));
     m_newSession->setEnabled(bool(state));
     m_list->sync();

@@ -182,6 +182,7 @@ public:
     SessionList *sessionList() const { return m_list; }
     QWidget *emptyNote() const;
     QString explorerTitle() const;
+    class Explorer *explorer() const { return m_explorer; }
     ToolIconButton *newTeamButton() const { return m_newTeam; }
     ToolIconButton *newSessionButton() const { return m_newSession; }
     void sync();
@@ -200,11 +201,10 @@ private:
     ToolIconButton *m_newSession;
     ToolIconButton *m_refresh;
     ToolIconButton *m_collapse;
-    class EmptyNote *m_explorerNote;
     SessionList *m_list;
     QWidget *m_listHolder;
     class EmptyNote *m_empty;
-    QWidget *m_explorer;
+    class Explorer *m_explorer;
     QWidget *m_divider;
 };
 

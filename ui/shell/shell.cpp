@@ -1,5 +1,7 @@
 #include "ui/shell/shell.h"
 
+#include "ui/project/files/preview_pane.h"
+
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
@@ -306,10 +308,9 @@ RightPane::RightPane(AppController *app, QWidget *parent) : QWidget(parent), m_a
     col->addWidget(header);
     col->addWidget(new Hairline(Qt::Horizontal, this));
     m_body = new QStackedWidget(this);
-    // The preview pane and the team roster belong to other parts of the application; until
-    // they exist each body says so.
-    m_preview = new EmptyNote(ShellServices::notBuiltText(QStringLiteral("Preview")), nullptr, m_body);
-    m_preview->setObjectName(QStringLiteral("previewPlaceholder"));
+    // The preview pane lives while its tab is shown (it is built in sync); the team roster
+    // belongs to another part of the application and says so until it exists.
+    m_preview = new QWidget(m_body);
     m_team = new EmptyNote(ShellServices::notBuiltText(QStringLiteral("Team roster")), nullptr, m_body);
     m_team->setObjectName(QStringLiteral("teamPlaceholder"));
     m_body->addWidget(m_preview);
@@ -343,9 +344,17 @@ void RightPane::sync()
     if (key == m_seen)
         return;
     m_seen = key;
-    static_cast<EmptyNote *>(m_preview)->label()->setText(ShellServices::notBuiltText(QStringLiteral("Preview")));
     static_cast<EmptyNote *>(m_team)->label()->setText(ShellServices::notBuiltText(QStringLiteral("Team roster")));
     const bool preview = m_tab == QLatin1String("preview");
+    // Leaving the tab discards the pane and what it had open; coming back opens the file anew.
+    const bool hasPane = qobject_cast<PreviewPane *>(m_preview) != nullptr;
+    if (preview != hasPane) {
+        QWidget *next = preview ? static_cast<QWidget *>(new PreviewPane(m_app, m_body)) : new QWidget(m_body);
+        m_body->insertWidget(0, next);
+        m_body->removeWidget(m_preview);
+        m_preview->deleteLater();
+        m_preview = next;
+    }
     m_previewTab->set(::tr(QStringLiteral("Preview")), preview);
     m_teamTab->set(teamLabel(), !preview);
     m_body->setCurrentWidget(preview ? m_preview : m_team);

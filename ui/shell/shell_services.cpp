@@ -1,5 +1,7 @@
 #include "ui/shell/shell_services.h"
 
+#include "ui/project/files/refs_check.h"
+
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "ui/shell/backend_dialogs.h"
@@ -88,9 +90,10 @@ void clisDialog(QWidget *, AppController *app)
     notBuilt(app, QStringLiteral("Agent CLIs"));
 }
 
-void checkReferencesDialog(QWidget *, AppController *app)
+void checkReferencesDialog(QWidget *context, AppController *app)
 {
-    notBuilt(app, QStringLiteral("Check references"));
+    if (app)
+        ::checkReferencesDialog(context, app);
 }
 
 void backendLogDialog(QWidget *context, AppController *app)

@@ -62,6 +62,7 @@ import type { RouteContext, RouteSet } from "./routes/context";
 import { activityRoutes } from "./routes/activity";
 import { chatRoutes } from "./routes/chat";
 import { changesRoutes } from "./routes/changes";
+import filesRoutes from "./routes/files";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type JsonObject = { [key: string]: Json };
@@ -418,6 +419,7 @@ const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   activityRoutes,
   chatRoutes,
   changesRoutes,
+  filesRoutes,
 ];
 
 const routeSets = routeModules.map((m) => m(routeContext));

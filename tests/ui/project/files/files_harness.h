@@ -1,0 +1,102 @@
+#pragma once
+
+// A real controller connected to the test backend, with helpers that write files into the
+// backend's fixture project and read what the backend was asked.
+
+#include "core/app_controller.h"
+#include "core/model/dashboard_state.h"
+#include "core/text/i18n.h"
+#include "engine/plugins/settings_preferences_store.h"
+#include "tests/support/test_backend.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace files_test {
+
+constexpr int waitMs = 20000;
+
+struct Harness {
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsPreferencesStore> prefs;
+    std::unique_ptr<AppController> app;
+    QStringList toasts;
+    QList<ToastRequest> toastRequests;
+
+    Harness(const QString &serverUrl, const QString &token = QString())
+    {
+        prefs = std::make_unique<SettingsPreferencesStore>(dir.filePath(QStringLiteral("prefs.json")));
+        prefs->setString(QStringLiteral("mode"), QStringLiteral("remote"));
+        prefs->setString(QStringLiteral("remoteUrl"), serverUrl);
+        if (!token.isEmpty())
+            prefs->setString(QStringLiteral("token"), token);
+        app = std::make_unique<AppController>(prefs.get(), AppController::Services{});
+        QObject::connect(app.get(), &AppController::toastRequested, app.get(), [this](const ToastRequest &t) {
+            toasts.append(t.text);
+            toastRequests.append(t);
+        });
+    }
+    ~Harness()
+    {
+        bool done = false;
+        app->shutdown([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+    }
+    bool connectAndWait()
+    {
+        app->connect();
+        return QTest::qWaitFor([this] { return app->state() && app->sid() && app->api(); }, waitMs);
+    }
+};
+
+inline bool putFile(TestBackend &b, const QString &path, const QByteArray &bytes, int repeat = 1,
+                    const QString &session = QString(), const QString &slot = QString())
+{
+    QJsonObject body{{QStringLiteral("path"), path},
+                     {QStringLiteral("base64"), QString::fromLatin1(bytes.toBase64())},
+                     {QStringLiteral("repeat"), repeat}};
+    if (!session.isEmpty())
+        body.insert(QStringLiteral("session"), session);
+    if (!slot.isEmpty())
+        body.insert(QStringLiteral("slot"), slot);
+    return !b.control("POST", QStringLiteral("files/put"), body).isUndefined();
+}
+
+inline bool makeFolder(TestBackend &b, const QString &path, const QString &session = QString())
+{
+    QJsonObject body{{QStringLiteral("path"), path}};
+    if (!session.isEmpty())
+        body.insert(QStringLiteral("session"), session);
+    return !b.control("POST", QStringLiteral("files/mkdir"), body).isUndefined();
+}
+
+inline bool clearFiles(TestBackend &b)
+{
+    return !b.control("POST", QStringLiteral("files/clear"), QJsonObject()).isUndefined();
+}
+
+// The query of a logged request as a map (last value wins).
+inline QMap<QString, QString> queryOf(const QJsonObject &entry)
+{
+    QMap<QString, QString> m;
+    const QUrlQuery q(entry.value(QStringLiteral("rawQuery")).toString());
+    for (const auto &item : q.queryItems(QUrl::FullyDecoded))
+        m.insert(item.first, item.second);
+    return m;
+}
+
+inline QStringList loggedPaths(TestBackend &b, const QString &endpoint, const QString &key = QStringLiteral("path"))
+{
+    QStringList out;
+    for (const QJsonValue &v : b.requestLog(endpoint))
+        out.append(queryOf(v.toObject()).value(key));
+    return out;
+}
+
+} // namespace files_test

@@ -1,0 +1,184 @@
+// Download and open-elsewhere against the test backend: streamed into QSaveFile, a time-out,
+// an existing file never harmed by a failed download, and no token in any launched address.
+
+#include "files_harness.h"
+
+#include "ui/project/files/file_actions.h"
+#include "ui/project/files/file_fetch.h"
+#include "ui/shell/shell_services.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace files_test;
+
+class TestFileActions : public QObject {
+    Q_OBJECT
+    TestBackend m_backend{QStringLiteral("tok-123")};
+    std::unique_ptr<Harness> m_h;
+    QTemporaryDir m_out;
+    std::optional<QString> m_choice;
+    int m_asked = 0;
+    QList<QUrl> m_launched;
+
+    AppController &app() { return *m_h->app; }
+    QUrl raw(const QString &path)
+    {
+        return app().api()->fsUrl(QStringLiteral("raw"), *app().sid(),
+                                  {{QStringLiteral("path"), path}, {QStringLiteral("download"), 1}});
+    }
+    void writeExisting(const QString &file, const QByteArray &bytes)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        setAppLang(QStringLiteral("en"));
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        m_h = std::make_unique<Harness>(m_backend.url().toString(), m_backend.token());
+        QVERIFY(m_h->connectAndWait());
+        ShellServices::setSaveChooser([this](QWidget *, const QString &, const QString &suggested,
+                                             std::function<void(const std::optional<QString> &)> done) {
+            ++m_asked;
+            QCOMPARE(suggested, QStringLiteral("report.csv"));
+            done(m_choice);
+        });
+        FileActions::setLauncher([this](const QUrl &u) {
+            m_launched.append(u);
+            return true;
+        });
+    }
+    void cleanupTestCase()
+    {
+        ShellServices::setSaveChooser({});
+        FileActions::setLauncher({});
+        FileFetch::setDefaultStallMs(30000);
+        m_h.reset();
+    }
+    void init()
+    {
+        QVERIFY(m_backend.clearFaults());
+        QVERIFY(m_backend.clearLog());
+        m_h->toasts.clear();
+        m_h->toastRequests.clear();
+        m_launched.clear();
+        m_asked = 0;
+        QVERIFY(putFile(m_backend, QStringLiteral("out/report.csv"), "a,b\n1,2\n"));
+    }
+
+    void cancelSendsNothing()
+    {
+        m_choice.reset();
+        FileActions::saveFileAs(nullptr, &app(), raw(QStringLiteral("out/report.csv")), QStringLiteral("report.csv"));
+        QCOMPARE(m_asked, 1);
+        QTest::qWait(200);
+        QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(), 0);
+        QVERIFY(m_h->toasts.isEmpty());
+    }
+
+    void savesAndReplaces()
+    {
+        const QString target = m_out.filePath(QStringLiteral("saved.csv"));
+        writeExisting(target, "old contents that are longer than the new ones");
+        m_choice = target;
+        FileActions::saveFileAs(nullptr, &app(), raw(QStringLiteral("out/report.csv")), QStringLiteral("report.csv"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_h->toasts.size(), 1, waitMs);
+        QCOMPARE(m_h->toasts.first(), QStringLiteral("Saved to ") + target);
+        QCOMPARE(m_h->toastRequests.first().kind, ToastKind::Ok);
+        QCOMPARE(read(target), QByteArray("a,b\n1,2\n"));
+        // "Show in folder" opens the folder, not an address with the token.
+        QCOMPARE(m_h->toastRequests.first().actionLabel, QStringLiteral("Show in folder"));
+        m_h->toastRequests.first().onAction();
+        QCOMPARE(m_launched, QList<QUrl>{QUrl::fromLocalFile(m_out.path())});
+        // The token went in the header only.
+        const QJsonObject req = m_backend.requestLog(QStringLiteral("/api/fs/raw")).at(0).toObject();
+        QVERIFY(!req.value("rawQuery").toString().contains(QStringLiteral("tok-123")));
+        QCOMPARE(req.value("headers").toObject().value("authorization").toString(), QStringLiteral("Bearer tok-123"));
+        QCOMPARE(queryOf(req).value("download"), QStringLiteral("1"));
+    }
+
+    // A 404, a cut connection or a stalled transfer: the error toast, and the file that was
+    // there before keeps every byte.
+    void failureKeepsExistingFile_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("hang");
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("404") << 404 << false << 0 << "Could not save: Exception: HTTP 404";
+        QTest::newRow("hang") << -1 << true << 0 << "Could not save: Download timed out";
+        QTest::newRow("stall mid-body") << 200 << false << 2000 << "Could not save: Download timed out";
+    }
+    void failureKeepsExistingFile()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, hang);
+        QFETCH(int, trickleMs);
+        QFETCH(QString, toast);
+        BackendFault f;
+        f.path = QStringLiteral("/api/fs/raw");
+        f.status = status;
+        f.hang = hang;
+        f.trickleMs = trickleMs;
+        f.contentType = QStringLiteral("text/plain");
+        if (status == 404)
+            f.body = "not json";
+        if (trickleMs)
+            f.body = QByteArray(64, 'n');
+        QVERIFY(m_backend.setFault(f));
+        FileFetch::setDefaultStallMs(700);
+        const QString folder = m_out.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = QDir(folder).filePath(QStringLiteral("keep.csv"));
+        writeExisting(target, "precious");
+        m_choice = target;
+        FileActions::saveFileAs(nullptr, &app(), raw(QStringLiteral("out/report.csv")), QStringLiteral("report.csv"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_h->toasts.size(), 1, waitMs);
+        FileFetch::setDefaultStallMs(30000);
+        QCOMPARE(m_h->toasts.first(), toast);
+        QCOMPARE(m_h->toastRequests.first().kind, ToastKind::Error);
+        QCOMPARE(read(target), QByteArray("precious"));
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.csv"});
+    }
+
+    // Only http and https addresses go to the browser.
+    void webLinksOnly_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://doi.org/10.1000/1" << true;
+        QTest::newRow("http") << "http://example.org/x" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("custom scheme") << "smb://host/share" << false;
+        QTest::newRow("relative") << "/just/a/path" << false;
+    }
+    void webLinksOnly()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        QCOMPARE(FileActions::openWebLink(QUrl(url)), opened);
+        QCOMPARE(m_launched.size(), opened ? 1 : 0);
+    }
+
+    void tokenStrippedFromAddress()
+    {
+        const QUrl u = FileFetch::withoutToken(raw(QStringLiteral("a b.txt")));
+        QVERIFY(!u.toString().contains(QStringLiteral("token")));
+        QVERIFY(u.toString(QUrl::FullyEncoded).contains(QStringLiteral("path=a%20b.txt")));
+    }
+};
+
+QTEST_MAIN(TestFileActions)
+#include "tst_file_actions.moc"

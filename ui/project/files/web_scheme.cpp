@@ -1,0 +1,121 @@
+#include "ui/project/files/web_scheme.h"
+
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrlQuery>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace {
+constexpr char host[] = "project";
+
+QNetworkAccessManager *network()
+{
+    static QNetworkAccessManager *m = [] {
+        auto *n = new QNetworkAccessManager();
+        n->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        return n;
+    }();
+    return m;
+}
+} // namespace
+
+QByteArray ProjectFileScheme::name() { return QByteArrayLiteral("velquora-file"); }
+
+void ProjectFileScheme::registerOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QWebEngineUrlScheme scheme(name());
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Secure and CORS-enabled so media and pages behave as on an https origin; never local,
+    // so pages cannot reach file: addresses.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                    QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QUrl ProjectFileScheme::urlFor(const QString &path)
+{
+    QUrl u;
+    u.setScheme(QString::fromLatin1(name()));
+    u.setHost(QString::fromLatin1(host));
+    u.setPath(QLatin1Char('/') + path);
+    return u;
+}
+
+std::optional<QString> ProjectFileScheme::pathOf(const QUrl &url)
+{
+    if (url.scheme() != QString::fromLatin1(name()) || url.host() != QString::fromLatin1(host))
+        return std::nullopt;
+    QString p = url.path(QUrl::FullyDecoded);
+    while (p.startsWith(QLatin1Char('/')))
+        p.remove(0, 1);
+    return p;
+}
+
+ProjectFileScheme::ProjectFileScheme(const QUrl &apiBase, const QString &token, const QString &sessionId,
+                                     std::optional<qint64> slotId, QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent), m_base(apiBase), m_token(token), m_sessionId(sessionId), m_slotId(slotId)
+{
+}
+
+void ProjectFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const std::optional<QString> path = pathOf(job->requestUrl());
+    if (!path || path->isEmpty() || job->requestMethod() != "GET") {
+        job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+        return;
+    }
+    m_served.append(*path);
+    QUrl url(m_base);
+    QString basePath = url.path();
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + QStringLiteral("/api/fs/raw"));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("session_id"), QString::fromUtf8(QUrl::toPercentEncoding(m_sessionId)));
+    q.addQueryItem(QStringLiteral("path"), QString::fromUtf8(QUrl::toPercentEncoding(*path)));
+    if (m_slotId)
+        q.addQueryItem(QStringLiteral("slot_id"), QString::number(*m_slotId));
+    url.setQuery(q);
+    QNetworkRequest req(url);
+    if (!m_token.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+    QNetworkReply *reply = network()->get(req);
+    QPointer<QWebEngineUrlRequestJob> jobGuard(job);
+    // The page may drop the request (navigation, closing): the transfer ends with it.
+    connect(job, &QObject::destroyed, reply, [reply] {
+        reply->abort();
+        reply->deleteLater();
+    });
+    const QString fileName = *path;
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [jobGuard, reply, fileName, answered] {
+        if (*answered || !jobGuard)
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 0 && reply->error() == QNetworkReply::NoError)
+            return;  // headers not there yet
+        *answered = true;
+        if (status != 200) {
+            jobGuard->fail(status == 404 ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        QByteArray mime = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        if (mime.isEmpty() || mime.startsWith("application/octet-stream"))
+            mime = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name().toUtf8();
+        const int semi = mime.indexOf(';');
+        if (semi > 0)
+            mime = mime.left(semi).trimmed();
+        // The network reply is the body's device: the page reads it as it streams in.
+        jobGuard->reply(mime, reply);
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, answer);
+    connect(reply, &QNetworkReply::finished, this, answer);
+}
