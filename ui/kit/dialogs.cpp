@@ -51,6 +51,14 @@ protected:
     }
   }
   void keyPressEvent(QKeyEvent *e) override { e->accept(); }
+  // Tab never walks out to the controls under the barrier: it brings the dialog forward.
+  bool focusNextPrevChild(bool) override {
+    if (m_dialog) {
+      m_dialog->raise();
+      m_dialog->activateWindow();
+    }
+    return true;
+  }
 
 private:
   QPointer<KitDialog> m_dialog;
@@ -245,6 +253,7 @@ void KitDialog::finish(int result) {
     m_barrier->deleteLater();
   }
   QDialog::done(result);
+  m_return.restore();
   Q_EMIT closedWith(result);
   deleteLater();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/focus_guard.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -51,6 +53,7 @@ protected:
   friend class DialogTitleRow;
 
 private:
+  FocusReturn m_return;   // taken before the barrier takes the focus
   QVBoxLayout *m_body;
   QWidget *m_buttons;
   AppButton *m_close;

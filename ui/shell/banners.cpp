@@ -3,6 +3,7 @@
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
 #include "ui/shell/centre_actions.h"
+#include "ui/kit/focus_guard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -175,6 +176,8 @@ void BannerStack::setBanners(const QList<Banner> &banners)
     }
     for (BannerView *v : std::as_const(m_views)) {
         if (!next.contains(v)) {
+            // A push never moves the focus to the next control: it stays with the stack.
+            parkFocus(v, parentWidget() ? parentWidget() : this);
             m_layout->removeWidget(v);
             v->hide();
             v->deleteLater();
