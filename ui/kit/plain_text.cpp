@@ -4,7 +4,8 @@
 
 QString plainToolTip(const QString &text)
 {
-    if (text.isEmpty())
-        return {};
+    // Text that cannot pass for markup is shown as it is already.
+    if (text.isEmpty() || !Qt::mightBeRichText(text))
+        return text;
     return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }

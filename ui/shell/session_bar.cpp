@@ -9,6 +9,7 @@
 #include "ui/kit/dropdown.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/scroll_row.h"
 #include "ui/kit/plain_text.h"
 #include "ui/shell/session_list.h"
 #include "ui/kit/tour_keys.h"
@@ -167,12 +168,9 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : KitWidget(parent),
     badgeRow->addWidget(m_gate);
     badgeRow->addWidget(m_sandbox);
     badgeRow->addStretch(1);
-    m_badgeScroll = new QScrollArea(this);
-    m_badgeScroll->setFrameShape(QFrame::NoFrame);
-    m_badgeScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_badgeScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolls by wheel and keyboard, fades where badges are hidden.
+    m_badgeScroll = new ScrollRow(this);
     m_badgeScroll->setWidgetResizable(true);
-    m_badgeScroll->viewport()->setAutoFillBackground(false);
     m_badgeScroll->setWidget(badges);
     m_badgeScroll->setFixedHeight(m_status->sizeHint().height());
     info->addWidget(m_badgeScroll);

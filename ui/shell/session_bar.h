@@ -75,6 +75,7 @@ public:
     GlassDropdownButton *releaseMenu() const { return m_release; }
     ReleaseFace *releaseFace() const { return m_releaseFace; }
     GlassDropdownButton *moreMenu() const { return m_more; }
+    QScrollArea *badgeScroller() const { return m_badgeScroll; }
     // What a release entry runs, with the session the menu was built for and whether only the
     // approved agents go; the gate's release by default.
     std::function<void(const QString &sid, bool approvedOnly)> onRelease;

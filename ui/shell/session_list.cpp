@@ -540,6 +540,13 @@ SessionList::SessionList(AppController *app, QWidget *parent)
     sync();
 }
 
+SessionList::~SessionList()
+{
+    // An open menu outlives this list's members when both go with the window.
+    if (m_menu)
+        disconnect(m_menu, nullptr, viewport(), nullptr);
+}
+
 void SessionList::showEvent(QShowEvent *e)
 {
     QListView::showEvent(e);
@@ -609,7 +616,8 @@ DropdownMenu *SessionList::openMenu(int row)
     m_menu = new DropdownMenu(layer, placeMenu(in), items, std::nullopt, [](const QVariant &v) { runMenuAction(v); });
     m_menuSid = m_model->row(row).session.id();
     viewport()->update();
-    connect(m_menu, &QObject::destroyed, this, [this] {
+    // Tied to the viewport: when the list itself goes (and its window's menu with it) nothing runs.
+    connect(m_menu, &QObject::destroyed, viewport(), [this] {
         m_menuSid.clear();
         viewport()->update();
     });

@@ -127,6 +127,7 @@ class SessionList : public QListView {
     Q_OBJECT
 public:
     SessionList(AppController *app, QWidget *parent = nullptr);
+    ~SessionList() override;
     // Run after the person picked a session (the narrow layout closes its drawer).
     void setAfterPick(std::function<void()> afterPick) { m_afterPick = std::move(afterPick); }
     SessionListModel *sessionModel() const { return m_model; }

@@ -7,6 +7,7 @@
 #include "core/terminal/term_session.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/scroll_row.h"
 #include "ui/kit/style.h"
 #include "ui/terminal/style_terminal.h"
 #include "ui/terminal/terminal_view.h"
@@ -145,13 +146,9 @@ TerminalPanel::TerminalPanel(AppController *app, QWidget *parent)
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(4, 0, 8, 1);
     barRow->setSpacing(4);
-    tabScroll_ = new QScrollArea;
-    tabScroll_->setFrameShape(QFrame::NoFrame);
+    // Scrolls by wheel and keyboard, fades where tabs are hidden.
+    tabScroll_ = new ScrollRow;
     tabScroll_->setWidgetResizable(true);
-    tabScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tabScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tabScroll_->viewport()->setAutoFillBackground(false);
-    tabScroll_->setStyleSheet(QString());
     tabRow_ = new QWidget;
     tabRow_->setAutoFillBackground(false);
     tabLayout_ = new QHBoxLayout(tabRow_);
