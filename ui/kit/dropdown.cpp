@@ -285,9 +285,15 @@ void GlassDropdownItemWidget::keyPressEvent(QKeyEvent *e) {
 }
 
 void GlassDropdownItemWidget::focusInEvent(QFocusEvent *e) {
+  // A menu opened by the mouse puts the focus on its first entry quietly.
+  if (e->reason() != Qt::PopupFocusReason)
+    markKeyFocus();
+  QWidget::focusInEvent(e);
+}
+
+void GlassDropdownItemWidget::markKeyFocus() {
   m_keyFocus = true;
   m_tint.animateTo(1, 140, QEasingCurve::OutCubic);
-  QWidget::focusInEvent(e);
 }
 
 void GlassDropdownItemWidget::focusOutEvent(QFocusEvent *e) {
@@ -450,6 +456,12 @@ void DropdownMenu::keyPressEvent(QKeyEvent *e) {
 
 bool DropdownMenu::focusNextPrevChild(bool next) { return cycleFocusWithin(this, next); }
 
+void DropdownMenu::showKeyFocus() {
+  for (GlassDropdownItemWidget *row : std::as_const(m_rows))
+    if (row->hasFocus())
+      row->markKeyFocus();
+}
+
 void DropdownMenu::dismiss() {
   if (m_closing)
     return;
@@ -593,7 +605,8 @@ void GlassDropdownButton::mouseReleaseEvent(QMouseEvent *e) {
 void GlassDropdownButton::keyPressEvent(QKeyEvent *e) {
   const int k = e->key();
   if (tappable() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Down)) {
-    showDropdown();
+    if (DropdownMenu *menu = showDropdown())
+      menu->showKeyFocus();
     return;
   }
   QWidget::keyPressEvent(e);

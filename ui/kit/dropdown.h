@@ -91,6 +91,8 @@ public:
   const GlassDropdownItem &item() const { return m_item; }
   bool selected() const { return m_selected; }
   bool active() const { return m_hover && m_item.enabled; }
+  // Shows that the keyboard is on this entry (a menu opened from the keyboard).
+  void markKeyFocus();
   // Colours the row paints now (for tests of the hover rules).
   QColor labelColor() const;
   QColor iconColor() const;
@@ -186,6 +188,8 @@ public:
   void dismiss();
   // Where the focus goes on closing when the widget that had it is gone (the trigger).
   void setFocusFallback(QWidget *w) { m_return.setFallback(w); }
+  // Opened from the keyboard: the entry that has the focus shows it at once.
+  void showKeyFocus();
 
 protected:
   void paintEvent(QPaintEvent *) override;
