@@ -1,6 +1,7 @@
 #include "app/app_start.h"
 
 #include "core/app_controller.h"
+#include "core/model/app_types.h"
 #include "core/text/i18n.h"
 #include "core/text/licenses.h"
 #include "core/notify/notifier.h"
@@ -84,6 +85,9 @@ int startApplication(EngineHost *host)
     if (!s->prefs)
         return 3;
 
+    // The stored theme colours the window from its first frame, while the start still waits
+    // for fonts and the secret service.
+    RootView::applyInitialTheme(themeModeFromName(s->prefs->string(QStringLiteral("theme")).value_or(QString())));
     I18n::load();
     Licenses::registerBuiltIn();
     // The toolkit's own texts (text-editing menus and the like) stay in American English; only

@@ -1,11 +1,13 @@
 #include "ui/kit/dialogs.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/compositing.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/shadow.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,6 +53,14 @@ protected:
     }
   }
   void keyPressEvent(QKeyEvent *e) override { e->accept(); }
+  // Tab never walks out to the controls under the barrier: it brings the dialog forward.
+  bool focusNextPrevChild(bool) override {
+    if (m_dialog) {
+      m_dialog->raise();
+      m_dialog->activateWindow();
+    }
+    return true;
+  }
 
 private:
   QPointer<KitDialog> m_dialog;
@@ -151,11 +161,14 @@ protected:
 
 KitDialog::KitDialog(QWidget *context, const QString &title, const std::optional<QString> &sub, int width,
                      bool titleSize19)
-    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
-  setAttribute(Qt::WA_TranslucentBackground);
+    : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      m_margin(Compositing::desktopComposites() ? kShadowMargin : 0) {
+  // Without a compositor the clear margin would be drawn black: the card fills the window then.
+  if (m_margin > 0)
+    setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose, false);
   auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(kShadowMargin + kPad, kShadowMargin + 18, kShadowMargin + kPad, kShadowMargin + 16);
+  outer->setContentsMargins(m_margin + kPad, m_margin + 18, m_margin + kPad, m_margin + 16);
   outer->setSpacing(0);
 
   auto *titleRow = new DialogTitleRow(this);
@@ -219,7 +232,15 @@ void KitDialog::showEvent(QShowEvent *e) {
 void KitDialog::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+  if (m_margin == 0) {
+    // Opaque to the window's square edges.
+    p.fillRect(rect(), theme().surface);
+    p.setPen(QPen(withAlpha(theme().accent, 0.55), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    return;
+  }
+  const QRectF card = QRectF(rect()).adjusted(m_margin, m_margin, -m_margin, -m_margin);
   paintSoftShadow(p, card, 12, 16, QPointF(0, 6), withAlpha(theme().shadow, themeIsDark() ? 0.35 : 0.22));
   p.setPen(QPen(withAlpha(theme().accent, 0.55), 0.8));
   p.setBrush(theme().surface);
@@ -245,8 +266,24 @@ void KitDialog::finish(int result) {
     m_barrier->deleteLater();
   }
   QDialog::done(result);
+  m_return.restore();
   Q_EMIT closedWith(result);
   deleteLater();
+}
+
+bool anyDialogOpen() {
+  if (QApplication::activeModalWidget())
+    return true;
+  const QWidgetList tops = QApplication::topLevelWidgets();
+  for (QWidget *w : tops) {
+    if (!w->isVisible())
+      continue;
+    if (auto *kit = qobject_cast<KitDialog *>(w); kit && kit->finished())
+      continue;
+    if (qobject_cast<QDialog *>(w))
+      return true;
+  }
+  return false;
 }
 
 // ---- form ------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/focus_guard.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -36,6 +38,8 @@ public:
   void finish(int result);
   bool finished() const { return m_finished; }
   QWidget *barrier() const { return m_barrier; }
+  // Drawn with a translucent shadow margin (a compositor runs), else opaque to its edges.
+  bool translucent() const { return m_margin > 0; }
 
 protected:
   void paintEvent(QPaintEvent *) override;
@@ -51,6 +55,8 @@ protected:
   friend class DialogTitleRow;
 
 private:
+  FocusReturn m_return;   // taken before the barrier takes the focus
+  int m_margin;           // the shadow margin around the card; 0 without a compositor
   QVBoxLayout *m_body;
   QWidget *m_buttons;
   AppButton *m_close;
@@ -167,6 +173,9 @@ public:
 PromptDialog *promptDialog(QWidget *context, const QString &label, const std::optional<QString> &sid,
                            const QString &title, const PromptOptions &opts = {},
                            std::function<void(std::optional<QString>)> onClosed = {});
+
+// Whether any dialog is open (ours or another top-level dialog, shown): tours wait for none.
+bool anyDialogOpen();
 
 // Whether the text of a type-to-confirm field enables the confirm button.
 bool typeToConfirmMatches(const QString &typed, const QString &expected);

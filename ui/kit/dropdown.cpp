@@ -152,6 +152,8 @@ GlassDropdownItemWidget::GlassDropdownItemWidget(const GlassDropdownItem &item, 
     : QWidget(parent), m_item(item), m_selected(selected), m_look(look), m_onTap(std::move(onTap)), m_tint(this, 0) {
   setAttribute(Qt::WA_Hover);
   setCursor(m_item.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  // Entries take the keyboard: Up and Down move, Enter and Space choose.
+  setFocusPolicy(m_item.enabled ? Qt::StrongFocus : Qt::NoFocus);
   QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
@@ -165,7 +167,7 @@ QFont GlassDropdownItemWidget::labelFont() const {
 QColor GlassDropdownItemWidget::labelColor() const { return m_item.color.value_or(m_look.textColor); }
 
 QColor GlassDropdownItemWidget::iconColor() const {
-  if (active() || m_selected)
+  if (active() || m_selected || (m_keyFocus && hasFocus()))
     return m_look.accent;
   return m_item.color.value_or(m_look.mutedColor);
 }
@@ -248,7 +250,8 @@ void GlassDropdownItemWidget::enterEvent(QEnterEvent *) {
 
 void GlassDropdownItemWidget::leaveEvent(QEvent *) {
   m_hover = false;
-  m_tint.animateTo(0, 140, QEasingCurve::OutCubic);
+  if (!(m_keyFocus && hasFocus()))
+    m_tint.animateTo(0, 140, QEasingCurve::OutCubic);
   update();
 }
 
@@ -260,6 +263,44 @@ void GlassDropdownItemWidget::mouseReleaseEvent(QMouseEvent *e) {
     return;
   if (m_onTap)
     m_onTap();
+}
+
+void GlassDropdownItemWidget::keyPressEvent(QKeyEvent *e) {
+  switch (e->key()) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+  case Qt::Key_Space:
+    if (m_item.enabled && m_onTap)
+      m_onTap();
+    return;
+  case Qt::Key_Down:
+    focusNextPrevChild(true);
+    return;
+  case Qt::Key_Up:
+    focusNextPrevChild(false);
+    return;
+  default:
+    QWidget::keyPressEvent(e);
+  }
+}
+
+void GlassDropdownItemWidget::focusInEvent(QFocusEvent *e) {
+  // A menu opened by the mouse puts the focus on its first entry quietly.
+  if (e->reason() != Qt::PopupFocusReason)
+    markKeyFocus();
+  QWidget::focusInEvent(e);
+}
+
+void GlassDropdownItemWidget::markKeyFocus() {
+  m_keyFocus = true;
+  m_tint.animateTo(1, 140, QEasingCurve::OutCubic);
+}
+
+void GlassDropdownItemWidget::focusOutEvent(QFocusEvent *e) {
+  m_keyFocus = false;
+  if (!m_hover)
+    m_tint.animateTo(0, 140, QEasingCurve::OutCubic);
+  QWidget::focusOutEvent(e);
 }
 
 // ---- the open menu ---------------------------------------------------------------------
@@ -302,6 +343,7 @@ DropdownMenu::DropdownMenu(OverlayLayer *layer, const MenuPlacement &place, cons
   setGeometry(layer->rect());
   m_panel = new PanelFrame(this);
   auto *scroll = new QScrollArea(m_panel);
+  scroll->setFocusPolicy(Qt::NoFocus);   // the entries take the keys, not their frame
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -348,7 +390,15 @@ DropdownMenu::DropdownMenu(OverlayLayer *layer, const MenuPlacement &place, cons
   m_panel->setGeometry(QRect(int(std::round(m_place.left)), int(std::round(m_place.top)), int(std::round(place.width)),
                              int(std::round(h))));
   layer->addEntry(this, true);
-  setFocus();
+  // The selected entry, else the first enabled one, takes the focus; without one the menu does.
+  QWidget *first = nullptr;
+  for (GlassDropdownItemWidget *row : std::as_const(m_rows))
+    if (row->item().enabled && (!first || (row->selected() && !static_cast<GlassDropdownItemWidget *>(first)->selected())))
+      first = row;
+  if (first)
+    first->setFocus(Qt::PopupFocusReason);
+  else
+    setFocus();
   m_t.onStep = [this](double t) { applyProgress(t); };
   m_t.onFinished = [this] {
     if (m_closing)
@@ -404,11 +454,29 @@ void DropdownMenu::keyPressEvent(QKeyEvent *e) {
   e->accept();
 }
 
+bool DropdownMenu::focusNextPrevChild(bool next) { return cycleFocusWithin(this, next); }
+
+void DropdownMenu::showKeyFocus() {
+  for (GlassDropdownItemWidget *row : std::as_const(m_rows))
+    if (row->hasFocus())
+      row->markKeyFocus();
+}
+
 void DropdownMenu::dismiss() {
   if (m_closing)
     return;
   m_closing = true;
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The focus goes back before a chosen action runs, so a dialog it opens hands it back there too.
+  for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (w == this) {
+      clearFocus();
+      break;
+    }
+  setFocusPolicy(Qt::NoFocus);
+  for (GlassDropdownItemWidget *row : std::as_const(m_rows))
+    row->setFocusPolicy(Qt::NoFocus);
+  m_return.restore();
   m_t.animateTo(0, 180, QEasingCurve::InCubic);
 }
 
@@ -425,6 +493,7 @@ void DropdownMenu::choose(const QVariant &v) {
 
 GlassDropdownButton::GlassDropdownButton(QWidget *parent) : QWidget(parent), m_wash(this, 0) {
   setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::StrongFocus);
   syncLook();
   connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
 }
@@ -450,6 +519,7 @@ void GlassDropdownButton::setEnabledFlag(bool e) {
 
 void GlassDropdownButton::syncLook() {
   setCursor(tappable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setFocusPolicy(tappable() ? Qt::StrongFocus : Qt::NoFocus);
   if (m_child) {
     if (!m_enabled) {
       auto *fx = new QGraphicsOpacityEffect(m_child);
@@ -477,6 +547,11 @@ void GlassDropdownButton::paintEvent(QPaintEvent *) {
   p.setRenderHint(QPainter::Antialiasing);
   const QColor a = theme().accent;
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  if (m_keyFocus && hasFocus() && tappable()) {
+    p.setPen(QPen(withAlpha(a, 0.9), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  }
   if (m_child) {
     const double w = m_wash.value();
     if (w > 0.001) {
@@ -527,6 +602,28 @@ void GlassDropdownButton::mouseReleaseEvent(QMouseEvent *e) {
     showDropdown();
 }
 
+void GlassDropdownButton::keyPressEvent(QKeyEvent *e) {
+  const int k = e->key();
+  if (tappable() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Down)) {
+    if (DropdownMenu *menu = showDropdown())
+      menu->showKeyFocus();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void GlassDropdownButton::focusInEvent(QFocusEvent *e) {
+  m_keyFocus = keyboardFocusReason(e->reason());
+  update();
+  QWidget::focusInEvent(e);
+}
+
+void GlassDropdownButton::focusOutEvent(QFocusEvent *e) {
+  m_keyFocus = false;
+  update();
+  QWidget::focusOutEvent(e);
+}
+
 DropdownMenu *GlassDropdownButton::showDropdown() {
   if (!tappable() || m_menu)
     return nullptr;
@@ -547,6 +644,7 @@ DropdownMenu *GlassDropdownButton::showDropdown() {
                               if (self && self->m_onChanged)
                                 self->m_onChanged(v);
                             });
+  m_menu->setFocusFallback(this);
   m_hover = false;
   m_wash.animateTo(0, 150, QEasingCurve::OutCubic);
   return m_menu;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/anim.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 
 #include <QPointer>
@@ -90,6 +91,8 @@ public:
   const GlassDropdownItem &item() const { return m_item; }
   bool selected() const { return m_selected; }
   bool active() const { return m_hover && m_item.enabled; }
+  // Shows that the keyboard is on this entry (a menu opened from the keyboard).
+  void markKeyFocus();
   // Colours the row paints now (for tests of the hover rules).
   QColor labelColor() const;
   QColor iconColor() const;
@@ -103,6 +106,9 @@ protected:
   void leaveEvent(QEvent *) override;
   void mousePressEvent(QMouseEvent *) override;
   void mouseReleaseEvent(QMouseEvent *) override;
+  void keyPressEvent(QKeyEvent *) override;
+  void focusInEvent(QFocusEvent *) override;
+  void focusOutEvent(QFocusEvent *) override;
 
 private:
   QFont labelFont() const;
@@ -111,6 +117,7 @@ private:
   Look m_look;
   std::function<void()> m_onTap;
   bool m_hover = false;
+  bool m_keyFocus = false;
   AnimatedValue m_tint;
 };
 
@@ -148,6 +155,9 @@ protected:
   void leaveEvent(QEvent *) override;
   void mousePressEvent(QMouseEvent *) override;
   void mouseReleaseEvent(QMouseEvent *) override;
+  void keyPressEvent(QKeyEvent *) override;
+  void focusInEvent(QFocusEvent *) override;
+  void focusOutEvent(QFocusEvent *) override;
 
 private:
   void syncLook();
@@ -160,7 +170,7 @@ private:
   QMargins m_padding{8, 8, 8, 8};
   double m_menuWidth = 160, m_itemHeight = 32;
   bool m_matchWidth = false, m_enabled = true;
-  bool m_hover = false, m_pressed = false;
+  bool m_hover = false, m_pressed = false, m_keyFocus = false;
   AnimatedValue m_wash;
   QPointer<DropdownMenu> m_menu;
 };
@@ -174,13 +184,19 @@ public:
   QWidget *panel() const { return m_panel; }
   QList<GlassDropdownItemWidget *> rows() const { return m_rows; }
   const MenuPlacement &placement() const { return m_place; }
-  // Closes without choosing (barrier click, Escape).
+  // Closes without choosing (barrier click, Escape); the focus goes back where it was.
   void dismiss();
+  // Where the focus goes on closing when the widget that had it is gone (the trigger).
+  void setFocusFallback(QWidget *w) { m_return.setFallback(w); }
+  // Opened from the keyboard: the entry that has the focus shows it at once.
+  void showKeyFocus();
 
 protected:
   void paintEvent(QPaintEvent *) override;
   void mousePressEvent(QMouseEvent *) override;
   void keyPressEvent(QKeyEvent *) override;
+  // Tab and Shift+Tab walk the entries and never leave the open menu.
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void choose(const QVariant &v);
@@ -191,4 +207,5 @@ private:
   std::function<void(const QVariant &)> m_onChosen;
   AnimatedValue m_t;
   bool m_closing = false;
+  FocusReturn m_return;
 };

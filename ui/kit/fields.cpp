@@ -189,6 +189,8 @@ public:
         if (f)
           f->pick(s);
       }, col);
+      // The field keeps the keys while its suggestions show; a click on a row must not take them.
+      row->setFocusPolicy(Qt::NoFocus);
       m_rows.append(row);
       v->addWidget(row);
     }

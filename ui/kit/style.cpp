@@ -118,7 +118,9 @@ void ThemeManager::applyTo(QApplication *app) const {
   p.setColor(QPalette::Window, t.surface);
   p.setColor(QPalette::WindowText, t.text);
   p.setColor(QPalette::Base, t.inputFill);
-  p.setColor(QPalette::AlternateBase, t.lowest);
+  // The disabled alternate base stays the platform's: it tells the desktop's scheme (SystemScheme).
+  p.setColor(QPalette::Active, QPalette::AlternateBase, t.lowest);
+  p.setColor(QPalette::Inactive, QPalette::AlternateBase, t.lowest);
   p.setColor(QPalette::Text, t.text);
   p.setColor(QPalette::PlaceholderText, withAlpha(t.hint, 0.8));
   p.setColor(QPalette::Button, t.container);
@@ -138,7 +140,12 @@ void ThemeManager::applyTo(QApplication *app) const {
     p.setColor(QPalette::Disabled, role, t.disabled);
   app->setPalette(p);
   QToolTip::setPalette(p);
-  app->setFont(AppFonts::body(13));
+  const QFont body = AppFonts::body(13);
+  app->setFont(body);
+  // The platform gives menu bars and menus fonts of their own, which the application font does
+  // not replace: the window's menus follow the theme's font too.
+  for (const char *cls : {"QMenuBar", "QMenu"})
+    QApplication::setFont(body, cls);
 
   // Sub-controls only: scroll bars, inputs' focus ring, tooltips. Views paint the rest.
   const auto css = [](const QColor &c) { return c.name(QColor::HexArgb); };
@@ -305,20 +312,22 @@ ButtonLook ButtonStyle::look(const ButtonState &s) const {
   l.border = Qt::transparent;
   l.shadow = Qt::transparent;
   switch (kind) {
+  // A disabled button takes the theme's disabled colour, never a faded copy of its own: a
+  // faded green Resume would still read as "go".
   case Kind::Text:
-    l.foreground = s.disabled ? withAlpha(color, 0.38) : color;
+    l.foreground = s.disabled ? theme().disabled : color;
     l.overlay = s.disabled ? QColor(Qt::transparent) : AppButtons::wash(argb(0xFFA8864A), s);
     break;
   case Kind::Outlined:
-    l.foreground = s.disabled ? withAlpha(color, 0.38) : color;
+    l.foreground = s.disabled ? theme().disabled : color;
     l.overlay = s.disabled ? QColor(Qt::transparent) : AppButtons::wash(argb(0xFFA8864A), s);
     l.border = s.hovered && !s.disabled ? AppButtons::hoverBorder() : withAlpha(color, s.disabled ? 0.25 : 0.6);
     l.borderWidth = 1;
     break;
   case Kind::OutlinedColored:
-    l.foreground = s.disabled ? withAlpha(color, 0.38) : color;
+    l.foreground = s.disabled ? theme().disabled : color;
     l.overlay = s.disabled ? QColor(Qt::transparent) : AppButtons::wash(color, s);
-    l.border = withAlpha(color, s.disabled ? 0.3 : 0.75);
+    l.border = s.disabled ? withAlpha(theme().disabled, 0.3) : withAlpha(color, 0.75);
     l.borderWidth = 1;
     break;
   case Kind::Filled:

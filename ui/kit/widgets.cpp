@@ -1,14 +1,18 @@
 #include "ui/kit/widgets.h"
 
+#include "ui/kit/focus_guard.h"
+
 #include "core/text/format.h"
 #include "core/text/i18n.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/spaced_label.h"
 #include "ui/kit/tour_keys.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -80,8 +84,45 @@ UsageLevel usageLevel(double percent) {
 
 // ---- TapSurface ------------------------------------------------------------------------
 
+void paintFocusRing(QPainter &p, const QRectF &r, double radius) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(withAlpha(theme().accent, 0.9), 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+  p.restore();
+}
+
+namespace {
+bool activates(const QKeyEvent *e) {
+  return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+}
+} // namespace
+
 TapSurface::TapSurface(std::function<void()> onTap, QWidget *parent)
-    : KitWidget(parent), m_onTap(std::move(onTap)) {}
+    : KitWidget(parent), m_onTap(std::move(onTap)) {
+  setFocusPolicy(m_onTap ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TapSurface::keyPressEvent(QKeyEvent *e) {
+  if (m_onTap && activates(e) && !e->isAutoRepeat()) {
+    m_onTap();
+    return;
+  }
+  KitWidget::keyPressEvent(e);
+}
+
+void TapSurface::focusInEvent(QFocusEvent *e) {
+  m_keyFocus = keyboardFocusReason(e->reason());
+  update();
+  KitWidget::focusInEvent(e);
+}
+
+void TapSurface::focusOutEvent(QFocusEvent *e) {
+  m_keyFocus = false;
+  update();
+  KitWidget::focusOutEvent(e);
+}
 
 void TapSurface::enterEvent(QEnterEvent *) {
   if (!m_onTap)
@@ -113,7 +154,7 @@ Badge2::Badge2(const QString &text, const QColor &color, const QString &tooltip,
                QWidget *parent)
     : TapSurface(std::move(onTap), parent), m_text(text), m_color(color) {
   if (!tooltip.isEmpty())
-    setToolTip(tooltip);
+    setToolTip(plainToolTip(tooltip));
   if (m_onTap)
     setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -156,6 +197,8 @@ void Badge2::paintEvent(QPaintEvent *) {
   p.setFont(uiFont(11.5, 500));
   p.setPen(readable(m_color, themeIsDark()));
   p.drawText(rect(), Qt::AlignCenter, m_text);
+  if (showsFocusRing())
+    paintFocusRing(p, QRectF(rect()), rad);
 }
 
 
@@ -299,13 +342,17 @@ HoverInk::HoverInk(QWidget *child, std::function<void()> onTap, double radius, Q
 }
 
 void HoverInk::paintEvent(QPaintEvent *) {
-  if (!m_onTap || !(m_hover || m_pressed))
+  if (!m_onTap || !(m_hover || m_pressed || showsFocusRing()))
     return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(theme().accent, m_pressed ? 0.18 : 0.10));
-  p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+  if (m_hover || m_pressed) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(theme().accent, m_pressed ? 0.18 : 0.10));
+    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+  }
+  if (showsFocusRing())
+    paintFocusRing(p, QRectF(rect()), m_radius);
 }
 
 
@@ -417,9 +464,10 @@ void CardBox::paintEvent(QPaintEvent *) {
 // ---- EmptyNote -------------------------------------------------------------------------
 
 namespace {
-class HintLabel : public QLabel {
+// The note's text: the hint colour, letter spacing 0.6 and a line height of 1.6.
+class HintLabel : public SpacedLabel {
 public:
-  HintLabel(const QString &text, double size, QWidget *parent) : QLabel(text, parent), m_size(size) {
+  HintLabel(const QString &text, double size, QWidget *parent) : SpacedLabel(text, 1.6, parent), m_size(size) {
     restyle();
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
   }
@@ -444,7 +492,6 @@ EmptyNote::EmptyNote(const QString &text, QWidget *action, QWidget *parent) : Ki
   l->addWidget(new Ornament(5, {}, 22, this), 0, Qt::AlignHCenter);
   m_label = new HintLabel(text, 13, this);
   m_label->setAlignment(Qt::AlignCenter);
-  m_label->setWordWrap(true);
   l->addWidget(m_label);
   if (action)
     l->addWidget(action, 0, Qt::AlignHCenter);
@@ -496,6 +543,28 @@ Pressable::Pressable(QWidget *content, std::function<void()> onTap, const QMargi
     l->addWidget(content);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void Pressable::keyPressEvent(QKeyEvent *e) {
+  if (activates(e) && !e->isAutoRepeat()) {
+    if (m_onTap)
+      m_onTap();
+    return;
+  }
+  KitWidget::keyPressEvent(e);
+}
+
+void Pressable::focusInEvent(QFocusEvent *e) {
+  m_keyFocus = keyboardFocusReason(e->reason());
+  update();
+  KitWidget::focusInEvent(e);
+}
+
+void Pressable::focusOutEvent(QFocusEvent *e) {
+  m_keyFocus = false;
+  update();
+  KitWidget::focusOutEvent(e);
 }
 
 void Pressable::sync() {
@@ -516,6 +585,8 @@ void Pressable::paintEvent(QPaintEvent *) {
   p.setBrush(withAlpha(a, alpha));
   p.setPen(f > 0.01 ? QPen(withAlpha(a, 0.35 * std::min(1.0, f)), 0.8) : QPen(Qt::NoPen));
   p.drawRoundedRect(r, m_radius, m_radius);
+  if (showsFocusRing())
+    paintFocusRing(p, QRectF(rect()), m_radius);
 }
 
 void Pressable::enterEvent(QEnterEvent *) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/anim.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 
 #include <QAbstractButton>
@@ -41,22 +42,31 @@ UsageLevel usageLevel(double percent);
 
 // ---- controls --------------------------------------------------------------------------
 
+// Paints the keyboard-focus ring of a painted control: the accent, 1.5 wide, inside `r`.
+void paintFocusRing(QPainter &p, const QRectF &r, double radius);
+
 // A painted surface that runs a callback on a left click (press and release inside), and
-// tracks hover and press for its feedback while it has a callback.
+// tracks hover and press for its feedback while it has a callback. With a callback it takes
+// the keyboard focus too and runs it on Enter or Space.
 class TapSurface : public KitWidget {
   Q_OBJECT
 public:
   explicit TapSurface(std::function<void()> onTap, QWidget *parent = nullptr);
   bool tappable() const { return bool(m_onTap); }
+  // Focus from the keyboard shows a ring; a click leaves none.
+  bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
 
 protected:
   void enterEvent(QEnterEvent *) override;
   void leaveEvent(QEvent *) override;
   void mousePressEvent(QMouseEvent *) override;
   void mouseReleaseEvent(QMouseEvent *) override;
+  void keyPressEvent(QKeyEvent *) override;
+  void focusInEvent(QFocusEvent *) override;
+  void focusOutEvent(QFocusEvent *) override;
 
   std::function<void()> m_onTap;
-  bool m_hover = false, m_pressed = false;
+  bool m_hover = false, m_pressed = false, m_keyFocus = false;
 };
 
 class Badge2 : public TapSurface {
@@ -225,6 +235,7 @@ public:
             double radius = 6, QWidget *parent = nullptr);
   bool hovered() const { return m_hover; }
   bool pressed() const { return m_pressed; }
+  bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
 
 protected:
   void paintEvent(QPaintEvent *) override;
@@ -232,12 +243,15 @@ protected:
   void leaveEvent(QEvent *) override;
   void mousePressEvent(QMouseEvent *) override;
   void mouseReleaseEvent(QMouseEvent *) override;
+  void keyPressEvent(QKeyEvent *) override;
+  void focusInEvent(QFocusEvent *) override;
+  void focusOutEvent(QFocusEvent *) override;
 
 private:
   void sync();
   std::function<void()> m_onTap;
   double m_radius;
-  bool m_hover = false, m_pressed = false;
+  bool m_hover = false, m_pressed = false, m_keyFocus = false;
   AnimatedValue m_fill;    // 0 none, 1 hovered, 2 pressed
   AnimatedValue m_scale;   // 1 .. 0.97
 };

@@ -1,5 +1,7 @@
 #include "ui/onboarding/tour_controller.h"
 
+#include "ui/kit/dialogs.h"
+
 #include "ui/onboarding/setup_gate.h"
 #include "ui/onboarding/splash.h"
 #include "ui/onboarding/tour_overlay.h"
@@ -85,12 +87,27 @@ void TourController::showTourIfNeeded(const QString &id, const QList<TourStep> &
     }
     activeId() = id;
     ownsActive = true;
-    waitUntil([this] { return splashFinished.value() && !setupOpenFlag.value(); },
+    openWhenClear(id, steps, finish);
+}
+
+bool TourController::clearToStart() const
+{
+    return splashFinished.value() && !setupOpenFlag.value() && !anyDialogOpen();
+}
+
+void TourController::openWhenClear(const QString &id, const QList<TourStep> &steps, std::function<void()> finish)
+{
+    waitUntil([this] { return clearToStart(); },
               [this, id, steps, finish] {
                   after(settleMs, [this, id, steps, finish] {
                       if (!mounted()) {
                           release(id);
                           finish();
+                          return;
+                      }
+                      // A dialog opened while the window settled: wait for it to close.
+                      if (!clearToStart()) {
+                          openWhenClear(id, steps, finish);
                           return;
                       }
                       QList<TourStep> kept;

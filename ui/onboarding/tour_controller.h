@@ -69,6 +69,10 @@ Q_SIGNALS:
 private:
     bool mounted() const { return !shellView.isNull(); }
     void waitUntil(std::function<bool()> condition, std::function<void()> then);
+    // Splash gone, setup wizard closed and no dialog open: a tour may start.
+    bool clearToStart() const;
+    // Waits until clear, lets the window settle, and opens the tour if it is still clear.
+    void openWhenClear(const QString &id, const QList<TourStep> &steps, std::function<void()> finish);
     void after(qint64 ms, std::function<void()> fn);
     void release(const QString &id);
     void homeSequence();

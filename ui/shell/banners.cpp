@@ -3,8 +3,12 @@
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
 #include "ui/shell/centre_actions.h"
+#include "ui/kit/focus_guard.h"
 
 #include <QEvent>
+
+#include <cmath>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -39,9 +43,10 @@ BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_box = new QWidget;
-    auto *row = new QHBoxLayout(m_box);
-    row->setContentsMargins(14, 10, 12, 10);
-    row->setSpacing(8);
+    m_grid = new QGridLayout(m_box);
+    m_grid->setContentsMargins(14, 10, 12, 10);
+    m_grid->setHorizontalSpacing(8);
+    m_grid->setVerticalSpacing(8);
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
     m_title = new QLabel(banner.title);
@@ -53,7 +58,13 @@ BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent
     m_text->setVisible(!banner.text.isEmpty());
     col->addWidget(m_title);
     col->addWidget(m_text);
-    row->addLayout(col, 1);
+    m_grid->addLayout(col, 0, 0);
+    m_grid->setColumnStretch(0, 1);
+    m_actions = new QWidget(m_box);
+    auto *row = new QHBoxLayout(m_actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
     for (BannerAction a : banner.actions) {
         const bool filled = centre::bannerActionFilled(a);
         auto *b = new AppButton(centre::bannerActionLabel(a), [filled] {
@@ -65,10 +76,14 @@ BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent
             return s;
         });
         b->setCursor(Qt::PointingHandCursor);
+        // A label is never clipped: the row makes room, or the actions wrap under the text.
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(b, &QAbstractButton::clicked, this, [this, a] { act(a); });
         row->addWidget(b, 0, Qt::AlignVCenter);
         m_buttons.append(b);
     }
+    m_grid->addWidget(m_actions, 0, 1, Qt::AlignVCenter);
+    m_actions->setVisible(!m_buttons.isEmpty());
     if (banner.tapOpensActivity) {
         QPointer<AppController> guard(app);
         outer->addWidget(new HoverInk(m_box, [guard] {
@@ -101,6 +116,29 @@ void BannerView::setBanner(const Banner &banner)
         }
     }
     m_banner = banner;
+    arrange(width());
+}
+
+void BannerView::resizeEvent(QResizeEvent *e)
+{
+    KitWidget::resizeEvent(e);
+    arrange(width());
+}
+
+void BannerView::arrange(int width)
+{
+    const QMargins m = m_grid->contentsMargins();
+    const int need = m.left() + m.right() + minTextWidth + m_grid->horizontalSpacing() + m_actions->sizeHint().width();
+    const bool wrap = !m_buttons.isEmpty() && width < need;
+    if (wrap == m_wrapped)
+        return;
+    m_wrapped = wrap;
+    m_grid->removeWidget(m_actions);
+    if (wrap)
+        m_grid->addWidget(m_actions, 1, 0, Qt::AlignRight);
+    else
+        m_grid->addWidget(m_actions, 0, 1, Qt::AlignVCenter);
+    updateGeometry();
 }
 
 void BannerView::restyle()
@@ -154,16 +192,39 @@ void BannerView::act(BannerAction action)
     }
 }
 
-BannerStack::BannerStack(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
+BannerStack::BannerStack(AppController *app, QWidget *parent) : QWidget(parent), m_app(app), m_height(this, 0)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(16, 0, 16, 0);
     m_layout->setSpacing(8);
+    m_height.onStep = [this](double h) { setFixedHeight(int(std::lround(h))); };
+    m_height.onFinished = [this] {
+        // Settled: the stack follows its content again (a banner's text may wrap anew).
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        setVisible(!m_views.isEmpty());
+    };
     setVisible(false);
+}
+
+void BannerStack::glideTo(int from, int target)
+{
+    if (isHidden() && target == 0)
+        return;
+    if (!parentWidget() || !parentWidget()->isVisible() || from == target) {
+        setVisible(!m_views.isEmpty());
+        return;
+    }
+    setVisible(true);
+    m_height.jumpTo(from);
+    setFixedHeight(from);
+    m_height.animateTo(target, heightMs, QEasingCurve::OutCubic);
 }
 
 void BannerStack::setBanners(const QList<Banner> &banners)
 {
+    // The height shown now: the glide starts here, whatever the layout does meanwhile.
+    const int shownHeight = isHidden() ? 0 : height();
     QList<BannerView *> next;
     for (const Banner &b : banners) {
         BannerView *view = nullptr;
@@ -178,6 +239,8 @@ void BannerStack::setBanners(const QList<Banner> &banners)
     }
     for (BannerView *v : std::as_const(m_views)) {
         if (!next.contains(v)) {
+            // A push never moves the focus to the next control: it stays with the stack.
+            parkFocus(v, parentWidget() ? parentWidget() : this);
             m_layout->removeWidget(v);
             v->hide();
             v->deleteLater();
@@ -193,5 +256,17 @@ void BannerStack::setBanners(const QList<Banner> &banners)
     }
     // The stack has margins of its own: top and bottom spacing only while it holds banners.
     m_layout->setContentsMargins(16, m_views.isEmpty() ? 0 : 10, 16, m_views.isEmpty() ? 0 : 2);
-    setVisible(!m_views.isEmpty());
+    int target = 0;
+    if (!m_views.isEmpty()) {
+        // A new banner counts in the height now, not when the layout would show it later.
+        for (BannerView *v : std::as_const(m_views))
+            if (v->isHidden())
+                v->show();
+        m_layout->activate();
+        target = m_layout->hasHeightForWidth() && width() > 0 ? m_layout->totalHeightForWidth(width())
+                                                              : m_layout->totalSizeHint().height();
+    }
+    if (sameOrder && !m_height.animating() && isHidden() == m_views.isEmpty())
+        return;   // same banners: their own text changes relayout as usual
+    glideTo(shownHeight, target);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/centre_logic.h"
+#include "ui/kit/anim.h"
 #include "ui/kit/widgets.h"
 
 #include <QList>
@@ -22,16 +23,25 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *textLabel() const { return m_text; }
     QList<AppButton *> buttons() const { return m_buttons; }
+    // Whether the actions stand under the text (the row is too narrow for both side by side).
+    bool actionsWrapped() const { return m_wrapped; }
+    // Below this width of the text column the actions move under it.
+    static constexpr int minTextWidth = 260;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
+    void arrange(int width);
     void restyle();
     void act(centre::BannerAction action);
     QPointer<AppController> m_app;
     centre::Banner m_banner;
     QWidget *m_box;
+    class QGridLayout *m_grid = nullptr;
+    QWidget *m_actions = nullptr;
+    bool m_wrapped = false;
     QLabel *m_title;
     QLabel *m_text;
     QList<AppButton *> m_buttons;
@@ -45,11 +55,17 @@ public:
     explicit BannerStack(AppController *app, QWidget *parent = nullptr);
     void setBanners(const QList<centre::Banner> &banners);
     QList<BannerView *> views() const { return m_views; }
+    // A banner coming or going changes the stack's height over this time, so the tabs and
+    // the terminal below glide instead of jumping under the pointer.
+    static constexpr int heightMs = 180;
+    bool animating() const { return m_height.animating(); }
 
 private:
+    void glideTo(int from, int target);
     QPointer<AppController> m_app;
     QVBoxLayout *m_layout;
     QList<BannerView *> m_views;
+    AnimatedValue m_height;
 };
 
 // The colour of a centre tone.

@@ -108,12 +108,6 @@ bool badgeAlerts(const QString &badge)
     return badge.endsWith(u'!');
 }
 
-QString sessionStatus(const Session &session)
-{
-    const QJsonValue v = session.json().value(QLatin1String("status"));
-    return v.isString() ? v.toString() : QStringLiteral("active");
-}
-
 QString sessionBadge(const DashboardState &state, const Session &session)
 {
     const QString status = sessionStatus(session);

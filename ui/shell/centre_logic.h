@@ -5,6 +5,8 @@
 // the banners and their order. The widgets only render these, so every rule is a plain
 // function tested as a table.
 
+#include "ui/shell/session_status.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,8 +40,8 @@ QString tabBadge(const QString &id, const DashboardState &state, const BadgeInpu
 // A pill whose text ends in "!" asks for attention and takes the amber background.
 bool badgeAlerts(const QString &badge);
 
-// The session's "status" text; "active" when absent or not a text.
-QString sessionStatus(const Session &session);
+// The session's "status": the one rule the list uses too.
+using ::sessionStatus;
 // The status word of the selected session: "archived", "waiting for you", "paused",
 // "completed" or "active" (English; the bar translates it).
 QString sessionBadge(const DashboardState &state, const Session &session);

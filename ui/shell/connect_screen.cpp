@@ -4,6 +4,7 @@
 #include "core/text/i18n.h"
 #include "ui/shell/shell_kit.h"
 #include "ui/shell/shell_services.h"
+#include "ui/kit/spaced_label.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -45,6 +46,59 @@ ConnectStatus connectStatus(ConnMode mode, bool connectFailed, BackendStatus sta
     s.backendLog = local;
     return s;
 }
+
+QHBoxLayout *centredColumn(QWidget *column, int maxWidth)
+{
+    column->setMaximumWidth(maxWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(column, 1000);
+    row->addStretch(1);
+    return row;
+}
+
+namespace {
+
+// Wrapped text at a line height, in a colour of the theme in effect (read again on every
+// theme switch and whenever it is shown).
+class ToneText : public SpacedLabel {
+public:
+    ToneText(std::function<QColor()> colour, const QFont &font, double lineHeight, QWidget *parent)
+        : SpacedLabel(QString(), lineHeight, parent), m_colour(std::move(colour))
+    {
+        setFont(font);
+        restyle();
+        connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
+    }
+    void setColour(std::function<QColor()> colour)
+    {
+        m_colour = std::move(colour);
+        restyle();
+    }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        SpacedLabel::showEvent(e);
+        restyle();
+    }
+
+private:
+    void restyle()
+    {
+        const QColor c = m_colour();
+        if (palette().color(QPalette::WindowText) == c)
+            return;
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, c);
+        setPalette(pal);
+    }
+    std::function<QColor()> m_colour;
+};
+
+} // namespace
 
 // ---- Spinner ----------------------------------------------------------------------------------
 
@@ -99,7 +153,6 @@ ConnectScreen::ConnectScreen(AppController *app, QWidget *parent) : QWidget(pare
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
     auto *column = new QWidget(this);
-    column->setMaximumWidth(520);
     auto *col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -126,9 +179,8 @@ ConnectScreen::ConnectScreen(AppController *app, QWidget *parent) : QWidget(pare
     m_spinner = new Spinner(28, 2.5, column);
     col->addWidget(m_spinner, 0, Qt::AlignHCenter);
     col->addSpacing(16);
-    m_status = new ThemedLabel(QString(), ThemedLabel::Tone::Text, uiFont(14), column);
-    m_status->setAlignment(Qt::AlignCenter);
-    m_status->setWordWrap(true);
+    m_status = new ToneText([] { return theme().text; }, uiFont(14), 1.45, column);
+    m_status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_status->setObjectName(QStringLiteral("connectionStatus"));
     col->addWidget(m_status);
     col->addSpacing(20);
@@ -143,7 +195,7 @@ ConnectScreen::ConnectScreen(AppController *app, QWidget *parent) : QWidget(pare
     buttons->addWidget(m_log);
     buttons->addStretch(1);
     col->addLayout(buttons);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(centredColumn(column, 520));
     outer->addStretch(1);
 
     connect(m_retry, &QAbstractButton::clicked, this, [this] {
@@ -174,8 +226,12 @@ void ConnectScreen::sync()
     m_shown = connectStatus(app.mode(), app.connectFailed(), backend ? backend->status() : BackendStatus::Stopped,
                             backend ? backend->error() : QString());
     m_server->setText(app.serverUrl());
-    m_status->setText(m_shown.text);
-    m_status->setTone(m_shown.failed ? ThemedLabel::Tone::Error : ThemedLabel::Tone::Text);
+    if (m_status->text() != m_shown.text) {
+        m_status->setText(m_shown.text);
+        m_status->updateGeometry();
+    }
+    const bool failed = m_shown.failed;
+    static_cast<ToneText *>(m_status)->setColour([failed] { return failed ? theme().error : theme().text; });
     m_spinner->setVisible(m_shown.spinner);
     m_retry->setText(::tr(QStringLiteral("Retry")));
     m_settings->setText(::tr(QStringLiteral("Settings")));
@@ -192,7 +248,7 @@ QString ConnectScreen::statusText() const
 
 QColor ConnectScreen::statusColor() const
 {
-    return m_status->color();
+    return m_status->palette().color(QPalette::WindowText);
 }
 
 QString ConnectScreen::serverText() const
@@ -220,7 +276,6 @@ WelcomeView::WelcomeView(AppController *app, QWidget *parent) : QWidget(parent),
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
     auto *column = new QWidget(this);
-    column->setMaximumWidth(460);
     auto *col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -257,13 +312,10 @@ WelcomeView::WelcomeView(AppController *app, QWidget *parent) : QWidget(parent),
     orow->addStretch(1);
     col->addWidget(ornament);
     col->addSpacing(18);
-    auto *tagline = new ThemedLabel(
-        ::tr(QStringLiteral(
-            "Different AIs as one team: they plan, divide the work, check each other and stop for your decisions.")),
-        ThemedLabel::Tone::Hint, uiFont(14), column);
-    tagline->setTextFormat(Qt::RichText);
-    tagline->setAlignment(Qt::AlignCenter);
-    tagline->setWordWrap(true);
+    auto *tagline = new ToneText([] { return theme().hint; }, uiFont(14), 1.7, column);
+    tagline->setObjectName(QStringLiteral("welcomeTagline"));
+    tagline->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_tagline = tagline;
     col->addWidget(tagline);
     col->addSpacing(24);
     m_newTeam = new AppButton(::tr(QStringLiteral("New Team")), [] { return AppButtons::themeFilled(); }, column);
@@ -275,18 +327,16 @@ WelcomeView::WelcomeView(AppController *app, QWidget *parent) : QWidget(parent),
                                  uiFont(12.5), column);
     hint->setAlignment(Qt::AlignCenter);
     col->addWidget(hint);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(centredColumn(column, 460));
     outer->addStretch(1);
     connect(m_newTeam, &QAbstractButton::clicked, this, [this] { ShellServices::newTeamDialog(this, m_app); });
 
     // The language may change while the view lives: the root then bumps the theme generation.
     auto retranslate = [title, tagline, hint, this] {
         title->setText(::tr(QStringLiteral("Velquora")));
-        tagline->setText(QStringLiteral("<div style='line-height:170%'>")
-                         + ::tr(QStringLiteral("Different AIs as one team: they plan, divide the work, check each "
-                                               "other and stop for your decisions."))
-                               .toHtmlEscaped()
-                         + QStringLiteral("</div>"));
+        tagline->setText(::tr(QStringLiteral("Different AIs as one team: they plan, divide the work, check each "
+                                             "other and stop for your decisions.")));
+        tagline->updateGeometry();
         hint->setText(::tr(QStringLiteral("Or pick a session on the left.")));
         m_newTeam->setText(::tr(QStringLiteral("New Team")));
     };

@@ -12,6 +12,12 @@ class AppController;
 class QLabel;
 class ThemedLabel;
 class Spinner;
+class SpacedLabel;
+class QHBoxLayout;
+
+// A column of content at most `maxWidth` wide, centred, taking the full width up to it (a
+// centred widget of a box layout only gets its size hint, which cuts wrapped text short).
+QHBoxLayout *centredColumn(QWidget *column, int maxWidth);
 
 // What the connect screen says and offers for one situation.
 struct ConnectStatus {
@@ -43,6 +49,8 @@ public:
     AppButton *retryButton() const { return m_retry; }
     AppButton *settingsButton() const { return m_settings; }
     AppButton *backendLogButton() const { return m_log; }
+    SpacedLabel *statusLabel() const { return m_status; }
+    ThemedLabel *titleLabel() const { return m_title; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -52,7 +60,7 @@ private:
     ConnectStatus m_shown;
     ThemedLabel *m_title;
     ThemedLabel *m_server;
-    ThemedLabel *m_status;
+    SpacedLabel *m_status;
     Spinner *m_spinner;
     AppButton *m_retry;
     AppButton *m_settings;
@@ -66,6 +74,7 @@ class WelcomeView : public QWidget {
 public:
     explicit WelcomeView(AppController *app, QWidget *parent = nullptr);
     AppButton *newTeamButton() const { return m_newTeam; }
+    SpacedLabel *tagline() const { return m_tagline; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -73,6 +82,7 @@ protected:
 private:
     QPointer<AppController> m_app;
     AppButton *m_newTeam;
+    SpacedLabel *m_tagline;
 };
 
 // A small circling arc that turns only while it is shown.

@@ -8,11 +8,13 @@
 #include "ui/shell/shell.h"
 #include "ui/onboarding/splash.h"
 #include "ui/kit/style.h"
+#include "ui/kit/system_scheme.h"
 #include "ui/kit/toast_host.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QPalette>
@@ -21,17 +23,6 @@
 
 namespace {
 constexpr int themeFadeMs = 200;
-
-// The desktop's own preference, read once from the palette the platform gave the application
-// before ours replaced it.
-bool systemPrefersDark()
-{
-    static const bool dark = [] {
-        const QColor window = QGuiApplication::palette().color(QPalette::Window);
-        return window.lightness() < 128;
-    }();
-    return dark;
-}
 } // namespace
 
 bool RootView::resolveDark(ThemeMode mode)
@@ -44,13 +35,29 @@ bool RootView::resolveDark(ThemeMode mode)
     case ThemeMode::System:
         break;
     }
-    return systemPrefersDark();
+    return SystemScheme::prefersDark();
+}
+
+void RootView::applyInitialTheme(ThemeMode mode)
+{
+    auto &themes = ThemeManager::instance();
+    themes.setDark(resolveDark(mode));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        themes.applyTo(app);
 }
 
 RootView::RootView(AppController *controller, QWidget *parent) : QWidget(parent), m_controller(controller)
 {
-    systemPrefersDark();
     setObjectName(QStringLiteral("rootView"));
+    // The window, its task-bar entry and its dialogs carry the logo.
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/logo.png")));
+    // The "system" mode follows the desktop while the program runs.
+    auto *scheme = new SystemSchemeWatcher(this);
+    QObject::connect(scheme, &SystemSchemeWatcher::changed, this, [this] {
+        if (m_controller && m_controller->themeMode() == ThemeMode::System)
+            applyTheme(true);
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_splash = new LaunchSplash(this);

@@ -33,6 +33,9 @@ public:
     QWidget *currentPage() const;
     // Whether the theme mode gives the dark theme.
     static bool resolveDark(ThemeMode mode);
+    // Applies the theme of a mode to the whole application at once, before the first frame:
+    // the window is drawn in its colours from the start, never in the other theme's first.
+    static void applyInitialTheme(ThemeMode mode);
     LaunchSplash *splash() const { return m_splash; }
     // The splash may end: a state arrived, the connection failed, or the mode is remote.
     bool ready() const;

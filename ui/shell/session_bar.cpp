@@ -7,7 +7,10 @@
 #include "ui/shell/banners.h"
 #include "ui/shell/centre_actions.h"
 #include "ui/kit/dropdown.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/scroll_row.h"
+#include "ui/kit/plain_text.h"
 #include "ui/shell/session_list.h"
 #include "ui/kit/tour_keys.h"
 
@@ -165,12 +168,9 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : KitWidget(parent),
     badgeRow->addWidget(m_gate);
     badgeRow->addWidget(m_sandbox);
     badgeRow->addStretch(1);
-    m_badgeScroll = new QScrollArea(this);
-    m_badgeScroll->setFrameShape(QFrame::NoFrame);
-    m_badgeScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_badgeScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolls by wheel and keyboard, fades where badges are hidden.
+    m_badgeScroll = new ScrollRow(this);
     m_badgeScroll->setWidgetResizable(true);
-    m_badgeScroll->viewport()->setAutoFillBackground(false);
     m_badgeScroll->setWidget(badges);
     m_badgeScroll->setFixedHeight(m_status->sizeHint().height());
     info->addWidget(m_badgeScroll);
@@ -206,9 +206,17 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : KitWidget(parent),
     m_release->setMenuWidth(160);
     m_release->setItemHeight(32);
     m_release->setHasValue(false);
+    onRelease = [this](const QString &sid, bool approvedOnly) {
+        if (m_app)
+            CentreActions::gateRelease(this, m_app, sid, approvedOnly);
+    };
+    // Each entry carries the session it was built for: a push that switches the session while
+    // the menu is open does not redirect the choice.
     m_release->setOnChanged([this](const QVariant &v) {
-        if (m_app && !m_sid.isEmpty())
-            CentreActions::gateRelease(this, m_app, m_sid, v.toInt() == 0);
+        const QVariantMap entry = v.toMap();
+        const QString sid = entry.value(QStringLiteral("sid")).toString();
+        if (!sid.isEmpty() && onRelease)
+            onRelease(sid, entry.value(QStringLiteral("approvedOnly")).toBool());
     });
     row->addWidget(m_release, 0, Qt::AlignVCenter);
 
@@ -237,9 +245,10 @@ void SessionBar::sync(const DashboardState &state, const Session &session)
     const centre::BarControls controls = centre::barControls(state, session);
     const bool qaChanged = controls.qaMode != m_controls.qaMode;
     m_controls = controls;
-    m_buttons[Pause]->setEnabled(controls.pause);
-    m_buttons[Resume]->setEnabled(controls.resume);
-    m_buttons[AddAgent]->setEnabled(controls.addAgent);
+    // A push never moves the focus: a focused button that turns disabled leaves it on the bar.
+    setEnabledKeepingFocus(m_buttons[Pause], controls.pause, this);
+    setEnabledKeepingFocus(m_buttons[Resume], controls.resume, this);
+    setEnabledKeepingFocus(m_buttons[AddAgent], controls.addAgent, this);
     if (qaChanged)
         applyButtonTexts();
     m_counts = centre::releaseCounts(state);
@@ -270,8 +279,9 @@ void showBadge(Badge2 *badge, const QString &text, const QColor &color, const QS
         badge->setText(text);
     if (badge->color() != color)
         badge->setColor(color);
-    if (badge->toolTip() != tooltip)
-        badge->setToolTip(tooltip);
+    const QString tip = plainToolTip(tooltip);
+    if (badge->toolTip() != tip)
+        badge->setToolTip(tip);
 }
 
 } // namespace
@@ -291,7 +301,8 @@ void SessionBar::syncBadges()
     if (m_managed)
         hint += ::tr(QStringLiteral(" · agents run under this dashboard"));
     m_hint->setText(hint);
-    const QString tip = m_sid + QStringLiteral(" · ") + m_projectDir;
+    // The project folder comes from the backend: the tooltip shows it as it is.
+    const QString tip = plainToolTip(m_sid + QStringLiteral(" · ") + m_projectDir);
     if (m_hint->toolTip() != tip)
         m_hint->setToolTip(tip);
 }
@@ -299,17 +310,17 @@ void SessionBar::syncBadges()
 void SessionBar::syncRelease()
 {
     GlassDropdownItem approved;
-    approved.value = 0;
+    approved.value = QVariantMap{{QStringLiteral("sid"), m_sid}, {QStringLiteral("approvedOnly"), true}};
     approved.label = centre::releaseApprovedText(m_counts.approved);
     approved.enabled = m_counts.approved > 0;
     GlassDropdownItem all;
-    all.value = 1;
+    all.value = QVariantMap{{QStringLiteral("sid"), m_sid}, {QStringLiteral("approvedOnly"), false}};
     all.label = centre::releaseAllText(m_counts.busy);
     all.color = StatusColor::red();
     all.enabled = m_counts.busy > 0;
     const QList<GlassDropdownItem> &shown = m_release->items();
-    const bool same = shown.size() == 2 && shown[0].label == approved.label && shown[0].enabled == approved.enabled &&
-                      shown[1].label == all.label && shown[1].enabled == all.enabled;
+    const bool same = shown.size() == 2 && shown[0].value == approved.value && shown[0].label == approved.label &&
+                      shown[0].enabled == approved.enabled && shown[1].label == all.label && shown[1].enabled == all.enabled;
     if (!same)
         m_release->setItems({approved, all});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ui/shell/centre_logic.h"
 #include "ui/kit/widgets.h"
 
@@ -73,6 +75,10 @@ public:
     GlassDropdownButton *releaseMenu() const { return m_release; }
     ReleaseFace *releaseFace() const { return m_releaseFace; }
     GlassDropdownButton *moreMenu() const { return m_more; }
+    QScrollArea *badgeScroller() const { return m_badgeScroll; }
+    // What a release entry runs, with the session the menu was built for and whether only the
+    // approved agents go; the gate's release by default.
+    std::function<void(const QString &sid, bool approvedOnly)> onRelease;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -9,6 +9,7 @@
 #include "core/model/json_coerce.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/shell/shell_kit.h"
 #include "ui/shell/shell_services.h"
 #include "ui/kit/style.h"
@@ -34,14 +35,6 @@
 #include <algorithm>
 
 // ---- pure functions ---------------------------------------------------------------------------
-
-QString sessionStatus(const Session &session)
-{
-    const QJsonValue v = session.json().value(QLatin1String("status"));
-    if (v.isString() && !v.toString().isEmpty())
-        return v.toString();
-    return QStringLiteral("active");
-}
 
 int sessionStatusRank(const QString &status)
 {
@@ -484,7 +477,7 @@ public:
         }
         const bool selected = index.data(SessionListModel::SelectedRole).toBool();
         const bool hover = m_list->m_hoverRow == index.row();
-        const bool menuOpen = m_list->m_menuRow == index.row() && m_list->m_menu;
+        const bool menuOpen = m_list->m_menu && index.data(SessionListModel::IdRole).toString() == m_list->m_menuSid;
         const QRectF box = QRectF(r).adjusted(6, 1, -6, -1);
         if (selected || hover) {
             QPainterPath path;
@@ -500,17 +493,16 @@ public:
         p->setBrush(dot);
         p->drawEllipse(QPointF(box.left() + 12, box.center().y()), 4, 4);
         // Menu button at the right, then the time before it.
+        // Every row shows its "···" button, not only the hovered one.
         const QRect menu = m_list->menuRect(index.row());
-        if (hover || menuOpen) {
-            if ((hover && m_list->m_hoverMenu) || menuOpen) {
-                QPainterPath mp;
-                mp.addRoundedRect(QRectF(menu), 6, 6);
-                p->fillPath(mp, withAlpha(t.accent, 0.14));
-            }
-            const int is = 16;
-            p->drawPixmap(QRect(menu.center().x() - is / 2 + 1, menu.center().y() - is / 2 + 1, is, is),
-                          Icons::pixmap(QStringLiteral("more"), t.hint, is, p->device()->devicePixelRatioF()));
+        if ((hover && m_list->m_hoverMenu) || menuOpen) {
+            QPainterPath mp;
+            mp.addRoundedRect(QRectF(menu), 6, 6);
+            p->fillPath(mp, withAlpha(t.accent, 0.14));
         }
+        const int is = 16;
+        p->drawPixmap(QRect(menu.center().x() - is / 2 + 1, menu.center().y() - is / 2 + 1, is, is),
+                      Icons::pixmap(QStringLiteral("more"), t.hint, is, p->device()->devicePixelRatioF()));
         const QString time = index.data(SessionListModel::TimeRole).toString();
         QFont tf = uiFont(11);
         const QFontMetrics tfm(tf);
@@ -559,6 +551,13 @@ SessionList::SessionList(AppController *app, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     connect(&ThemeManager::instance(), &ThemeManager::changed, viewport(), [this] { viewport()->update(); });
     sync();
+}
+
+SessionList::~SessionList()
+{
+    // An open menu outlives this list's members when both go with the window.
+    if (m_menu)
+        disconnect(m_menu, nullptr, viewport(), nullptr);
 }
 
 void SessionList::showEvent(QShowEvent *e)
@@ -628,14 +627,24 @@ DropdownMenu *SessionList::openMenu(int row)
     in.menuWidth = 160;
     in.requiredWidth = requiredMenuWidth(items);
     m_menu = new DropdownMenu(layer, placeMenu(in), items, std::nullopt, [](const QVariant &v) { runMenuAction(v); });
-    m_menuRow = row;
-    viewport()->update(visualRect(m_model->index(row)));
-    connect(m_menu, &QObject::destroyed, this, [this, row] {
-        m_menuRow = -1;
-        if (row < m_model->rowCount())
-            viewport()->update(visualRect(m_model->index(row)));
+    m_menuSid = m_model->row(row).session.id();
+    viewport()->update();
+    // Tied to the viewport: when the list itself goes (and its window's menu with it) nothing runs.
+    connect(m_menu, &QObject::destroyed, viewport(), [this] {
+        m_menuSid.clear();
+        viewport()->update();
     });
     return m_menu;
+}
+
+int SessionList::menuOpenRow() const
+{
+    if (!m_menu || m_menuSid.isEmpty())
+        return -1;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (!m_model->row(i).heading && m_model->row(i).session.id() == m_menuSid)
+            return i;
+    return -1;
 }
 
 void SessionList::mouseMoveEvent(QMouseEvent *e)
@@ -691,8 +700,9 @@ bool SessionList::viewportEvent(QEvent *e)
         auto *he = static_cast<QHelpEvent *>(e);
         const QModelIndex ix = indexAt(he->pos());
         if (ix.isValid() && !m_model->row(ix.row()).heading) {
+            // Names and folders come from the backend: shown as they are, never as markup.
             const QString tip = menuRect(ix.row()).contains(he->pos()) ? ::tr(QStringLiteral("Session actions"))
-                                                                        : ix.data(Qt::ToolTipRole).toString();
+                                                                        : plainToolTip(ix.data(Qt::ToolTipRole).toString());
             QToolTip::showText(he->globalPos(), tip, viewport(), visualRect(ix));
         } else {
             QToolTip::hideText();
@@ -892,6 +902,8 @@ QVariant SessionPickerModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return s.name();
     case Qt::ToolTipRole:
+        return plainToolTip(projectDir(s));
+    case FolderRole:
         return projectDir(s);
     case Qt::SizeHintRole:
         return QSize(100, 48);
@@ -948,7 +960,7 @@ public:
         p->setFont(sf);
         p->setPen(t.hint);
         p->drawText(QRect(left, int(box.top()) + 24, textW, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(sf).elidedText(index.data(Qt::ToolTipRole).toString(), Qt::ElideRight, textW));
+                    QFontMetrics(sf).elidedText(index.data(SessionPickerModel::FolderRole).toString(), Qt::ElideRight, textW));
         p->restore();
     }
 };
@@ -1084,12 +1096,18 @@ void SessionPicker::pickFirst()
         pick(0);
 }
 
+bool SessionPicker::focusNextPrevChild(bool next)
+{
+    return cycleFocusWithin(m_panel, next);
+}
+
 void SessionPicker::dismiss()
 {
     if (m_closing)
         return;
     m_closing = true;
     hide();
+    m_return.restore();
     deleteLater();
 }
 

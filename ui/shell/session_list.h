@@ -2,6 +2,7 @@
 
 #include "core/model/records.h"
 #include "ui/kit/dropdown.h"
+#include "ui/shell/session_status.h"
 #include "ui/shell/shell_kit.h"
 
 #include <QAbstractListModel>
@@ -27,8 +28,6 @@ class ToolIconButton;
 
 // ---- ordering, grouping, search: pure functions --------------------------------------------
 
-// The session's "status"; a missing or empty one counts as "active".
-QString sessionStatus(const Session &session);
 // "active" 0, "paused" 1, "archived" 2, anything else 3.
 int sessionStatusRank(const QString &status);
 // The dot colour of a status: active green, paused amber, anything else grey.
@@ -132,6 +131,7 @@ class SessionList : public QListView {
     Q_OBJECT
 public:
     SessionList(AppController *app, QWidget *parent = nullptr);
+    ~SessionList() override;
     // Run after the person picked a session (the narrow layout closes its drawer).
     void setAfterPick(std::function<void()> afterPick) { m_afterPick = std::move(afterPick); }
     SessionListModel *sessionModel() const { return m_model; }
@@ -143,6 +143,8 @@ public:
     void pickRow(int row);
     DropdownMenu *openMenu(int row);
     int hoveredRow() const { return m_hoverRow; }
+    // The row of the session whose menu is open, -1 when none is.
+    int menuOpenRow() const;
 
 protected:
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -160,7 +162,7 @@ private:
     class QTimer *m_ageTimer;
     // The row whose menu is open keeps its "···" visible.
     QPointer<DropdownMenu> m_menu;
-    int m_menuRow = -1;
+    QString m_menuSid;   // the session whose menu is open: rows move when a push reorders them
     std::function<void()> m_afterPick;
     int m_hoverRow = -1;
     bool m_hoverMenu = false;
@@ -213,6 +215,8 @@ private:
 class SessionPickerModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // The project folder as text (the tooltip role holds it escaped for display).
+    static constexpr int FolderRole = Qt::UserRole + 20;
     SessionPickerModel(QList<Session> sessions, std::optional<QString> selected, QObject *parent = nullptr);
     void setQuery(const QString &query);
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -247,9 +251,12 @@ protected:
     void keyPressEvent(QKeyEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    // Tab stays inside the open picker.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place();
+    FocusReturn m_return;   // taken before the search field takes the focus
     QPointer<AppController> m_app;
     QWidget *m_panel;
     QLineEdit *m_search;

@@ -76,19 +76,23 @@ void Resizer::mousePressEvent(QMouseEvent *e)
     if (e->button() != Qt::LeftButton)
         return;
     m_dragging = true;
-    m_lastX = e->globalPosition().x();
+    m_startX = e->globalPosition().x();
+    m_lastOffset = 0;
     sync();
+    if (onDragStart)
+        onDragStart();
 }
 
 void Resizer::mouseMoveEvent(QMouseEvent *e)
 {
     if (!m_dragging)
         return;
-    const double x = e->globalPosition().x();
-    const double delta = x - m_lastX;
-    m_lastX = x;
-    if (delta != 0 && onDrag)
-        onDrag(delta);
+    const double offset = e->globalPosition().x() - m_startX;
+    if (offset == m_lastOffset)
+        return;
+    m_lastOffset = offset;
+    if (onDrag)
+        onDrag(offset);
 }
 
 void Resizer::mouseReleaseEvent(QMouseEvent *e)
@@ -412,14 +416,16 @@ Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
     };
     m_centre = new SessionCentre(app, m_body);
     m_leftResizer = new Resizer(m_body);
-    m_leftResizer->onDrag = [this](double d) {
-        m_leftW = ShellLayout::clampLeft(m_leftW + d);
+    m_leftResizer->onDragStart = [this] { m_dragStartW = m_leftW; };
+    m_leftResizer->onDrag = [this](double offset) {
+        m_leftW = ShellLayout::clampLeft(m_dragStartW + offset);
         placeBody();
     };
     m_leftResizer->onDragEnd = [this] { storeNumber(QStringLiteral("leftW"), m_leftW); };
     m_rightResizer = new Resizer(m_body);
-    m_rightResizer->onDrag = [this](double d) {
-        m_rightW = ShellLayout::clampRight(m_rightW - d);
+    m_rightResizer->onDragStart = [this] { m_dragStartW = m_rightW; };
+    m_rightResizer->onDrag = [this](double offset) {
+        m_rightW = ShellLayout::clampRight(m_dragStartW - offset);
         placeBody();
     };
     m_rightResizer->onDragEnd = [this] { storeNumber(QStringLiteral("rightW"), m_rightW); };
@@ -427,15 +433,19 @@ Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
     m_leftDrawer = new Drawer(true, ShellLayout::leftDrawerWidth, this);
     m_rightDrawer = new Drawer(false, ShellLayout::rightDrawerWidth, this);
 
-    auto bind = [this](int key, std::function<void()> fn) {
-        auto *s = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+    auto bind = [this](QKeyCombination keys, std::function<void()> fn) {
+        auto *s = new QShortcut(QKeySequence(QKeyCombination(keys.keyboardModifiers() | Qt::ControlModifier, keys.key())), this);
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, std::move(fn));
     };
-    bind(Qt::Key_B, [this] { toggle(true); });
-    bind(Qt::Key_J, [this] { toggle(false); });
-    bind(Qt::Key_K, [this] { openPicker(); });
-    // A focused terminal keeps its keys: it claims them (ShortcutOverride) before these see them.
+    bind(QKeyCombination(Qt::Key_B), [this] { toggle(true); });
+    bind(QKeyCombination(Qt::Key_J), [this] { toggle(false); });
+    bind(QKeyCombination(Qt::Key_K), [this] { openPicker(); });
+    // A focused terminal keeps Ctrl+B/J/K for its program (it claims them before these see
+    // them); Ctrl+Shift+B/J/K reach the same actions from anywhere, the terminal included.
+    bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_B), [this] { toggle(true); });
+    bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_J), [this] { toggle(false); });
+    bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_K), [this] { openPicker(); });
 
     if (app && app->prefs()) {
         QPointer<Shell> self(this);

@@ -40,7 +40,10 @@ class Resizer : public QWidget {
     Q_OBJECT
 public:
     explicit Resizer(QWidget *parent = nullptr);
-    std::function<void(double delta)> onDrag;
+    // A drag reports the pointer's horizontal offset from where it was pressed, so a pane that
+    // stopped at its limit follows the pointer again as soon as it comes back.
+    std::function<void()> onDragStart;
+    std::function<void(double offset)> onDrag;
     std::function<void()> onDragEnd;
     bool hovered() const { return m_hover; }
     bool dragging() const { return m_dragging; }
@@ -57,7 +60,8 @@ private:
     void sync();
     bool m_hover = false;
     bool m_dragging = false;
-    double m_lastX = 0;
+    double m_startX = 0;
+    double m_lastOffset = 0;
     AnimatedValue m_emphasis;
 };
 
@@ -166,6 +170,7 @@ private:
     QPointer<AppController> m_app;
     double m_leftW = ShellLayout::leftDefault;
     double m_rightW = ShellLayout::rightDefault;
+    double m_dragStartW = 0;
     bool m_leftOpen = true;
     bool m_rightOpen = true;
     std::optional<QString> m_lastDiffPath;

@@ -3,6 +3,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/style.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -122,6 +123,20 @@ void ThemedLabel::restyle()
     pal.setColor(QPalette::WindowText, color());
     pal.setColor(QPalette::Text, color());
     setPalette(pal);
+}
+
+void ThemedLabel::showEvent(QShowEvent *e)
+{
+    QLabel::showEvent(e);
+    if (palette().color(QPalette::WindowText) != color())
+        restyle();
+}
+
+void ThemedLabel::changeEvent(QEvent *e)
+{
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange && palette().color(QPalette::WindowText) != color())
+        restyle();
 }
 
 void ThemedLabel::setElided(bool elided)

@@ -67,6 +67,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    // The colour follows the theme in effect when the label is shown, whatever palette the
+    // application set since it was built.
+    void showEvent(QShowEvent *) override;
+    void changeEvent(QEvent *) override;
 
 private:
     void restyle();

@@ -1,5 +1,9 @@
 #include "ui/shell/tab_strip.h"
 
+#include "ui/kit/focus_guard.h"
+#include "ui/kit/scroll_row.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -37,10 +41,23 @@ int pillWidth(const QString &badge)
 
 } // namespace
 
+PillLook pillLook(const QString &badge, const Theme &t)
+{
+    if (badge.endsWith(u'!')) {
+        const QColor amber = StatusColor::amber();
+        return {withAlpha(amber, t.dark ? 0.25 : 0.18), amber,
+                t.dark ? Badge2::readable(amber, true) : blend(amber, t.text, 0.4)};
+    }
+    // The container colour alone is barely apart from the strip (1.1:1 in dark): the outline
+    // in the hint colour marks the pill.
+    return {t.container, t.hint, withAlpha(t.text, 0.85)};
+}
+
 TabStripRow::TabStripRow(QWidget *parent) : KitWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Theme switches can change the font, and with it every tab's width.
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { relayout(); });
@@ -137,13 +154,13 @@ void TabStripRow::paintEvent(QPaintEvent *)
         x += labelW;
         if (pillW > 0) {
             x += kPillGap;
-            const bool alert = tab.badge.endsWith(u'!');
+            const PillLook look = pillLook(tab.badge, t);
             const QRectF pill(x, r.center().y() + 0.5 - kPillHeight / 2.0, pillW, kPillHeight);
-            p.setPen(Qt::NoPen);
-            p.setBrush(alert ? withAlpha(StatusColor::amber(), 0.25) : t.container);
-            p.drawRoundedRect(pill, kPillRadius, kPillRadius);
+            p.setPen(QPen(look.border, 1));
+            p.setBrush(look.fill);
+            p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), kPillRadius, kPillRadius);
             p.setFont(pillFont());
-            p.setPen(alert ? Badge2::readable(StatusColor::amber(), t.dark) : withAlpha(t.text, 0.8));
+            p.setPen(look.text);
             p.drawText(pill, Qt::AlignCenter, tab.badge);
         }
         if (selected) {
@@ -151,7 +168,64 @@ void TabStripRow::paintEvent(QPaintEvent *)
             p.setBrush(AppColors::accent());
             p.drawRect(QRectF(r.left(), r.bottom() + 1 - 2, r.width(), 2));
         }
+        if (m_keyFocus && hasFocus() && i == m_keyTab)
+            paintFocusRing(p, QRectF(r).adjusted(2, 5, -2, -5), 6);
     }
+}
+
+void TabStripRow::moveKeyTab(int index)
+{
+    if (m_tabs.isEmpty())
+        return;
+    m_keyTab = std::clamp(index, 0, int(m_tabs.size()) - 1);
+    m_keyFocus = true;
+    update();
+    Q_EMIT keyTabMoved(tabRect(m_keyTab));
+}
+
+void TabStripRow::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Left:
+        moveKeyTab(m_keyTab - 1);
+        return;
+    case Qt::Key_Right:
+        moveKeyTab(m_keyTab + 1);
+        return;
+    case Qt::Key_Home:
+        moveKeyTab(0);
+        return;
+    case Qt::Key_End:
+        moveKeyTab(int(m_tabs.size()) - 1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_keyTab >= 0 && m_keyTab < m_tabs.size() && onTap)
+            onTap(m_tabs[m_keyTab].id);
+        return;
+    default:
+        KitWidget::keyPressEvent(e);
+    }
+}
+
+void TabStripRow::focusInEvent(QFocusEvent *e)
+{
+    // The keyboard starts on the selected tab.
+    m_keyFocus = keyboardFocusReason(e->reason());
+    if (m_selected >= 0)
+        m_keyTab = m_selected;
+    if (m_keyFocus)
+        Q_EMIT keyTabMoved(tabRect(m_keyTab));
+    update();
+    KitWidget::focusInEvent(e);
+}
+
+void TabStripRow::focusOutEvent(QFocusEvent *e)
+{
+    m_keyFocus = false;
+    update();
+    KitWidget::focusOutEvent(e);
 }
 
 void TabStripRow::mouseMoveEvent(QMouseEvent *e)
@@ -192,14 +266,14 @@ void TabStripRow::mouseReleaseEvent(QMouseEvent *e)
 
 TabStrip::TabStrip(QWidget *parent) : KitWidget(parent)
 {
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = new ScrollRow(this);
     m_scroll->setWidgetResizable(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_row = new TabStripRow;
     m_scroll->setWidget(m_row);
+    connect(m_row, &TabStripRow::keyTabMoved, this, [this](const QRect &r) {
+        if (r.isValid())
+            m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, 0);
+    });
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(8, 0, 8, 1);
     l->addWidget(m_scroll);

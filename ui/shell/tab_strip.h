@@ -8,6 +8,14 @@
 #include <functional>
 
 class QScrollArea;
+class ScrollRow;
+
+// The colours of a tab's count pill: readable text on its fill and an outline that stands out
+// from the strip, in both themes; a count ending in "!" asks for attention in amber.
+struct PillLook {
+    QColor fill, border, text;
+};
+PillLook pillLook(const QString &badge, const Theme &theme);
 
 // The row of the ten main tabs with their count pills. One painted widget: a tab is a
 // label and a pill, so a widget per tab would only cost layout passes on every push.
@@ -34,9 +42,15 @@ public:
     int layoutCount() const { return m_layouts; }
 
     std::function<void(const QString &id)> onTap;
+    // The tab the keyboard is on (Left/Right move it, Enter/Space open it); -1 without focus.
+    int keyTab() const { return hasFocus() ? m_keyTab : -1; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // The keyboard moved to a tab: the strip scrolls it into view.
+    void keyTabMoved(const QRect &rect);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -44,11 +58,17 @@ protected:
     void leaveEvent(QEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
 
 private:
     void relayout();
+    void moveKeyTab(int index);
     QList<Tab> m_tabs;
     QList<QRect> m_rects;
+    int m_keyTab = 0;
+    bool m_keyFocus = false;
     int m_selected = -1;
     int m_hover = -1;
     int m_pressed = -1;
@@ -62,6 +82,7 @@ class TabStrip : public KitWidget {
 public:
     explicit TabStrip(QWidget *parent = nullptr);
     TabStripRow *row() const { return m_row; }
+    ScrollRow *scroller() const { return m_scroll; }
     void setTabs(const QList<TabStripRow::Tab> &tabs, int selected);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -70,6 +91,6 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QScrollArea *m_scroll;
+    ScrollRow *m_scroll;
     TabStripRow *m_row;
 };

@@ -6,6 +6,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell_kit.h"
 #include "ui/shell/shell_services.h"
@@ -43,7 +44,8 @@ void SessionButton::setContent(const QString &name, const QColor &dot)
         return;
     m_name = name;
     m_dot = dot;
-    setToolTip(name);
+    // The session's name comes from the backend: shown as it is, never as markup.
+    setToolTip(plainToolTip(name));
     update();
 }
 

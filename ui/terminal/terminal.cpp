@@ -5,7 +5,9 @@
 #include "core/text/i18n.h"
 #include "core/model/records.h"
 #include "core/terminal/term_session.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/scroll_row.h"
 #include "ui/kit/style.h"
 #include "ui/terminal/style_terminal.h"
 #include "ui/terminal/terminal_view.h"
@@ -73,6 +75,8 @@ public:
         auto *icon = new QLabel;
         icon->setPixmap(Icons::pixmap(QStringLiteral("terminal"), ink, 14, devicePixelRatioF()));
         auto *text = new QLabel(label);
+        // The title is an agent's name from the backend: shown as it is, never as markup.
+        text->setTextFormat(Qt::PlainText);
         text->setObjectName(QStringLiteral("terminalTabLabel"));
         text->setFont(uiFont(12.5));
         QPalette pal = text->palette();
@@ -142,13 +146,9 @@ TerminalPanel::TerminalPanel(AppController *app, QWidget *parent)
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(4, 0, 8, 1);
     barRow->setSpacing(4);
-    tabScroll_ = new QScrollArea;
-    tabScroll_->setFrameShape(QFrame::NoFrame);
+    // Scrolls by wheel and keyboard, fades where tabs are hidden.
+    tabScroll_ = new ScrollRow;
     tabScroll_->setWidgetResizable(true);
-    tabScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tabScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tabScroll_->viewport()->setAutoFillBackground(false);
-    tabScroll_->setStyleSheet(QString());
     tabRow_ = new QWidget;
     tabRow_->setAutoFillBackground(false);
     tabLayout_ = new QHBoxLayout(tabRow_);
@@ -173,7 +173,7 @@ TerminalPanel::TerminalPanel(AppController *app, QWidget *parent)
 
     if (app_) {
         QObject::connect(app_, &AppController::changed, this, [this](Changes what) {
-            if (what & (Change::Terminals | Change::State | Change::Session))
+            if (what & (Change::Terminals | Change::State | Change::Session | Change::Settings))
                 sync();
         });
     }
@@ -271,7 +271,8 @@ QWidget *TerminalPanel::makeNewControl(bool big)
 void TerminalPanel::rebuildNewControls()
 {
     const QList<Slot> slots = app_ && app_->state() ? app_->state()->slots() : QList<Slot>();
-    QString signature = themeIsDark() ? QStringLiteral("d") : QStringLiteral("l");
+    // The language is part of what the controls show ("New terminal", the empty note).
+    QString signature = (themeIsDark() ? QStringLiteral("d") : QStringLiteral("l")) + appLang();
     if (withWorkspaces(slots)) {
         for (const GlassDropdownItem &item : targets(slots))
             signature += QLatin1Char('|') + item.value.toString() + QLatin1Char(':') + item.label;
@@ -280,6 +281,13 @@ void TerminalPanel::rebuildNewControls()
         return;
     controlsSignature_ = signature;
 
+    // A push never moves the focus: a focused control hands it to its successor.
+    const bool hadBig = holdsFocus(emptyActionHost_);
+    const bool hadSmall = holdsFocus(smallControl_);
+    if (hadBig)
+        parkFocus(emptyActionHost_, emptyPage_);
+    if (hadSmall)
+        parkFocus(smallControl_, smallHost_);
     // The empty note holds the big form; it is built again around the new control.
     delete emptyActionHost_;
     bigControl_ = makeNewControl(true);
@@ -294,6 +302,10 @@ void TerminalPanel::rebuildNewControls()
     smallControl_ = makeNewControl(false);
     smallHost_->layout()->addWidget(smallControl_);
     smallControl_->show();
+    if (hadBig && bigControl_)
+        bigControl_->setFocus(Qt::OtherFocusReason);
+    if (hadSmall)
+        smallControl_->setFocus(Qt::OtherFocusReason);
 }
 
 TerminalView *TerminalPanel::viewFor(TermSession *session)
@@ -311,7 +323,8 @@ void TerminalPanel::rebuildTabs()
 {
     const QList<TermSession *> &terms = app_->terminals();
     const int shown = shownIndex(app_->activeTerminal(), int(terms.size()));
-    QString signature = themeIsDark() ? QStringLiteral("d") : QStringLiteral("l");
+    // The language is part of what the tabs show (" · ended", the close button's tooltip).
+    QString signature = (themeIsDark() ? QStringLiteral("d") : QStringLiteral("l")) + appLang();
     for (int i = 0; i < terms.size(); ++i) {
         signature += QStringLiteral("|%1:%2:%3:%4")
                          .arg(quintptr(terms[i]))
@@ -323,6 +336,13 @@ void TerminalPanel::rebuildTabs()
         return;
     tabsSignature_ = signature;
 
+    // A push never moves the focus: a focused tab hands it to the tab at its place.
+    int focusedTab = -1;
+    for (int i = 0; i < tabs_.size(); ++i)
+        if (holdsFocus(tabs_[i]))
+            focusedTab = i;
+    if (focusedTab >= 0)
+        parkFocus(tabs_[focusedTab], tabScroll_);
     qDeleteAll(tabs_);
     tabs_.clear();
     QPointer<AppController> app = app_;
@@ -345,6 +365,11 @@ void TerminalPanel::rebuildTabs()
         tabLayout_->insertWidget(i, tab);
         tab->show();
         tabs_.append(tab);
+    }
+    if (focusedTab >= 0 && !tabs_.isEmpty()) {
+        QWidget *tab = tabs_[std::min(focusedTab, int(tabs_.size()) - 1)];
+        if (auto *select = tab->findChild<QWidget *>(QStringLiteral("terminalTabSelect")))
+            select->setFocus(Qt::OtherFocusReason);
     }
     if (shown >= 0 && shown < tabs_.size())
         tabScroll_->ensureWidgetVisible(tabs_[shown], 0, 0);

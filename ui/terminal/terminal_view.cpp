@@ -233,6 +233,7 @@ TerminalView::TerminalView(TermSession *session, QWidget *parent)
         QObject::connect(session_, &TermSession::changed, this, &TerminalView::onChanged);
         // The session announces a grown history just before changed(); one signal is enough.
         QObject::connect(session_, &QObject::destroyed, this, [this] { update(); });
+        QObject::connect(session_, &TermSession::endedChanged, this, [this] { update(); });
         session_->takeDamage();
         lastScrolled_ = session_->scrolledLines();
         lastCols_ = session_->columns();
@@ -455,7 +456,8 @@ void TerminalView::paintEvent(QPaintEvent *e)
         const int row = modelRow(v);
         TerminalLineDecor decor;
         std::tie(decor.selectionFrom, decor.selectionTo) = selectedColumns(lastScrolled_ + row);
-        if (cursor.visible && cursor.row == row && preedit_.isEmpty())
+        // An ended session takes no more input: no cursor invites typing.
+        if (cursor.visible && !session_->ended() && cursor.row == row && preedit_.isEmpty())
             decor.cursorCol = cursor.col;
         decor.cursorShape = cursor.shape;
         decor.cursorFocused = hasFocus();

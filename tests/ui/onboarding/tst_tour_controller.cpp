@@ -1,5 +1,7 @@
 #include "tests/ui/onboarding/tour_harness.h"
 
+#include "ui/kit/dialogs.h"
+
 #include <QSignalSpy>
 
 class TestTourController : public QObject {
@@ -82,6 +84,40 @@ private Q_SLOTS:
         QVERIFY(!h.tours.overlay());
         QCOMPARE(TourController::activeTourId(), QStringLiteral("tab_plan"));
         h.setup.set(false);
+        h.clock.advance(200 + 450);
+        QVERIFY(h.tours.overlay());
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.shown(QStringLiteral("tab_plan")));
+    }
+
+    // No tour opens under an open dialog: it waits until the dialog has closed, also when the
+    // dialog opens while the window settles before the tour.
+    void toursWaitWhileADialogIsOpen_data()
+    {
+        QTest::addColumn<qint64>("openAfter");
+        QTest::newRow("open before") << qint64(-1);
+        QTest::newRow("opens while settling") << qint64(200 + 100);
+    }
+    void toursWaitWhileADialogIsOpen()
+    {
+        QFETCH(qint64, openAfter);
+        TourHarness h;
+        ConfirmDialog *dialog = nullptr;
+        auto open = [&] {
+            dialog = confirmDialog(&h.ws, QStringLiteral("OK"), QStringLiteral("body"), QStringLiteral("A question"));
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        };
+        if (openAfter < 0)
+            open();
+        h.tours.showTourIfNeeded(QStringLiteral("tab_plan"), Tours::session());
+        if (openAfter >= 0) {
+            h.clock.advance(openAfter);
+            open();
+        }
+        h.clock.advance(10000);
+        QVERIFY(!h.tours.overlay());
+        dialog->cancelButton->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         h.clock.advance(200 + 450);
         QVERIFY(h.tours.overlay());
         h.press(Qt::Key_Escape);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QScrollArea>
+
+#include <functional>
+
+class QWheelEvent;
+
+// A horizontal row that scrolls when its content is wider than itself (tab strips, badge rows):
+// by the wheel in either direction, by Left/Right/Home/End reaching it from a focused child,
+// and to any child that takes the focus. Where content is hidden a fade covers that edge, so
+// the row shows that it goes on. Whenever the content fits, the offset is 0: a window that grew
+// again never keeps the first entries hidden.
+class ScrollRow : public QScrollArea {
+  Q_OBJECT
+public:
+  explicit ScrollRow(QWidget *parent = nullptr);
+  int offset() const;
+  bool overflowsLeft() const;
+  bool overflowsRight() const;
+  // Scrolls by `dx` pixels (positive to the right); answers whether the offset changed.
+  bool scrollBy(int dx);
+  // The colour the fades melt into: the row's background (the theme's surface by default).
+  void setFadeColor(std::function<QColor()> color);
+  QColor fadeColor() const;
+
+protected:
+  void wheelEvent(QWheelEvent *) override;
+  void keyPressEvent(QKeyEvent *) override;
+  void resizeEvent(QResizeEvent *) override;
+  bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+  void settle();
+  void placeFades();
+  std::function<QColor()> m_fadeColor;
+  class EdgeFade *m_left;
+  class EdgeFade *m_right;
+};
