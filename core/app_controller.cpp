@@ -1,5 +1,7 @@
 #include "core/app_controller.h"
 
+#include "core/state_pipeline.h"
+
 #include "core/net/api_client.h"
 #include "core/text/i18n.h"
 #include "core/backend/local_backend.h"
@@ -50,8 +52,10 @@ AppController::AppController(PreferencesStore *prefs, Services services, QObject
       m_services(std::move(services)),
       m_backend(std::make_unique<LocalBackendImpl>()),
       m_notifier(std::make_unique<Notifier>(m_services.notifications)),
-      m_pushClient(std::make_unique<PushClient>(m_services.messenger))
+      m_pushClient(std::make_unique<PushClient>(m_services.messenger)),
+      m_pipeline(std::make_unique<StatePipeline>())
 {
+    QObject::connect(m_pipeline.get(), &StatePipeline::decoded, this, &AppController::applyState);
     if (!m_services.applicationDir.isEmpty())
         m_backend->setApplicationDir(m_services.applicationDir);
     QObject::connect(m_backend.get(), &LocalBackendImpl::changed, this, [this] { notify(Change::BackendLog); });

@@ -344,14 +344,17 @@ MessageDelta messageDelta(const std::vector<MessageKey> &before, const std::vect
             ++i;
         } else {
             // A message new to the list sits before one that stays: no longer a plain append.
+            // Both lists rise, so one merge finds whether any later one stays.
             bool laterKept = false;
-            for (size_t k = i; k < before.size() && !laterKept; ++k) {
-                for (size_t l = j; l < after.size(); ++l) {
-                    if (after[l].id == before[k].id) {
-                        laterKept = true;
-                        break;
-                    }
+            for (size_t k = i, l = j; k < before.size() && l < after.size();) {
+                if (before[k].id == after[l].id) {
+                    laterKept = true;
+                    break;
                 }
+                if (before[k].id < after[l].id)
+                    ++k;
+                else
+                    ++l;
             }
             if (laterKept)
                 return MessageDelta{};

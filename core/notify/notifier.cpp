@@ -37,7 +37,7 @@ QString Notifier::clipBody(const QString &body)
     return truncate(body, maxBody);
 }
 
-void Notifier::observe(const DashboardState &state, bool enabled)
+void Notifier::observe(const DashboardState &state, bool enabled, const MessageDelta *delta)
 {
     const std::optional<QString> sid = state.sessionId();
     if (sid != m_sessionId) {
@@ -78,7 +78,14 @@ void Notifier::observe(const DashboardState &state, bool enabled)
     }
 
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    for (const Message &m : state.messages()) {
+    const QList<Message> &messages = state.messages();
+    const bool onlyAppended = delta && !delta->reset;
+    const qsizetype candidates = onlyAppended ? delta->appended.size() : messages.size();
+    for (qsizetype k = 0; k < candidates; ++k) {
+        const qsizetype at = onlyAppended ? delta->appended.at(k) : k;
+        if (at < 0 || at >= messages.size())
+            continue;
+        const Message &m = messages.at(at);
         const qint64 id = m.id();
         if (m_seenMessages.contains(id))
             continue;
