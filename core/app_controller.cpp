@@ -520,6 +520,8 @@ void AppController::selectSession(const QString &sessionId)
 {
     if (!m_api)
         return;
+    // Pushes of the session being left that are still decoding are of no use any more.
+    m_pipeline->drop();
     QPointer<AppController> self(this);
     apiPost(QStringLiteral("session"), QJsonObject{{QStringLiteral("session_id"), sessionId}},
             [self](const ActionResult &r) {

@@ -145,9 +145,9 @@ public:
     // The selected session's id: the state's "sessionId" when it has a session, else none.
     std::optional<QString> sid() const;
     quint64 sessionEpoch() const { return m_sessionEpoch; }
-    // How the messages changed with the latest notification that carried Change::Messages:
-    // positions and ids appended, changed in place and removed; reset when a view must rebuild
-    // its list (first state, another session, the state forgotten).
+    // How the messages changed with the latest state push: positions and ids appended, changed
+    // in place and removed (all empty when the push left them alone); reset when a view must
+    // rebuild its list (first state, another session, the state forgotten).
     const MessageDelta &messageDelta() const { return m_messageDelta; }
 
     // ---- UI requests
