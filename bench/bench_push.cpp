@@ -5,10 +5,12 @@
 //                     over as the socket hands it until the views are idle again
 //   push_cpu_ratio    CPU time of that push on every thread of the process
 //   push_full_ratio   CPU time on every thread of a push where every section changed (a session switch)
-//   push_stall_ratio  the longest busy stretch of the UI thread's event loop while 20 pushes of
-//                     the 10,000-message state arrive, over the bare parse of that state
+//   push_stall_ratio  the longest busy stretch of the UI thread's event loop (its CPU time; the
+//                     wall-clock figure beside it) while 20 pushes of the 10,000-message state
+//                     arrive, over the bare parse of that state
 // on the reference state (5,000 messages) and on a 10,000-message one.
-// The machine these run on may be shared: the figures are relative for that reason.
+// Times are CPU times of the threads named (the stall excepted), so that a machine shared with
+// other work tilts the ratios little; the absolute figures are printed beside them.
 
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
@@ -23,19 +25,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 double cpuSeconds(clockid_t clock)
 {
@@ -90,7 +84,8 @@ struct Figures {
     double ui = 0;
     double cpu = 0;
     double full = 0;
-    double stall = 0;
+    double stall = 0;    // wall clock, preemption by other work on the machine included
+    double stallCpu = 0; // the UI thread's own CPU time in its longest busy stretch
 };
 
 Figures measure(const StateShape &shape, bool withStall)
@@ -115,16 +110,18 @@ Figures measure(const StateShape &shape, bool withStall)
     Figures f;
     f.bytes = bytes.size();
     std::vector<double> parse, apply, ui, cpu, full;
+    // CPU time throughout (the parse too), so that other work on a shared machine does not
+    // tilt the ratios.
     for (int round = 0; round < rounds + 2; ++round) {
-        auto t = Clock::now();
+        double t = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-        parse.push_back(secondsSince(t));
+        parse.push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t);
         sink = sink + quint64(doc.object().size());
 
         // On the calling thread, alternating two states (every message list differs by one).
-        t = Clock::now();
+        t = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         app.handleSocketText(appends[size_t(round % 2)]);
-        apply.push_back(secondsSince(t));
+        apply.push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t);
     }
     // Through the decoder's thread: the state, one message more, then another session (every
     // section changed), and back (every section changed again).
@@ -150,15 +147,21 @@ Figures measure(const StateShape &shape, bool withStall)
         // The event loop's busy stretches (awake until about to block) while pushes arrive at
         // the socket's pace.
         double longest = 0;
+        double longestCpu = 0;
         QElapsedTimer busy;
+        double busyCpu = 0;
         auto *dispatcher = QCoreApplication::eventDispatcher();
-        const auto a = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&busy] {
-            if (!busy.isValid())
+        const auto a = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&busy, &busyCpu] {
+            if (!busy.isValid()) {
                 busy.start();
+                busyCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            }
         });
-        const auto b = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&busy, &longest] {
-            if (busy.isValid())
+        const auto b = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+            if (busy.isValid()) {
                 longest = std::max(longest, double(busy.nsecsElapsed()) * 1e-9);
+                longestCpu = std::max(longestCpu, cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - busyCpu);
+            }
             busy.invalidate();
         });
         for (int i = 0; i < 20; ++i) {
@@ -169,6 +172,7 @@ Figures measure(const StateShape &shape, bool withStall)
         QObject::disconnect(a);
         QObject::disconnect(b);
         f.stall = longest;
+        f.stallCpu = longestCpu;
     }
 
     f.parse = median(parse);
@@ -192,8 +196,10 @@ void print(const char *suffix, const Figures &f, bool withStall)
     std::printf("push_full_ms%s: %.2f\n", suffix, f.full * 1000.0);
     std::printf("push_full_ratio%s: %.3f\n", suffix, f.full / f.parse);
     if (withStall) {
-        std::printf("push_stall_ms%s: %.2f\n", suffix, f.stall * 1000.0);
-        std::printf("push_stall_ratio%s: %.3f\n", suffix, f.stall / f.parse);
+        std::printf("push_stall_wall_ms%s: %.2f\n", suffix, f.stall * 1000.0);
+        std::printf("push_stall_wall_ratio%s: %.3f\n", suffix, f.stall / f.parse);
+        std::printf("push_stall_ms%s: %.2f\n", suffix, f.stallCpu * 1000.0);
+        std::printf("push_stall_ratio%s: %.3f\n", suffix, f.stallCpu / f.parse);
     }
 }
 

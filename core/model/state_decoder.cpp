@@ -1,6 +1,5 @@
 #include "core/model/state_decoder.h"
 
-#include "core/model/json_coerce.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -9,6 +9,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 QString slotLabel(const DashboardState &state, std::optional<qint64> id)
 {
@@ -45,9 +48,10 @@ void Notifier::observe(const DashboardState &state, bool enabled, const MessageD
         m_seenApprovals.clear();
         for (const Approval &a : state.approvals())
             m_seenApprovals.insert(a.id());
-        m_seenMessages.clear();
+        // Messages get rising ids: remembering the newest seen marks the whole history seen.
+        m_newestMessage = std::numeric_limits<qint64>::min();
         for (const Message &m : state.messages())
-            m_seenMessages.insert(m.id());
+            m_newestMessage = std::max(m_newestMessage, m.id());
         m_awaiting = state.awaitingHuman();
         return;
     }
@@ -87,9 +91,9 @@ void Notifier::observe(const DashboardState &state, bool enabled, const MessageD
             continue;
         const Message &m = messages.at(at);
         const qint64 id = m.id();
-        if (m_seenMessages.contains(id))
+        if (id <= m_newestMessage)
             continue;
-        m_seenMessages.insert(id);
+        m_newestMessage = id;
         if (!active)
             continue;
         const QJsonObject &json = m.json();

@@ -53,6 +53,7 @@ private:
     int m_nextId = 0;
     std::optional<QString> m_sessionId;
     QSet<qint64> m_seenApprovals;
-    QSet<qint64> m_seenMessages;
+    // The newest message id seen in this session: only newer messages are news.
+    qint64 m_newestMessage = 0;
     bool m_awaiting = false;
 };
