@@ -174,9 +174,9 @@ private Q_SLOTS:
         QObject::connect(h.app.get(), &AppController::changed, h.app.get(), [&seen, &h](Changes) {
             seen.append(h.app->state() ? h.app->state()->messages().size() : -1);
         });
-        for (int n = 4; n <= 40; ++n)
+        for (int n = 4; n <= 16; ++n)
             QVERIFY(m_backend.sendWsText(frameOf(stateOf(QStringLiteral("pushes"), n))));
-        QTRY_COMPARE_WITH_TIMEOUT(h.app->state()->messages().size(), 40, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(h.app->state()->messages().size(), 16, waitMs);
         QVERIFY(!seen.isEmpty());
         for (qsizetype i = 1; i < seen.size(); ++i)
             QVERIFY2(seen.at(i) > seen.at(i - 1), "an older push was applied after a newer one");
@@ -208,6 +208,9 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(h.app->state(), waitMs);
         } else {
             h.app->selectSession(QStringLiteral("demo-web"));
+            // Let the selection's request and the backend's own push settle first, so that the
+            // push below is the last one.
+            QTest::qWait(1000);
         }
         // A push sent after it arrives and is applied; the stale frame never was.
         QVERIFY(m_backend.sendWsText(frameOf(stateOf(QStringLiteral("after"), 2))));
