@@ -1,7 +1,8 @@
 // The workspace window's view work, measured with the whole window shown offscreen:
 //   tick_ms       the controller's one-second tick, from its notification until the event
 //                 queue is idle (layout and painting included);
-//   push_view_ms  a state push that changes one agent's task state, from the moment the new
+//   push_view_ms  a state push that changes one agent's task state and one session's
+//                 last_active_at, from the moment the new
 //                 state is in the controller until the event queue is idle (decoding is
 //                 measured by bench_state_decode);
 // each with 500 sessions, 40 agents and 5,000 messages loaded, and the ratios against the same
@@ -24,6 +25,13 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+
+// The controller's own one-second tick, revisions and all, as its timer raises it.
+class AppControllerTestAccess
+{
+public:
+    static void tick(AppController &app) { app.notify(Change::Tick); }
+};
 
 namespace {
 
@@ -57,6 +65,13 @@ Pushes makePushes(const StateShape &shape)
         first.insert(QStringLiteral("task_state"), taskState);
         slots.replace(0, first);
         d.insert(QStringLiteral("slots"), slots);
+        // The session list sees a session active again (its order stays).
+        QJsonArray sessions = d.value(QStringLiteral("sessions")).toArray();
+        QJsonObject session = sessions.at(0).toObject();
+        const qint64 active = session.value(QStringLiteral("last_active_at")).toInteger();
+        session.insert(QStringLiteral("last_active_at"), active + (taskState == QStringLiteral("idle") ? 1 : 0));
+        sessions.replace(0, session);
+        d.insert(QStringLiteral("sessions"), sessions);
         const QJsonObject push{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), d}};
         return QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact));
     };
@@ -97,7 +112,7 @@ Figures measure(const StateShape &shape)
     const int rounds = qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") : 40;
     std::vector<double> ticks, views;
     for (int round = 0; round < rounds + 3; ++round) {
-        Q_EMIT app.changed(Change::Tick);
+        AppControllerTestAccess::tick(app);
         drain();
         const double tick = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 

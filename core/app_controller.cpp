@@ -1,5 +1,7 @@
 #include "core/app_controller.h"
 
+#include "core/state_pipeline.h"
+
 #include "core/net/api_client.h"
 #include "core/text/i18n.h"
 #include "core/backend/local_backend.h"
@@ -52,8 +54,10 @@ AppController::AppController(PreferencesStore *prefs, Services services, QObject
       m_services(std::move(services)),
       m_backend(std::make_unique<LocalBackendImpl>()),
       m_notifier(std::make_unique<Notifier>(m_services.notifications)),
-      m_pushClient(std::make_unique<PushClient>(m_services.messenger))
+      m_pushClient(std::make_unique<PushClient>(m_services.messenger)),
+      m_pipeline(std::make_unique<StatePipeline>())
 {
+    QObject::connect(m_pipeline.get(), &StatePipeline::decoded, this, &AppController::applyState);
     if (!m_services.applicationDir.isEmpty())
         m_backend->setApplicationDir(m_services.applicationDir);
     QObject::connect(m_backend.get(), &LocalBackendImpl::changed, this, [this] { notify(Change::BackendLog); });
@@ -555,6 +559,8 @@ void AppController::selectSession(const QString &sessionId)
 {
     if (!m_api)
         return;
+    // Pushes of the session being left that are still decoding are of no use any more.
+    m_pipeline->drop();
     QPointer<AppController> self(this);
     apiPost(QStringLiteral("session"), QJsonObject{{QStringLiteral("session_id"), sessionId}},
             [self](const ActionResult &r) {

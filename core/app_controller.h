@@ -4,6 +4,7 @@
 #include "core/net/api_client.h"
 #include "core/model/app_types.h"
 #include "core/model/records.h"
+#include "core/model/state_changes.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -29,6 +30,7 @@ class PreferencesStore;
 class PushClient;
 class QWebSocket;
 class SecretStore;
+class StatePipeline;
 class TermSession;
 
 // One message for the person, shown by the window's toast host. The controller only asks; the
@@ -161,6 +163,10 @@ public:
     // The selected session's id: the state's "sessionId" when it has a session, else none.
     std::optional<QString> sid() const;
     quint64 sessionEpoch() const { return m_sessionEpoch; }
+    // How the messages changed with the latest state push: positions and ids appended, changed
+    // in place and removed (all empty when the push left them alone); reset when a view must
+    // rebuild its list (first state, another session, the state forgotten).
+    const MessageDelta &messageDelta() const { return m_messageDelta; }
 
     // ---- UI requests
     const QString &tab() const { return m_tab; }
@@ -259,8 +265,12 @@ public:
     void closeTerminal(int index);
 
     // ---- for the entry point, tools and tests
-    // Handles one text frame of the dashboard socket as if it had arrived.
+    // Handles one text frame of the dashboard socket as if it had arrived, decoding it on the
+    // calling thread and applying it at once.
     void handleSocketText(const QString &text);
+    // Handles one text frame as the socket hands it over: decoded on the decoder's thread and
+    // applied later from the event loop.
+    void receiveSocketText(const QString &text);
     // The environment variable of the application process, or none (overridable for tests).
     static std::optional<QString> launchEnv(const QString &name);
     // Milliseconds before VELQUORA_PREVIEW is applied after the first state.
@@ -295,6 +305,7 @@ private:
     void scheduleReconnect();
     void onSocketConnected(QWebSocket *ws);
     void onSessionChanged();
+    void applyState(const std::shared_ptr<const DashboardState> &state);
     void applyLaunchView();
     void startPolls();
     void stopPolls();
@@ -314,6 +325,7 @@ private:
     std::unique_ptr<LocalBackendImpl> m_backend;
     std::unique_ptr<Notifier> m_notifier;
     std::unique_ptr<PushClient> m_pushClient;
+    std::unique_ptr<StatePipeline> m_pipeline;
 
     Revisions m_rev;
 
@@ -348,6 +360,7 @@ private:
     bool m_destroying = false;
 
     std::shared_ptr<const DashboardState> m_state;
+    MessageDelta m_messageDelta;
     bool m_launchApplied = false;
     int m_launchPreviewDelayMs = 3000;
     QString m_tab = QStringLiteral("chat");

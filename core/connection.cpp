@@ -7,15 +7,37 @@
 #include "core/notify/notifier.h"
 #include "core/notify/push_client.h"
 #include "core/net/reconnect_delay.h"
+#include "core/state_pipeline.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QWebSocket>
 
 namespace {
 constexpr int pingIntervalMs = 30000;
 // The first opening and this many reconnects failing before any state means the connection failed.
 constexpr int failedAfterAttempts = 3;
+
+Changes changesOfSections(StateSections sections)
+{
+    static constexpr std::pair<StateSection, Change> kinds[] = {
+        {StateSection::Sessions, Change::Sessions},
+        {StateSection::Session, Change::SessionInfo},
+        {StateSection::SlotsPeers, Change::SlotsPeers},
+        {StateSection::Messages, Change::Messages},
+        {StateSection::Approvals, Change::Approvals},
+        {StateSection::Plan, Change::Plan},
+        {StateSection::Knowledge, Change::Knowledge},
+        {StateSection::LocksZones, Change::LocksZones},
+        {StateSection::Reviews, Change::Reviews},
+        {StateSection::LimitsGuardrails, Change::LimitsGuardrails},
+        {StateSection::Flags, Change::Flags},
+    };
+    Changes out;
+    for (const auto &[section, kind] : kinds) {
+        if (sections.testFlag(section))
+            out |= kind;
+    }
+    return out;
+}
 } // namespace
 
 std::optional<QString> AppController::launchEnv(const QString &name)
@@ -44,6 +66,7 @@ void AppController::connect(std::function<void()> done)
     m_connectFailed = false;
     const bool hadState = bool(m_state);
     m_state.reset();
+    m_messageDelta = MessageDelta{};
     notify(Change::Connection | (hadState ? Changes(Change::State) : Changes()));
 
     if (m_mode == ConnMode::Remote) {
@@ -112,7 +135,7 @@ void AppController::openSocket()
     QWebSocket *ws = m_api->openSocket(this);
     m_ws = ws;
     QObject::connect(ws, &QWebSocket::connected, this, [this, ws] { onSocketConnected(ws); });
-    QObject::connect(ws, &QWebSocket::textMessageReceived, this, &AppController::handleSocketText);
+    QObject::connect(ws, &QWebSocket::textMessageReceived, this, &AppController::receiveSocketText);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     const auto errorSignal = &QWebSocket::errorOccurred;
 #else
@@ -154,6 +177,7 @@ void AppController::scheduleReconnect()
     // only one reconnect.
     if (QWebSocket *ws = m_ws) {
         m_ws = nullptr;
+        m_pipeline->drop();
         QObject::disconnect(ws, nullptr, this, nullptr);
         // Usually inside the socket's own error signal, while Qt still watches its descriptor:
         // the abort waits for the next turn of the loop.
@@ -182,6 +206,7 @@ void AppController::closeSocket()
     m_reconnectTimer.stop();
     if (QWebSocket *ws = m_ws) {
         m_ws = nullptr;
+        m_pipeline->drop();
         QObject::disconnect(ws, nullptr, this, nullptr);
         ws->close();
         ws->deleteLater();
@@ -193,29 +218,47 @@ void AppController::handleSocketText(const QString &text)
 {
     if (text == QLatin1String("pong"))
         return;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return;
-    const QJsonObject message = doc.object();
-    if (message.value(QLatin1String("type")) != QLatin1String("state"))
-        return;
-    const QJsonValue data = message.value(QLatin1String("data"));
-    if (!data.isObject())
-        return;
+    if (const auto state = m_pipeline->decodeNow(text))
+        applyState(state);
+}
 
-    const std::optional<QString> previous = m_state ? m_state->sessionId() : std::nullopt;
-    m_state = std::make_shared<const DashboardState>(data.toObject());
-    Changes what = Change::State;
-    if (m_state->sessionId() != previous) {
-        onSessionChanged();
-        what |= Change::Session | Change::Live | Change::Activity | Change::Git | Change::Terminals | Change::Ui;
+void AppController::receiveSocketText(const QString &text)
+{
+    if (text == QLatin1String("pong"))
+        return;
+    m_pipeline->post(text);
+}
+
+void AppController::applyState(const std::shared_ptr<const DashboardState> &state)
+{
+    if (m_shutDown)
+        return;
+    const bool hadState = bool(m_state);
+    const std::optional<QString> previous = hadState ? m_state->sessionId() : std::nullopt;
+    m_state = state;
+    const StateChanges &changes = state->changes();
+    Changes what = hadState ? changesOfSections(changes.sections) : Changes(Change::State);
+    m_messageDelta = hadState ? changes.messages : MessageDelta{};
+    if (!hadState || m_state->sessionId() != previous) {
+        if (m_state->sessionId() != previous) {
+            onSessionChanged();
+            what |= Change::Session | Change::Live | Change::Activity | Change::Git | Change::Terminals | Change::Ui;
+        }
+        what |= Change::State;
+        m_messageDelta = MessageDelta{};
     }
     if (!m_launchApplied && m_state->session()) {
         applyLaunchView();
         what |= Change::Ui;
     }
-    m_notifier->observe(*m_state, m_notificationsEnabled);
+    // The notifier reads approvals, messages, the waiting flag and names.
+    if (what & (Change::Messages | Change::Approvals | Change::Flags | Change::SessionInfo | Change::SlotsPeers))
+        m_notifier->observe(*m_state, m_notificationsEnabled, &m_messageDelta);
+    if (!(what & Change::State)) {
+        // The same state again: it counts as a push (revisions().state grows) but no section
+        // changed, so views that listen to sections have nothing to do.
+        ++m_rev.state;
+    }
     notify(what);
 }
 

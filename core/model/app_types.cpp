@@ -45,8 +45,23 @@ const QStringList &visibleTabs()
 
 void Revisions::bump(Changes what)
 {
-    if (what.testFlag(Change::State))
+    if (what & Change::State)
         ++state;
+    const auto section = [what](Change kind, quint64 &counter) {
+        if (what.testFlag(kind))
+            ++counter;
+    };
+    section(Change::Sessions, sessions);
+    section(Change::SessionInfo, sessionInfo);
+    section(Change::SlotsPeers, slotsPeers);
+    section(Change::Messages, messages);
+    section(Change::Approvals, approvals);
+    section(Change::Plan, plan);
+    section(Change::Knowledge, knowledge);
+    section(Change::LocksZones, locksZones);
+    section(Change::Reviews, reviews);
+    section(Change::LimitsGuardrails, limitsGuardrails);
+    section(Change::Flags, flags);
     if (what.testFlag(Change::Live))
         ++live;
     if (what.testFlag(Change::Activity))

@@ -32,15 +32,34 @@ QSet<qint64> integersOf(const QJsonValue &v)
 } // namespace
 
 DashboardState::DashboardState(QJsonObject json)
+    : DashboardState(std::move(json), nullptr, {}, nullptr)
+{
+}
+
+DashboardState::DashboardState(QJsonObject json, const DashboardState *previous, const QSet<QString> &unchanged,
+                               const BuiltMessages *messages)
     : JsonRecord(std::move(json))
 {
-    if (auto s = optObj(m_json, QLatin1String("session")))
+    const auto keep = [previous, &unchanged](const char *key) {
+        return previous && unchanged.contains(QLatin1String(key));
+    };
+    const auto value = [this](const char *key) { return m_json.value(QLatin1String(key)); };
+
+    if (keep("session"))
+        m_session = previous->m_session;
+    else if (auto s = optObj(m_json, QLatin1String("session")))
         m_session.emplace(std::move(*s));
-    m_sessions = coerceList<Session>(m_json.value(QLatin1String("sessions")));
-    m_slots = coerceList<Slot>(m_json.value(QLatin1String("slots")));
-    m_peers = coerceList<Peer>(m_json.value(QLatin1String("peers")));
-    if (const QJsonValue messages = m_json.value(QLatin1String("messages")); messages.isArray()) {
-        const QJsonArray arr = messages.toArray();
+    m_sessions = keep("sessions") ? previous->m_sessions : coerceList<Session>(value("sessions"));
+    m_slots = keep("slots") ? previous->m_slots : coerceList<Slot>(value("slots"));
+    m_peers = keep("peers") ? previous->m_peers : coerceList<Peer>(value("peers"));
+    if (keep("messages")) {
+        m_messages = previous->m_messages;
+        m_chatMessageCount = previous->m_chatMessageCount;
+    } else if (messages) {
+        m_messages = messages->list;
+        m_chatMessageCount = messages->chatCount;
+    } else if (const QJsonValue list = value("messages"); list.isArray()) {
+        const QJsonArray arr = list.toArray();
         m_messages.reserve(arr.size());
         for (const QJsonValue &e : arr) {
             if (!e.isObject())
@@ -49,16 +68,18 @@ DashboardState::DashboardState(QJsonObject json)
             m_chatMessageCount += isSystemMessageType(m.type()) ? 0 : 1;
         }
     }
-    m_guardrails = coerceList<Guardrail>(m_json.value(QLatin1String("guardrails")));
-    m_fileLocks = coerceList<FileLock>(m_json.value(QLatin1String("fileLocks")));
-    m_fileOwnership = coerceList<Ownership>(m_json.value(QLatin1String("fileOwnership")));
-    if (auto p = optObj(m_json, QLatin1String("plan")))
+    m_guardrails = keep("guardrails") ? previous->m_guardrails : coerceList<Guardrail>(value("guardrails"));
+    m_fileLocks = keep("fileLocks") ? previous->m_fileLocks : coerceList<FileLock>(value("fileLocks"));
+    m_fileOwnership = keep("fileOwnership") ? previous->m_fileOwnership : coerceList<Ownership>(value("fileOwnership"));
+    if (keep("plan"))
+        m_plan = previous->m_plan;
+    else if (auto p = optObj(m_json, QLatin1String("plan")))
         m_plan.emplace(std::move(*p));
-    m_knowledge = coerceList<Knowledge>(m_json.value(QLatin1String("knowledge")));
-    m_reviews = coerceList<Review>(m_json.value(QLatin1String("reviews")));
-    m_approvals = coerceList<Approval>(m_json.value(QLatin1String("approvals")));
-    m_limits = numbersOf(coerceObj(m_json.value(QLatin1String("limits"))));
-    m_managedSlots = integersOf(m_json.value(QLatin1String("managedSlots")));
+    m_knowledge = keep("knowledge") ? previous->m_knowledge : coerceList<Knowledge>(value("knowledge"));
+    m_reviews = keep("reviews") ? previous->m_reviews : coerceList<Review>(value("reviews"));
+    m_approvals = keep("approvals") ? previous->m_approvals : coerceList<Approval>(value("approvals"));
+    m_limits = keep("limits") ? previous->m_limits : numbersOf(coerceObj(value("limits")));
+    m_managedSlots = keep("managedSlots") ? previous->m_managedSlots : integersOf(value("managedSlots"));
 }
 
 std::optional<DashboardState> DashboardState::fromJson(const QByteArray &bytes)

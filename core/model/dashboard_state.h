@@ -5,8 +5,10 @@
 #include "core/model/records_project.h"
 #include "core/model/records_review.h"
 #include "core/model/records_team.h"
+#include "core/model/state_changes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -18,8 +20,9 @@
 // One state push of the backend: the whole dashboard of the selected session. Built once
 // from the push's "data" object and never changed; the next push replaces it whole.
 // The lists are built eagerly but each record only shares the decoded object, so building
-// costs little beside the JSON parse itself. (slots() needs QT_NO_KEYWORDS, which every
-// target of ours sets.)
+// costs little beside the JSON parse itself. StateDecoder builds one from the bytes of a push
+// reusing what the previous state already decoded, and records what changed against it.
+// (slots() needs QT_NO_KEYWORDS, which every target of ours sets.)
 class DashboardState : public JsonRecord
 {
 public:
@@ -28,6 +31,13 @@ public:
 
     // Decodes a state's "data" object from JSON bytes; none when the bytes are no object.
     static std::optional<DashboardState> fromJson(const QByteArray &bytes);
+
+    // What changed against the state decoded before this one (everything when there was none,
+    // or when the state was built from an object rather than by a StateDecoder).
+    const StateChanges &changes() const { return m_changes; }
+    // A fingerprint of the top-level key's value as it was pushed: equal fingerprints mean equal
+    // values. 0 when unknown (the key is absent, or the state was built from an object).
+    quint64 sectionHash(QStringView key) const { return m_sectionHashes.value(key.toString()); }
 
     const std::optional<Session> &session() const { return m_session; }
     const QList<Session> &sessions() const { return m_sessions; }
@@ -66,6 +76,19 @@ public:
     std::optional<QString> slotSummary(const Slot &slot) const;
 
 private:
+    friend class StateDecoder;
+
+    // The message list as a decoder built it from its elements, with its chat count.
+    struct BuiltMessages {
+        QList<Message> list;
+        qsizetype chatCount = 0;
+    };
+    // Builds every field from json, but takes over from previous the fields of the keys in
+    // unchanged (their values are equal to the previous state's), and the messages from
+    // messages when given.
+    DashboardState(QJsonObject json, const DashboardState *previous, const QSet<QString> &unchanged,
+                   const BuiltMessages *messages);
+
     std::optional<Session> m_session;
     QList<Session> m_sessions;
     QList<Slot> m_slots;
@@ -81,4 +104,6 @@ private:
     QList<Approval> m_approvals;
     QMap<QString, double> m_limits;
     QSet<qint64> m_managedSlots;
+    StateChanges m_changes;
+    QHash<QString, quint64> m_sectionHashes;
 };

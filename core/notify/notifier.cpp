@@ -9,6 +9,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 QString slotLabel(const DashboardState &state, std::optional<qint64> id)
 {
@@ -37,7 +40,7 @@ QString Notifier::clipBody(const QString &body)
     return truncate(body, maxBody);
 }
 
-void Notifier::observe(const DashboardState &state, bool enabled)
+void Notifier::observe(const DashboardState &state, bool enabled, const MessageDelta *delta)
 {
     const std::optional<QString> sid = state.sessionId();
     if (sid != m_sessionId) {
@@ -45,9 +48,10 @@ void Notifier::observe(const DashboardState &state, bool enabled)
         m_seenApprovals.clear();
         for (const Approval &a : state.approvals())
             m_seenApprovals.insert(a.id());
-        m_seenMessages.clear();
+        // Messages get rising ids: remembering the newest seen marks the whole history seen.
+        m_newestMessage = std::numeric_limits<qint64>::min();
         for (const Message &m : state.messages())
-            m_seenMessages.insert(m.id());
+            m_newestMessage = std::max(m_newestMessage, m.id());
         m_awaiting = state.awaitingHuman();
         return;
     }
@@ -80,11 +84,18 @@ void Notifier::observe(const DashboardState &state, bool enabled)
     // Unicode white space too: an ideographic space or a line separator is a run of blanks.
     static const QRegularExpression whitespace(QStringLiteral("\\s+"),
                                                QRegularExpression::UseUnicodePropertiesOption);
-    for (const Message &m : state.messages()) {
-        const qint64 id = m.id();
-        if (m_seenMessages.contains(id))
+    const QList<Message> &messages = state.messages();
+    const bool onlyAppended = delta && !delta->reset;
+    const qsizetype candidates = onlyAppended ? delta->appended.size() : messages.size();
+    for (qsizetype k = 0; k < candidates; ++k) {
+        const qsizetype at = onlyAppended ? delta->appended.at(k) : k;
+        if (at < 0 || at >= messages.size())
             continue;
-        m_seenMessages.insert(id);
+        const Message &m = messages.at(at);
+        const qint64 id = m.id();
+        if (id <= m_newestMessage)
+            continue;
+        m_newestMessage = id;
         if (!active)
             continue;
         const QJsonObject &json = m.json();

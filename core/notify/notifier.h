@@ -8,6 +8,7 @@
 
 class DashboardState;
 class LocalNotifications;
+struct MessageDelta;
 
 // Raises desktop notifications when the team needs the person while the window is in the
 // background: a new approval, a new message to the person, and the moment the whole team waits
@@ -32,7 +33,9 @@ public:
     void setForeground(bool foreground) { m_foreground = foreground; }
     bool foreground() const { return m_foreground; }
 
-    void observe(const DashboardState &state, bool enabled);
+    // delta (optional) says how the messages changed since the state observed before: only the
+    // appended ones can be new, so the history is not walked again.
+    void observe(const DashboardState &state, bool enabled, const MessageDelta *delta = nullptr);
 
     // Identifiers handed out so far (the next notification's id is this modulo 1000).
     int nextId() const { return m_nextId; }
@@ -50,6 +53,7 @@ private:
     int m_nextId = 0;
     std::optional<QString> m_sessionId;
     QSet<qint64> m_seenApprovals;
-    QSet<qint64> m_seenMessages;
+    // The newest message id seen in this session: only newer messages are news.
+    qint64 m_newestMessage = 0;
     bool m_awaiting = false;
 };

@@ -1,15 +1,22 @@
 // Arbitrary bytes through the state decoder and every getter of every record: nothing the
-// backend (or a broken proxy in front of it) sends may crash the application.
+// backend (or a broken proxy in front of it) sends may crash the application. The input is
+// also read as a pair of pushes (previous, next), split at the first "\n~~\n": the incremental
+// decode of next after previous must give exactly the records of a whole decode of next, as a
+// bare state and inside a socket message.
 
+#include "bench/support/state_compare.h"
 #include "bench/support/state_reader.h"
 #include "core/model/dashboard_state.h"
 #include "core/model/json_coerce.h"
+#include "core/model/state_decoder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -38,11 +45,53 @@ void readNested(const QJsonObject &top)
     }
 }
 
+void expectSame(const std::shared_ptr<const DashboardState> &got, const std::optional<DashboardState> &want,
+                const char *what)
+{
+    if (bool(got) != bool(want)) {
+        std::fprintf(stderr, "%s: the incremental decode %s, the whole decode %s\n", what,
+                     got ? "gave a state" : "gave none", want ? "gave a state" : "gave none");
+        std::abort();
+    }
+    if (!got)
+        return;
+    const QString difference = stateDifference(*got, *want);
+    if (!difference.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", what, difference.toUtf8().constData());
+        std::abort();
+    }
+}
+
+// next decoded after previous, incrementally, against the whole decode of next.
+void differential(const QByteArray &previous, const QByteArray &next)
+{
+    StateDecoder states;
+    states.decodeState(previous);
+    expectSame(states.decodeState(next), StateDecoder::decodeStateWhole(next), "state");
+    // The same bytes again: everything is taken over.
+    expectSame(states.decodeState(next), StateDecoder::decodeStateWhole(next), "state repeated");
+
+    const auto push = [](const QByteArray &d) { return QByteArray("{\"type\":\"state\",\"data\":" + d + "}"); };
+    StateDecoder messages;
+    messages.decodeMessage(push(previous));
+    expectSame(messages.decodeMessage(push(next)), StateDecoder::decodeMessageWhole(push(next)), "message");
+    // And as socket messages of their own (the input may be a whole message).
+    StateDecoder raw;
+    raw.decodeMessage(previous);
+    expectSame(raw.decodeMessage(next), StateDecoder::decodeMessageWhole(next), "raw message");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const qsizetype split = bytes.indexOf("\n~~\n");
+    if (split >= 0)
+        differential(bytes.left(split), bytes.mid(split + 4));
+    else
+        differential(QByteArray(), bytes);
 
     if (const std::optional<DashboardState> state = DashboardState::fromJson(bytes)) {
         sink = sink + readEveryGetter(*state);

@@ -279,6 +279,10 @@ void LaunchSplash::setChild(QWidget *c)
 
 void LaunchSplash::setReady(bool ready)
 {
+    // The root calls this on every change of the controller; once the splash has finished
+    // nothing here can change, and repainting the whole window per push would be wasted.
+    if (line->isDone())
+        return;
     line->setReady(ready);
     syncChild();
 }

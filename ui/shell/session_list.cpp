@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 // ---- pure functions ---------------------------------------------------------------------------
 
@@ -382,7 +383,35 @@ SessionListModel::SessionListModel(QObject *parent) : QAbstractListModel(parent)
 
 void SessionListModel::setSessions(const QList<Session> &sessions, const std::optional<QString> &selectedId)
 {
-    const QList<SessionRow> rows = sessionRows(sortedSessions(sessions));
+    // The same order as sortedSessions, from keys read once per session; sorted again only
+    // when the previous order no longer follows them.
+    QList<OrderKey> orderKeys;
+    orderKeys.reserve(sessions.size());
+    for (const Session &s : sessions)
+        orderKeys.append(OrderKey{sessionStatusRank(sessionStatus(s)), s.lastActiveAt()});
+    const auto before = [&orderKeys](qsizetype a, qsizetype b) {
+        const OrderKey &ka = orderKeys.at(a);
+        const OrderKey &kb = orderKeys.at(b);
+        return ka.rank != kb.rank ? ka.rank < kb.rank : ka.lastActive > kb.lastActive;
+    };
+    bool keepOrder = orderKeys.size() == m_orderKeys.size();
+    for (qsizetype i = 1; keepOrder && i < m_order.size(); ++i) {
+        // Still ascending, and equal keys still in the order given (what a stable sort keeps).
+        const qsizetype a = m_order.at(i - 1);
+        const qsizetype b = m_order.at(i);
+        keepOrder = !before(b, a) && (before(a, b) || a < b);
+    }
+    if (!keepOrder) {
+        m_order.resize(sessions.size());
+        std::iota(m_order.begin(), m_order.end(), qsizetype(0));
+        std::stable_sort(m_order.begin(), m_order.end(), before);
+    }
+    m_orderKeys = std::move(orderKeys);
+    QList<Session> sorted;
+    sorted.reserve(sessions.size());
+    for (const qsizetype i : std::as_const(m_order))
+        sorted.append(sessions.at(i));
+    const QList<SessionRow> rows = sessionRows(sorted);
     QStringList keys;
     keys.reserve(rows.size());
     for (const SessionRow &r : rows)
@@ -588,11 +617,20 @@ void SessionList::sync()
     m_seenState = m_app->revisions().state;
     // Most pushes are about the selected session's team, not the list: compare what the list
     // is built from before sorting and reconciling it.
-    const QJsonValue raw = state->json().value(QLatin1String("sessions"));
     const auto selected = state->sessionId();
-    if (m_seenSessions && *m_seenSessions == raw && m_seenSelected == selected)
-        return;
-    m_seenSessions = raw;
+    const quint64 hash = state->sectionHash(u"sessions");
+    if (hash != 0) {
+        // A fingerprint from the decoder: one comparison says whether the list changed.
+        if (hash == m_seenSessionsHash && m_seenSelected == selected)
+            return;
+        m_seenSessions.reset();
+    } else {
+        const QJsonValue raw = state->json().value(QLatin1String("sessions"));
+        if (m_seenSessions && *m_seenSessions == raw && m_seenSelected == selected)
+            return;
+        m_seenSessions = raw;
+    }
+    m_seenSessionsHash = hash;
     m_seenSelected = selected;
     m_model->setSessions(state->sessions(), selected);
 }

@@ -122,6 +122,15 @@ public:
 private:
     QList<SessionRow> m_rows;
     QStringList m_keys;
+    // What the order depends on, per session in the order given, and the order it gave: a
+    // push that leaves the order as it was skips the sort.
+    struct OrderKey {
+        int rank = 0;
+        qint64 lastActive = 0;
+        friend bool operator==(const OrderKey &, const OrderKey &) = default;
+    };
+    QList<OrderKey> m_orderKeys;
+    QList<qsizetype> m_order;
     std::optional<QString> m_selected;
     int m_resets = 0;
 };
@@ -167,6 +176,7 @@ private:
     int m_hoverRow = -1;
     bool m_hoverMenu = false;
     quint64 m_seenState = ~quint64(0);
+    quint64 m_seenSessionsHash = 0; // the pushed list's fingerprint, when the state has one
     std::optional<QJsonValue> m_seenSessions;
     std::optional<QString> m_seenSelected;
     friend class SessionRowDelegate;

@@ -215,7 +215,15 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(h.app->wsStatus(), WsStatus::Live, waitMs);
         const auto before = h.app->state();
         const Revisions rev = h.app->revisions();
-        QSignalSpy spy(h.app.get(), &AppController::changed);
+        // Notifications that came with an applied push (an identical push names no section).
+        int stateNotifications = 0;
+        quint64 seenState = rev.state;
+        QObject::connect(h.app.get(), &AppController::changed, h.app.get(), [&] {
+            if (h.app->revisions().state != seenState) {
+                seenState = h.app->revisions().state;
+                ++stateNotifications;
+            }
+        });
         QVERIFY(m_backend.sendWsText(frame));
         // A real state behind it: once it has arrived, the frame before it was handled.
         QVERIFY(m_backend.pushState());
@@ -224,9 +232,6 @@ private Q_SLOTS:
         QCOMPARE(h.app->sessionEpoch(), 1u);
         QCOMPARE(h.app->sid(), QStringLiteral("demo-web"));
         QVERIFY(h.app->state() != before);
-        int stateNotifications = 0;
-        for (const auto &args : spy)
-            stateNotifications += args.at(0).value<Changes>().testFlag(Change::State) ? 1 : 0;
         QCOMPARE(stateNotifications, 1);
         QCOMPARE(h.app->wsStatus(), WsStatus::Live);
     }

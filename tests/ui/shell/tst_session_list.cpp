@@ -97,6 +97,48 @@ private Q_SLOTS:
             d->finish(QDialog::Rejected);
     }
 
+    // A push that moves a session's activity time without changing the order keeps the rows
+    // (no reset); one that changes the order gives the same rows as a fresh sort.
+    void orderKeptUntilItChanges()
+    {
+        const auto sessions = [](qint64 a, qint64 b, qint64 c) {
+            QList<Session> out;
+            const qint64 times[] = {a, b, c};
+            for (int i = 0; i < 3; ++i)
+                out.append(Session(QJsonObject{{QStringLiteral("id"), QStringLiteral("s%1").arg(i)},
+                                               {QStringLiteral("status"), QStringLiteral("active")},
+                                               {QStringLiteral("last_active_at"), times[i]}}));
+            return out;
+        };
+        const auto ids = [](const SessionListModel &m) {
+            QStringList out;
+            for (const SessionRow &r : m.rows())
+                out.append(r.heading ? QStringLiteral("#") : r.session.id());
+            return out;
+        };
+        const auto sortedIds = [](const QList<Session> &list) {
+            QStringList out{QStringLiteral("#")};
+            for (const Session &s : sortedSessions(list))
+                out.append(s.id());
+            return out;
+        };
+        SessionListModel model;
+        model.setSessions(sessions(300, 200, 100), std::nullopt);
+        QCOMPARE(ids(model), sortedIds(sessions(300, 200, 100)));
+        const int resets = model.resetCount();
+        // The first stays first with a later time: same order, no reset, the row shows the new time.
+        model.setSessions(sessions(400, 200, 100), std::nullopt);
+        QCOMPARE(model.resetCount(), resets);
+        QCOMPARE(model.row(1).session.lastActiveAt(), 400);
+        // The last becomes the most recent: re-sorted.
+        model.setSessions(sessions(400, 200, 500), std::nullopt);
+        QCOMPARE(ids(model), sortedIds(sessions(400, 200, 500)));
+        QCOMPARE(model.resetCount(), resets + 1);
+        // Equal times keep the order given, as the stable sort does.
+        model.setSessions(sessions(100, 100, 100), std::nullopt);
+        QCOMPARE(ids(model), sortedIds(sessions(100, 100, 100)));
+    }
+
     void groupsAndOrder()
     {
         QVERIFY(m_backend.loadState(sixSessions()));

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/model/dashboard_state.h"
+
+#include <QByteArrayView>
+
+#include <memory>
+
+// Turns the bytes of successive state pushes into DashboardStates at a cost that follows what
+// changed. One structural scan finds the bytes of every top-level value of the state and of
+// every element of its lists; each is fingerprinted, and a value or element whose bytes the
+// previous push had too is taken over decoded. Only the rest goes through QJsonDocument, so the
+// records are exactly those of a whole decode of the same bytes; any input the scan does not
+// understand (or any doubt) is decoded whole instead. Each state carries what changed against
+// the state this decoder returned before it.
+//
+// Not thread-safe: one decoder per thread; the states it returns are immutable and may be read
+// from any thread.
+class StateDecoder
+{
+public:
+    StateDecoder();
+    ~StateDecoder();
+    StateDecoder(const StateDecoder &) = delete;
+    StateDecoder &operator=(const StateDecoder &) = delete;
+
+    // A socket message {"type": "state", "data": {…}}: the state of its "data". Null for any
+    // other message (another type, invalid JSON, a "data" that is no object); the previous
+    // state then stays the base of the next.
+    std::shared_ptr<const DashboardState> decodeMessage(QByteArrayView bytes);
+    // The state object alone (the "data" of a push); null when the bytes are no JSON object.
+    std::shared_ptr<const DashboardState> decodeState(QByteArrayView bytes);
+    // Forgets the previous state: the next one reports every section changed.
+    void reset();
+
+    // The reference the incremental path must match: a whole QJsonDocument decode.
+    static std::optional<DashboardState> decodeMessageWhole(QByteArrayView bytes);
+    static std::optional<DashboardState> decodeStateWhole(QByteArrayView bytes);
+
+    // What the last decode did, for tests and benchmarks.
+    struct Stats {
+        bool incremental = false;  // the scan understood the bytes (else decoded whole)
+        qsizetype parsedBytes = 0; // bytes that went through the JSON parser
+        qsizetype reusedValues = 0; // top-level values and list elements taken over decoded
+    };
+    const Stats &lastStats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

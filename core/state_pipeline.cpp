@@ -1,0 +1,106 @@
+#include "core/state_pipeline.h"
+
+#include "core/model/state_decoder.h"
+
+#include <QMutex>
+#include <QThread>
+
+#include <optional>
+
+struct StatePipeline::Worker {
+    QMutex mutex;                  // guards everything below
+    std::optional<QString> frame;  // the newest frame not yet taken
+    quint64 frameGeneration = 0;
+    bool scheduled = false;        // a drain is queued on the thread
+
+    QMutex decoderMutex;           // the decoder is used by the thread and by decodeNow
+    StateDecoder decoder;
+    quint64 decoderGeneration = 0;
+};
+
+StatePipeline::StatePipeline(QObject *parent)
+    : QObject(parent)
+    , m_worker(std::make_unique<Worker>())
+    , m_thread(new QThread)
+    , m_threadContext(new QObject)
+{
+    m_thread->setObjectName(QStringLiteral("state decoder"));
+    m_threadContext->moveToThread(m_thread);
+    m_thread->start();
+}
+
+StatePipeline::~StatePipeline()
+{
+    // The thread finishes the frame at hand and runs nothing more; what it posted back to
+    // this object goes with it.
+    m_generation.fetch_add(1);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_threadContext;
+    delete m_thread;
+}
+
+void StatePipeline::post(const QString &frame)
+{
+    QMutexLocker lock(&m_worker->mutex);
+    m_worker->frame = frame;
+    m_worker->frameGeneration = m_generation.load();
+    if (m_worker->scheduled)
+        return;
+    m_worker->scheduled = true;
+    QMetaObject::invokeMethod(m_threadContext, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void StatePipeline::drain()
+{
+    for (;;) {
+        QString frame;
+        quint64 generation = 0;
+        {
+            QMutexLocker lock(&m_worker->mutex);
+            if (!m_worker->frame) {
+                m_worker->scheduled = false;
+                return;
+            }
+            frame = std::move(*m_worker->frame);
+            m_worker->frame.reset();
+            generation = m_worker->frameGeneration;
+        }
+        if (generation != m_generation.load())
+            continue;
+        std::shared_ptr<const DashboardState> state;
+        {
+            QMutexLocker lock(&m_worker->decoderMutex);
+            if (generation != m_worker->decoderGeneration) {
+                m_worker->decoder.reset();
+                m_worker->decoderGeneration = generation;
+            }
+            state = m_worker->decoder.decodeMessage(frame.toUtf8());
+        }
+        if (!state)
+            continue;
+        QMetaObject::invokeMethod(
+            this,
+            [this, state, generation] {
+                if (generation == m_generation.load())
+                    Q_EMIT decoded(state);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+std::shared_ptr<const DashboardState> StatePipeline::decodeNow(const QString &frame)
+{
+    QMutexLocker lock(&m_worker->decoderMutex);
+    const quint64 generation = m_generation.load();
+    if (generation != m_worker->decoderGeneration) {
+        m_worker->decoder.reset();
+        m_worker->decoderGeneration = generation;
+    }
+    return m_worker->decoder.decodeMessage(frame.toUtf8());
+}
+
+void StatePipeline::drop()
+{
+    m_generation.fetch_add(1);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class DashboardState;
+class QThread;
+
+// Decodes the dashboard socket's state pushes on a thread of its own, so that the UI thread
+// only applies finished states. Decoded states are handed back in arrival order, on the thread
+// that owns the pipeline; while a newer frame waits, an older one still waiting is skipped
+// (each push carries the whole state). drop() discards every frame still on its way and makes
+// the next state report every section changed: a replaced connection or another session.
+class StatePipeline : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StatePipeline(QObject *parent = nullptr);
+    ~StatePipeline() override;
+
+    // Queues one text frame of the socket.
+    void post(const QString &frame);
+    // Decodes one frame at once on the calling thread (tools and benchmarks).
+    std::shared_ptr<const DashboardState> decodeNow(const QString &frame);
+    void drop();
+
+Q_SIGNALS:
+    // A state decoded from a frame posted since the last drop().
+    void decoded(const std::shared_ptr<const DashboardState> &state);
+
+private:
+    struct Worker;
+
+    void drain();
+
+    std::unique_ptr<Worker> m_worker;
+    QThread *m_thread = nullptr;
+    QObject *m_threadContext = nullptr;
+    std::atomic<quint64> m_generation{0};
+};

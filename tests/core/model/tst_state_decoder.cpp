@@ -1,0 +1,327 @@
+// The incremental state decoder: the same records as a whole decode for every pair of pushes
+// (hostile ones included), decoding only what changed, and saying what changed.
+
+#include "bench/support/state_compare.h"
+#include "core/model/state_decoder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject message(qint64 id, const QString &text, const QString &type = QStringLiteral("chat"))
+{
+    return {{QStringLiteral("id"), id}, {QStringLiteral("text"), text}, {QStringLiteral("msg_type"), type},
+            {QStringLiteral("from_id"), 1}, {QStringLiteral("sent_at"), QStringLiteral("2024-03-05T12:00:00.000Z")}};
+}
+
+// A small state with `count` messages numbered from `first`.
+QJsonObject stateWith(qint64 first, int count, const QString &sid = QStringLiteral("s1"))
+{
+    QJsonArray messages;
+    for (int i = 0; i < count; ++i)
+        messages.append(message(first + i, QStringLiteral("hello %1").arg(first + i), i % 5 == 4 ? QStringLiteral("system") : QStringLiteral("chat")));
+    QJsonArray sessions;
+    for (int i = 0; i < 3; ++i)
+        sessions.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("s%1").arg(i)},
+                                    {QStringLiteral("last_active_at"), 1000 + i}});
+    return {
+        {QStringLiteral("sessionId"), sid},
+        {QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), sid}, {QStringLiteral("name"), QStringLiteral("Paper")}}},
+        {QStringLiteral("sessions"), sessions},
+        {QStringLiteral("slots"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("task_state"), QStringLiteral("working")}}}},
+        {QStringLiteral("peers"), QJsonArray{}},
+        {QStringLiteral("messages"), messages},
+        {QStringLiteral("approvals"), QJsonArray{QJsonObject{{QStringLiteral("id"), 7}}}},
+        {QStringLiteral("plan"), QJsonObject{{QStringLiteral("items"), QJsonArray{}}}},
+        {QStringLiteral("limits"), QJsonObject{{QStringLiteral("agent_tokens"), 5000}}},
+        {QStringLiteral("managedSlots"), QJsonArray{1, QStringLiteral("2")}},
+        {QStringLiteral("awaitingHuman"), false},
+    };
+}
+
+QByteArray push(const QByteArray &data)
+{
+    return "{\"type\":\"state\",\"data\":" + data + "}";
+}
+
+// Test JSON written with single quotes, so that it needs no escapes here.
+QByteArray js(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+// The incremental decode of next after previous, checked against the whole decode of next.
+void checkAgainstWhole(const QByteArray &previous, const QByteArray &next, bool asPush)
+{
+    StateDecoder decoder;
+    const auto decode = [&](const QByteArray &b) { return asPush ? decoder.decodeMessage(b) : decoder.decodeState(b); };
+    decode(previous);
+    const std::shared_ptr<const DashboardState> got = decode(next);
+    const std::optional<DashboardState> want =
+        asPush ? StateDecoder::decodeMessageWhole(next) : StateDecoder::decodeStateWhole(next);
+    QCOMPARE(bool(got), bool(want));
+    if (got)
+        QCOMPARE(stateDifference(*got, *want), QString());
+}
+
+} // namespace
+
+class TestStateDecoder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameRecordsAsWholeDecode_data()
+    {
+        QTest::addColumn<QByteArray>("previous");
+        QTest::addColumn<QByteArray>("next");
+
+        const QByteArray base = compact(stateWith(1, 12));
+        const QByteArray grown = compact(stateWith(1, 13));
+        QTest::newRow("first state") << QByteArray() << base;
+        QTest::newRow("one message more") << base << grown;
+        QTest::newRow("oldest dropped, one added") << base << compact(stateWith(2, 12));
+        QTest::newRow("identical") << base << base;
+        QTest::newRow("another session") << base << compact(stateWith(100, 4, QStringLiteral("s2")));
+        QTest::newRow("blanks everywhere") << base
+                                           << QJsonDocument(stateWith(1, 13)).toJson(QJsonDocument::Indented);
+        QTest::newRow("empty object") << base << QByteArray("{}");
+        QTest::newRow("blank object") << base << QByteArray(" \r\n\t{ \n } \n");
+        QTest::newRow("duplicate list key: last wins")
+            << base << js("{'messages':[{'id':1}],'sessionId':'a','messages':[{'id':2},{'id':3}]}");
+        QTest::newRow("duplicate key: object then list")
+            << base << js("{'messages':[{'id':1}],'messages':{'id':2}}");
+        QTest::newRow("duplicate key inside an element")
+            << base << js("{'messages':[{'id':1,'text':'a','id':9}]}");
+        QTest::newRow("escaped key") << base << js("{'mess\\u0061ges':[{'id':4}],'messages':[{'id':5}]}");
+        QTest::newRow("escaped key last") << base << js("{'messages':[{'id':5}],'mess\\u0061ges':[{'id':4}]}");
+        QTest::newRow("numbers as text") << base
+                                         << QByteArray("{\"messages\":[{\"id\":\"12\",\"to_slot_id\":\" 0x1f \"}],\"managedSlots\":[\"3\",\"x\",4.7],"
+                                                       "\"limits\":\"{\\\"agent_tokens\\\":5}\"}");
+        QTest::newRow("wrong types") << base
+                                     << js("{'messages':{'0':{'id':1}},'session':[1],'sessions':'x','slots':[1,'a',null,{'id':2}],'plan':7,'limits':[1]}");
+        QTest::newRow("lists of scalars") << base << js("{'brokerMissing':['a',5,true,null,2.5],'messages':[1,2,3]}");
+        QTest::newRow("empty lists") << base << QByteArray("{\"messages\":[],\"sessions\":[ ],\"slots\":[\n]}");
+        QTest::newRow("invalid UTF-8 in a message") << base << QByteArray("{\"messages\":[{\"id\":1,\"text\":\"a\xff\xfe b\"}]}");
+        QTest::newRow("truncated UTF-8 in a key") << base << QByteArray("{\"mess\xc3\":[]}");
+        QTest::newRow("deep nesting in a message") << base << QByteArray("{\"messages\":[{\"id\":1,\"x\":" + nested(5000) + "}]}");
+        QTest::newRow("deep nesting in a section") << base << QByteArray("{\"plan\":" + nested(5000) + "}");
+        for (int depth : {1019, 1020, 1021, 1022, 1023, 1024, 1025}) {
+            QTest::addRow("nesting %d in a message", depth)
+                << base << QByteArray("{\"messages\":[{\"id\":1,\"x\":" + nested(depth) + "}]}");
+            QTest::addRow("nesting %d in a section", depth) << base << QByteArray("{\"plan\":" + nested(depth) + "}");
+        }
+        QJsonObject big = stateWith(1, 3);
+        QJsonArray withBig = big.value(QStringLiteral("messages")).toArray();
+        withBig.append(message(4, QString(1 << 20, QLatin1Char('x'))));
+        big.insert(QStringLiteral("messages"), withBig);
+        QTest::newRow("a 1 MB message") << base << compact(big);
+        QTest::newRow("not an object") << base << QByteArray("[1,2]");
+        QTest::newRow("a text") << base << QByteArray("\"state\"");
+        QTest::newRow("not JSON") << base << QByteArray("state");
+        QTest::newRow("trailing garbage") << base << js("{'messages':[]}x");
+        QTest::newRow("trailing brace") << base << js("{'messages':[]}}");
+        QTest::newRow("missing comma in a list") << base << js("{'messages':[{'id':1} {'id':2}]}");
+        QTest::newRow("trailing comma in a list") << base << js("{'messages':[{'id':1},]}");
+        QTest::newRow("trailing comma in the object") << base << js("{'messages':[],}");
+        QTest::newRow("unclosed list") << base << js("{'messages':[{'id':1}");
+        QTest::newRow("mismatched brackets") << base << js("{'messages':[{'id':1]}]");
+        QTest::newRow("byte order mark") << base << QByteArray("\xef\xbb\xbf{\"messages\":[]}");
+        QTest::newRow("control character in a text") << base << QByteArray("{\"messages\":[{\"text\":\"a\x01\"}]}");
+        QTest::newRow("bad escape") << base << QByteArray("{\"messages\":[{\"text\":\"\\x\"}]}");
+        QTest::newRow("NUL byte") << base << QByteArray("{\"messages\":[{\"id\":1}]}\0", 22);
+        QTest::newRow("number forms") << base << js("{'messages':[{'id':-0},{'id':1e2},{'id':01},{'id':1.}]}");
+        QTest::newRow("big numbers") << base << js("{'messages':[{'id':123456789012345678901234567890},{'id':-9223372036854775809}]}");
+        QTest::newRow("only spaces") << base << QByteArray("   ");
+        QTest::newRow("nothing") << base << QByteArray();
+        // The same bytes after a broken push must still decode as the whole decode does.
+        QTest::newRow("valid after broken") << js("{'messages':[{'id':1}) '") << base;
+    }
+
+    // For each pair (previous, next), next decoded after previous gives exactly what a whole
+    // decode of next gives: as the bare state and inside a socket message.
+    void sameRecordsAsWholeDecode()
+    {
+        QFETCH(QByteArray, previous);
+        QFETCH(QByteArray, next);
+        checkAgainstWhole(previous, next, false);
+        checkAgainstWhole(previous.isEmpty() ? previous : push(previous), push(next), true);
+    }
+
+    void messageEnvelopes_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        const QByteArray data = compact(stateWith(1, 3));
+        QTest::newRow("plain") << push(data);
+        QTest::newRow("data first") << QByteArray("{\"data\":" + data + ",\"type\":\"state\"}");
+        QTest::newRow("other type") << QByteArray("{\"type\":\"log\",\"data\":" + data + "}");
+        QTest::newRow("type twice, state last") << QByteArray("{\"type\":\"log\",\"type\":\"state\",\"data\":" + data + "}");
+        QTest::newRow("type twice, state first") << QByteArray("{\"type\":\"state\",\"type\":\"log\",\"data\":" + data + "}");
+        QTest::newRow("type not text") << QByteArray("{\"type\":1,\"data\":" + data + "}");
+        QTest::newRow("no type") << QByteArray("{\"data\":" + data + "}");
+        QTest::newRow("data twice") << QByteArray("{\"type\":\"state\",\"data\":{\"sessionId\":\"x\"},\"data\":" + data + "}");
+        QTest::newRow("data then a number") << QByteArray("{\"type\":\"state\",\"data\":" + data + ",\"data\":5}");
+        QTest::newRow("escaped data key") << QByteArray("{\"type\":\"state\",\"data\":" + data + ",\"d\\u0061ta\":{}}");
+        QTest::newRow("data as text") << QByteArray("{\"type\":\"state\",\"data\":\"{\\\"sessionId\\\":\\\"x\\\"}\"}");
+        QTest::newRow("no data") << js("{'type':'state'}");
+        QTest::newRow("broken other member") << QByteArray("{\"type\":\"state\",\"x\":[1,,2],\"data\":" + data + "}");
+        QTest::newRow("truncated") << push(data).chopped(3);
+        QTest::newRow("a list") << QByteArray("[" + push(data) + "]");
+        QTest::newRow("pong") << QByteArray("pong");
+        for (int depth : {1018, 1019, 1020, 1021, 1022, 1023})
+            QTest::addRow("nesting %d in a message", depth)
+                << push("{\"messages\":[{\"id\":1,\"x\":" + nested(depth) + "}]}");
+    }
+
+    void messageEnvelopes()
+    {
+        QFETCH(QByteArray, frame);
+        checkAgainstWhole(push(compact(stateWith(1, 2))), frame, true);
+        checkAgainstWhole(QByteArray(), frame, true);
+    }
+
+    // A push that adds one message decodes that message only and reports just that.
+    void appendDecodesOnlyTheNewMessage()
+    {
+        StateDecoder decoder;
+        const auto first = decoder.decodeMessage(push(compact(stateWith(1, 200))));
+        QVERIFY(first);
+        QCOMPARE(first->changes().sections, StateSections(StateSection::All));
+        QVERIFY(first->changes().messages.reset);
+
+        const QByteArray next = push(compact(stateWith(1, 201)));
+        const auto second = decoder.decodeMessage(next);
+        QVERIFY(second);
+        QVERIFY(decoder.lastStats().incremental);
+        QVERIFY2(decoder.lastStats().parsedBytes < 400, QByteArray::number(decoder.lastStats().parsedBytes));
+        QCOMPARE(second->changes().sections, StateSections(StateSection::Messages));
+        const MessageDelta &d = second->changes().messages;
+        QVERIFY(!d.reset);
+        QCOMPARE(d.appended, QList<qsizetype>{200});
+        QCOMPARE(d.appendedIds, QList<qint64>{201});
+        QVERIFY(d.changed.isEmpty());
+        QVERIFY(d.removed.isEmpty());
+        QCOMPARE(second->messages().size(), 201);
+        QCOMPARE(second->chatMessageCount(), first->chatMessageCount() + 1);
+        // Unchanged sections keep their fingerprints; the list's changes.
+        QCOMPARE(second->sectionHash(u"sessions"), first->sectionHash(u"sessions"));
+        QVERIFY(second->sectionHash(u"sessions") != 0);
+        QVERIFY(second->sectionHash(u"messages") != first->sectionHash(u"messages"));
+        QCOMPARE(stateDifference(*second, *StateDecoder::decodeMessageWhole(next)), QString());
+    }
+
+    void messageDeltas_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QList<qsizetype>>("appended");
+        QTest::addColumn<QList<qsizetype>>("changed");
+        QTest::addColumn<QList<qsizetype>>("removed");
+        QTest::addColumn<QList<qint64>>("removedIds");
+
+        const auto list = [](std::initializer_list<std::pair<qint64, const char *>> items) {
+            QJsonArray a;
+            for (const auto &[id, text] : items)
+                a.append(message(id, QString::fromUtf8(text)));
+            return compact({{QStringLiteral("sessionId"), QStringLiteral("s")}, {QStringLiteral("messages"), a}});
+        };
+        using P = QList<qsizetype>;
+        using I = QList<qint64>;
+        QTest::newRow("nothing") << list({{1, "a"}, {2, "b"}}) << list({{1, "a"}, {2, "b"}}) << false << P{} << P{} << P{} << I{};
+        QTest::newRow("append two") << list({{1, "a"}}) << list({{1, "a"}, {2, "b"}, {3, "c"}}) << false << P{1, 2} << P{} << P{} << I{};
+        QTest::newRow("edit in place") << list({{1, "a"}, {2, "b"}}) << list({{1, "a"}, {2, "B"}}) << false << P{} << P{1} << P{} << I{};
+        QTest::newRow("oldest dropped") << list({{1, "a"}, {2, "b"}, {3, "c"}}) << list({{2, "b"}, {3, "c"}, {4, "d"}})
+                                        << false << P{2} << P{} << P{0} << I{1};
+        QTest::newRow("one deleted in the middle") << list({{1, "a"}, {2, "b"}, {3, "c"}}) << list({{1, "a"}, {3, "c"}})
+                                                   << false << P{} << P{} << P{1} << I{2};
+        QTest::newRow("all replaced") << list({{1, "a"}, {2, "b"}}) << list({{5, "e"}}) << false << P{0} << P{} << P{0, 1} << I{1, 2};
+        QTest::newRow("inserted before a kept one") << list({{1, "a"}, {3, "c"}}) << list({{1, "a"}, {2, "b"}, {3, "c"}})
+                                                    << true << P{} << P{} << P{} << I{};
+        QTest::newRow("ids out of order") << list({{2, "a"}, {1, "b"}}) << list({{2, "a"}, {1, "b"}, {3, "c"}}) << true << P{} << P{} << P{} << I{};
+    }
+
+    void messageDeltas()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, reset);
+        StateDecoder decoder;
+        QVERIFY(decoder.decodeState(before));
+        const auto state = decoder.decodeState(after);
+        QVERIFY(state);
+        const MessageDelta &d = state->changes().messages;
+        QCOMPARE(d.reset, reset);
+        if (reset)
+            return;
+        QTEST(d.appended, "appended");
+        QTEST(d.changed, "changed");
+        QTEST(d.removed, "removed");
+        QTEST(d.removedIds, "removedIds");
+        QCOMPARE(state->changes().sections.testFlag(StateSection::Messages), !d.isEmpty());
+    }
+
+    // Each key reports its own section; a key that went away counts as changed.
+    void sectionsThatChanged_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("sections");
+        QTest::newRow("a slot") << js("{'slots':[{'id':1}],'plan':{}}") << js("{'slots':[{'id':2}],'plan':{}}")
+                                << int(StateSection::SlotsPeers);
+        QTest::newRow("locks and plan") << js("{'fileLocks':[],'plan':{}}") << js("{'fileLocks':[{'path':'a'}],'plan':{'x':1}}")
+                                        << int(StateSection::LocksZones | StateSection::Plan);
+        QTest::newRow("a flag went away") << js("{'qaMode':true,'limits':{}}") << js("{'limits':{}}")
+                                          << int(StateSection::Flags);
+        QTest::newRow("an unknown key") << js("{'live':{}}") << js("{'live':{'1':2}}") << int(StateSection::Flags);
+        QTest::newRow("the session id") << js("{'sessionId':'a'}") << js("{'sessionId':'b'}") << int(StateSection::Session);
+        QTest::newRow("blanks only") << js("{'reviews':[1,2]}") << js("{ 'reviews' : [ 1 , 2 ] }") << 0;
+        QTest::newRow("after a broken push") << js("{'reviews':[1]} x") << js("{'reviews':[1]}")
+                                             << int(StateSection::All);
+    }
+
+    void sectionsThatChanged()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(int, sections);
+        StateDecoder decoder;
+        decoder.decodeState(before);
+        const auto state = decoder.decodeState(after);
+        QVERIFY(state);
+        QCOMPARE(int(state->changes().sections), sections);
+    }
+
+    // After a whole decode (bytes the scan gave up on) the next push still reports changes
+    // by comparing values; after reset() everything counts as changed.
+    void wholeDecodeAndReset()
+    {
+        StateDecoder decoder;
+        const QByteArray withBom = "\xef\xbb\xbf" + compact(stateWith(1, 3));
+        const auto a = decoder.decodeState(withBom);
+        if (!a)
+            QSKIP("this Qt refuses a byte order mark");
+        const auto b = decoder.decodeState(withBom);
+        QVERIFY(b);
+        QCOMPARE(b->changes().sections, StateSections());
+        decoder.reset();
+        const auto c = decoder.decodeState(compact(stateWith(1, 3)));
+        QCOMPARE(c->changes().sections, StateSections(StateSection::All));
+        QVERIFY(c->changes().messages.reset);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStateDecoder)
+#include "tst_state_decoder.moc"
