@@ -14,6 +14,8 @@
 #include "ui/shell/session_list.h"
 #include "ui/shell/tab_strip.h"
 #include "ui/terminal/terminal.h"
+#include "ui/project/panels/knowledge_panel.h"
+#include "ui/project/panels/plan_panel.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
@@ -253,15 +255,13 @@ private Q_SLOTS:
         QCOMPARE(centre.viewBuilds(), builds);
         QCOMPARE(centre.tabView(), view);
 
-        // A tap selects the tab; its view is built afresh and names the tab until it lands.
+        // A tap selects the tab; its view is built afresh.
         clickTab(centre, QStringLiteral("knowledge"));
         QCOMPARE(app().tab(), QStringLiteral("knowledge"));
         QCOMPARE(row->selectedIndex(), 7);
         QCOMPARE(centre.viewTab(), QStringLiteral("knowledge"));
         QCOMPARE(centre.viewBuilds(), builds + 1);
-        auto *note = qobject_cast<EmptyNote *>(centre.tabView());
-        QVERIFY(note);
-        QCOMPARE(note->label()->text(), QStringLiteral("Knowledge is not built yet"));
+        QVERIFY(qobject_cast<KnowledgePanel *>(centre.tabView()));
     }
 
     void everyTabNamesItself_data()
@@ -272,7 +272,6 @@ private Q_SLOTS:
         QTest::newRow("activity") << "activity" << "Activity is not built yet";
         QTest::newRow("changes") << "changes" << "Changes is not built yet";
         QTest::newRow("agents") << "agents" << "Agents is not built yet";
-        QTest::newRow("plan") << "plan" << "Plan is not built yet";
         QTest::newRow("reviews") << "reviews" << "Reviews is not built yet";
         QTest::newRow("files") << "files" << "Locks is not built yet";
         QTest::newRow("stats") << "stats" << "Usage is not built yet";
@@ -289,6 +288,15 @@ private Q_SLOTS:
         auto *n = qobject_cast<EmptyNote *>(centre.tabView());
         QVERIFY(n);
         QCOMPARE(n->label()->text(), note);
+    }
+
+    void planAndKnowledgeTabsShowTheirPanels()
+    {
+        SessionCentre centre(&app());
+        app().setTab(QStringLiteral("plan"));
+        QVERIFY(qobject_cast<PlanPanel *>(centre.tabView()));
+        app().setTab(QStringLiteral("knowledge"));
+        QVERIFY(qobject_cast<KnowledgePanel *>(centre.tabView()));
     }
 
     void terminalTabShowsTheTerminals()
