@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -384,6 +385,33 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("session_id")).toString(), QStringLiteral("demo-web"));
         QCOMPARE(body.value(QStringLiteral("item_id")).toString(), QStringLiteral("3"));
         QTRY_VERIFY_WITH_TIMEOUT(m_h->toasts.contains(QStringLiteral("Task deleted")), waitMs);
+    }
+
+    // The row's zones and keys reach the actions: a click on the cross asks before deleting,
+    // Enter on the current row opens the edit prompt with the task's text.
+    void rowZonesAndKeys()
+    {
+        PlanPanel *panel = openPanel();
+        PlanTaskView *view = panel->taskView();
+        QTRY_VERIFY(view->isVisible());
+        const QRect row = view->visualRect(panel->taskModel()->index(1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          PlanTaskDelegate::zoneRect(row, PlanTaskDelegate::Zone::Delete).center());
+        QTRY_VERIFY(openConfirm());
+        QVERIFY(openConfirm()->findChildren<QLabel *>().size() > 0);
+        QTest::mouseClick(openConfirm()->cancelButton, Qt::LeftButton);
+        QTRY_VERIFY(!openConfirm());
+
+        view->setFocus();
+        view->setCurrentIndex(panel->taskModel()->index(2));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(openPrompt());
+        QCOMPARE(openPrompt()->multi->toPlainText(), QStringLiteral("Stage 2: payment API"));
+        QTest::mouseClick(openPrompt()->cancelButton, Qt::LeftButton);
+        QTRY_VERIFY(!openPrompt());
+        QTest::qWait(100);
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/plan/delete")).isEmpty());
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/plan/edit")).isEmpty());
     }
 
     void deleteDeclinedOrSessionlessSendsNothing()
