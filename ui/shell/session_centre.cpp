@@ -1,5 +1,8 @@
 #include "ui/shell/session_centre.h"
 
+#include "ui/project/panels/knowledge_panel.h"
+#include "ui/project/panels/plan_panel.h"
+
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
@@ -172,6 +175,10 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
     if (shown == QLatin1String("chat"))
         return new ChatPanel(app, parent);
     if (shown == QLatin1String("changes")) return new ChangesPanel(app, parent);
+    if (shown == QLatin1String("plan"))
+        return new PlanPanel(app, parent);
+    if (shown == QLatin1String("knowledge"))
+        return new KnowledgePanel(app, parent);
     // The other tabs' views come with later work; until one lands its tab says so plainly.
     auto *note = new EmptyNote(ShellServices::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
     note->setProperty("placeholder", true);

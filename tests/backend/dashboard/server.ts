@@ -63,6 +63,7 @@ import { activityRoutes } from "./routes/activity";
 import { chatRoutes } from "./routes/chat";
 import { changesRoutes } from "./routes/changes";
 import filesRoutes from "./routes/files";
+import { panelsRoutes } from "./routes/panels";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type JsonObject = { [key: string]: Json };
@@ -420,6 +421,7 @@ const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   chatRoutes,
   changesRoutes,
   filesRoutes,
+  panelsRoutes,
 ];
 
 const routeSets = routeModules.map((m) => m(routeContext));

@@ -18,6 +18,8 @@
 #include "ui/terminal/terminal.h"
 #include "ui/work/chat/chat_panel.h"
 #include "ui/work/changes/changes_panel.h"
+#include "ui/project/panels/knowledge_panel.h"
+#include "ui/project/panels/plan_panel.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
@@ -258,15 +260,13 @@ private Q_SLOTS:
         QCOMPARE(centre.viewBuilds(), builds);
         QCOMPARE(centre.tabView(), view);
 
-        // A tap selects the tab; its view is built afresh and names the tab until it lands.
+        // A tap selects the tab; its view is built afresh.
         clickTab(centre, QStringLiteral("knowledge"));
         QCOMPARE(app().tab(), QStringLiteral("knowledge"));
         QCOMPARE(row->selectedIndex(), 7);
         QCOMPARE(centre.viewTab(), QStringLiteral("knowledge"));
         QCOMPARE(centre.viewBuilds(), builds + 1);
-        auto *note = qobject_cast<EmptyNote *>(centre.tabView());
-        QVERIFY(note);
-        QCOMPARE(note->label()->text(), QStringLiteral("Knowledge is not built yet"));
+        QVERIFY(qobject_cast<KnowledgePanel *>(centre.tabView()));
     }
 
     void everyTabNamesItself_data()
@@ -274,7 +274,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("note");
         QTest::newRow("agents") << "agents" << "Agents is not built yet";
-        QTest::newRow("plan") << "plan" << "Plan is not built yet";
         QTest::newRow("reviews") << "reviews" << "Reviews is not built yet";
         QTest::newRow("files") << "files" << "Locks is not built yet";
         QTest::newRow("stats") << "stats" << "Usage is not built yet";
@@ -319,6 +318,15 @@ private Q_SLOTS:
         SessionCentre centre(&app());
         app().setTab(QStringLiteral("changes"));
         QVERIFY(qobject_cast<ChangesPanel *>(centre.tabView()));
+    }
+
+    void planAndKnowledgeTabsShowTheirPanels()
+    {
+        SessionCentre centre(&app());
+        app().setTab(QStringLiteral("plan"));
+        QVERIFY(qobject_cast<PlanPanel *>(centre.tabView()));
+        app().setTab(QStringLiteral("knowledge"));
+        QVERIFY(qobject_cast<KnowledgePanel *>(centre.tabView()));
     }
 
     void terminalTabShowsTheTerminals()

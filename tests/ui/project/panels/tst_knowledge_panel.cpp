@@ -1,0 +1,290 @@
+// The knowledge tab on a real controller connected to the test backend: the editor, the
+// entries' blocks and the requests it sends (and refuses to send).
+#include "tests/ui/shell/centre_harness.h"
+
+#include "core/text/format.h"
+#include "core/text/i18n.h"
+#include "ui/kit/dialogs.h"
+#include "ui/kit/widgets.h"
+#include "ui/project/panels/knowledge_list.h"
+#include "ui/project/panels/knowledge_panel.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace centre_test;
+
+namespace {
+
+QList<QJsonObject> bodiesOf(TestBackend &backend, const QString &path)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : backend.requestLog(path))
+        out.append(v.toObject().value(QStringLiteral("body")).toObject());
+    return out;
+}
+
+ConfirmDialog *openConfirm()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<ConfirmDialog *>(w); d && d->isVisible() && !d->finished())
+            return d;
+    return nullptr;
+}
+
+bool dialogShows(QWidget *dialog, const QString &text)
+{
+    for (QLabel *l : dialog->findChildren<QLabel *>())
+        if (l->text() == text)
+            return true;
+    return false;
+}
+
+KnowledgeRow rowByKey(const KnowledgePanel &panel, const QString &key)
+{
+    for (const KnowledgeRow &r : panel.list()->rows())
+        if (r.key == key)
+            return r;
+    return {};
+}
+
+} // namespace
+
+class TestKnowledgePanel : public QObject
+{
+    Q_OBJECT
+    TestBackend m_backend;
+    std::unique_ptr<Harness> m_h;
+    std::unique_ptr<QWidget> m_window;
+
+    AppController &app() { return *m_h->app; }
+
+    KnowledgePanel *openPanel()
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(900, 700);
+        auto *panel = new KnowledgePanel(&app(), m_window.get());
+        panel->resize(900, 700);
+        m_window->show();
+        return panel;
+    }
+
+    bool setKnowledge(const QJsonArray &entries)
+    {
+        return loadAndWait(m_backend, app(), editedModel(m_backend, [&](QJsonObject &e) {
+            e.insert(QStringLiteral("knowledge"), entries);
+        }));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        setAppLang(QStringLiteral("en"));
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        m_h = std::make_unique<Harness>(m_backend.url().toString());
+        app().connect();
+        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_h.reset();
+    }
+    void init()
+    {
+        setAppLang(QStringLiteral("en"));
+        const quint64 before = app().revisions().state;
+        QVERIFY(m_backend.reset());
+        QVERIFY(m_backend.pushState());
+        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-web"), waitMs);
+        QVERIFY(m_backend.clearLog());
+        m_h->toasts.clear();
+    }
+    void cleanup() { m_window.reset(); }
+
+    void blocksShowEntries()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(setKnowledge(QJsonArray{
+            QJsonObject{{QStringLiteral("key"), QStringLiteral("bare")}, {QStringLiteral("value"), QStringLiteral("x")}},
+            QJsonObject{{QStringLiteral("key"), QStringLiteral("full")}, {QStringLiteral("value"), QStringLiteral("y")},
+                        {QStringLiteral("category"), QStringLiteral("decision")},
+                        {QStringLiteral("created_by_name"), QStringLiteral("Ada")},
+                        {QStringLiteral("updated_at"), double(now - 5 * 60 * 1000)}},
+        }));
+        KnowledgePanel *panel = openPanel();
+        QCOMPARE(panel->listTitle(), QStringLiteral("Shared Knowledge  2"));
+        QVERIFY(!panel->emptyShown());
+        const KnowledgeRow bare = rowByKey(*panel, QStringLiteral("bare"));
+        QCOMPARE(bare.category, QStringLiteral("context"));
+        QCOMPARE(bare.meta, QString());
+        QCOMPARE(rowByKey(*panel, QStringLiteral("full")).meta, QStringLiteral("by Ada · ") + timeSince(now - 5 * 60 * 1000));
+
+        // Edit a bare entry: the key locks, "context" is chosen; Clear returns to adding.
+        panel->edit(bare);
+        QCOMPARE(panel->editorTitle(), QStringLiteral("Edit \"bare\""));
+        QVERIFY(panel->keyField()->isReadOnly());
+        QCOMPARE(panel->category(), QStringLiteral("context"));
+        QCOMPARE(panel->categoryPick()->value().toString(), QStringLiteral("context"));
+        QTest::mouseClick(panel->clearButton(), Qt::LeftButton);
+        QCOMPARE(panel->editorTitle(), QStringLiteral("Add knowledge"));
+        QVERIFY(!panel->keyField()->isReadOnly());
+        QCOMPARE(panel->keyField()->text(), QString());
+
+        QVERIFY(setKnowledge(QJsonArray{}));
+        QVERIFY(panel->emptyShown());
+    }
+
+    // A key goes trimmed, a value of blanks goes as typed; a double click saves once.
+    void saveSendsOnce()
+    {
+        BackendFault slow;
+        slow.path = QStringLiteral("/api/knowledge/put");
+        slow.delayMs = 400;
+        QVERIFY(m_backend.setFault(slow));
+        KnowledgePanel *panel = openPanel();
+        panel->keyField()->setText(QStringLiteral("  api-auth  "));
+        panel->valueField()->setPlainText(QStringLiteral("   "));
+        panel->setCategory(QStringLiteral("convention"));
+        QTest::mouseDClick(panel->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
+        QVERIFY(panel->saveButton()->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->saveButton()->busy(), waitMs);
+        const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/knowledge/put"));
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.at(0).value(QStringLiteral("key")).toString(), QStringLiteral("api-auth"));
+        QCOMPARE(bodies.at(0).value(QStringLiteral("value")).toString(), QStringLiteral("   "));
+        QCOMPARE(bodies.at(0).value(QStringLiteral("category")).toString(), QStringLiteral("convention"));
+        QCOMPARE(bodies.at(0).value(QStringLiteral("session_id")).toString(), QStringLiteral("demo-web"));
+        QVERIFY(m_h->toasts.contains(QStringLiteral("Saved \"api-auth\"")));
+        QCOMPARE(panel->keyField()->text(), QString());
+        QCOMPARE(panel->category(), QStringLiteral("context"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rowByKey(*panel, QStringLiteral("api-auth")).key.isEmpty(), waitMs);
+    }
+
+    void emptyInputSendsNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("blank key") << "   " << "text";
+        QTest::newRow("empty value") << "k" << "";
+    }
+    void emptyInputSendsNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        KnowledgePanel *panel = openPanel();
+        panel->keyField()->setText(key);
+        panel->valueField()->setPlainText(value);
+        panel->save();
+        QTest::qWait(200);
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/knowledge/put")).isEmpty());
+        QVERIFY(m_h->toasts.isEmpty());
+        QCOMPARE(panel->keyField()->text(), key);
+    }
+
+    // Deleting the entry open in the editor: a success resets the editor, a failure keeps the
+    // unsaved text; the request names the session the person confirmed in.
+    void deleteOfEditedEntry_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("success") << false;
+        QTest::newRow("failure") << true;
+    }
+    void deleteOfEditedEntry()
+    {
+        QFETCH(bool, fails);
+        if (fails) {
+            BackendFault fail;
+            fail.path = QStringLiteral("/api/knowledge/delete");
+            fail.status = 500;
+            fail.body = QByteArrayLiteral(R"({"ok":false,"error":"locked"})");
+            QVERIFY(m_backend.setFault(fail));
+        }
+        KnowledgePanel *panel = openPanel();
+        const KnowledgeRow row = rowByKey(*panel, QStringLiteral("payment-provider"));
+        QCOMPARE(row.key, QStringLiteral("payment-provider"));
+        panel->edit(row);
+        panel->valueField()->setPlainText(QStringLiteral("my unsaved rewrite"));
+        panel->askDelete(row);
+        QTRY_VERIFY(openConfirm());
+        ConfirmDialog *confirm = openConfirm();
+        app().selectSession(QStringLiteral("demo-paper"));
+        QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-paper"), waitMs);
+        QTest::mouseClick(confirm->confirmButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_h->toasts.size(), 1, waitMs);
+        const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/knowledge/delete"));
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.at(0).value(QStringLiteral("session_id")).toString(), QStringLiteral("demo-web"));
+        QCOMPARE(bodies.at(0).value(QStringLiteral("key")).toString(), QStringLiteral("payment-provider"));
+        if (fails) {
+            QVERIFY(m_h->toasts.first().startsWith(QStringLiteral("Delete knowledge failed:")));
+            QCOMPARE(panel->valueField()->toPlainText(), QStringLiteral("my unsaved rewrite"));
+            QCOMPARE(panel->editingKey(), std::optional<QString>(QStringLiteral("payment-provider")));
+        } else {
+            QCOMPARE(m_h->toasts.first(), QStringLiteral("Deleted \"payment-provider\""));
+            QCOMPARE(panel->valueField()->toPlainText(), QString());
+            QCOMPARE(panel->editingKey(), std::nullopt);
+        }
+    }
+
+    void deleteConfirmationCutsLongValue()
+    {
+        const QString longValue = QString(400, QLatin1Char('a'));
+        QVERIFY(setKnowledge(QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("long")},
+                                                    {QStringLiteral("value"), longValue}}}));
+        KnowledgePanel *panel = openPanel();
+        panel->askDelete(rowByKey(*panel, QStringLiteral("long")));
+        QTRY_VERIFY(openConfirm());
+        QVERIFY(dialogShows(openConfirm(), longValue.left(300) + QStringLiteral("…")));
+        QVERIFY(dialogShows(openConfirm(), QStringLiteral("Delete \"long\"?")));
+        QTest::mouseClick(openConfirm()->cancelButton, Qt::LeftButton);
+        QTRY_VERIFY(!openConfirm());
+        QTest::qWait(100);
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/knowledge/delete")).isEmpty());
+        QCOMPARE(rowByKey(*panel, QStringLiteral("long")).value, longValue);
+    }
+
+    // A push never refills the editor; it says when the entry changed meanwhile.
+    void pushKeepsEditorAndSaysStale()
+    {
+        KnowledgePanel *panel = openPanel();
+        panel->edit(rowByKey(*panel, QStringLiteral("payment-provider")));
+        panel->valueField()->setPlainText(QStringLiteral("mine"));
+        QTextCursor c = panel->valueField()->textCursor();
+        c.setPosition(2);
+        panel->valueField()->setTextCursor(c);
+        QCOMPARE(panel->staleNote(), QString());
+        QVERIFY(setKnowledge(QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("payment-provider")},
+                                                    {QStringLiteral("value"), QStringLiteral("theirs")}}}));
+        QCOMPARE(panel->valueField()->toPlainText(), QStringLiteral("mine"));
+        QCOMPARE(panel->valueField()->textCursor().position(), 2);
+        QVERIFY(!panel->staleNote().isEmpty());
+    }
+
+    void sessionlessDeleteSendsNothing()
+    {
+        KnowledgePanel *panel = openPanel();
+        const KnowledgeRow row = panel->list()->rows().first();
+        QJsonObject data = m_backend.dashboard();
+        data.remove(QStringLiteral("session"));
+        data.remove(QStringLiteral("sessionId"));
+        const quint64 before = app().revisions().state;
+        QVERIFY(m_backend.sendWsText(QString::fromUtf8(QJsonDocument(QJsonObject{
+            {QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact))));
+        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        panel->askDelete(row);
+        QTest::qWait(200);
+        QVERIFY(!openConfirm());
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/knowledge/delete")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestKnowledgePanel)
+#include "tst_knowledge_panel.moc"

@@ -1,0 +1,297 @@
+#include "ui/project/panels/knowledge_list.h"
+
+#include "core/text/i18n.h"
+#include "ui/kit/rich_md.h"
+#include "ui/kit/style.h"
+#include "ui/kit/widgets.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int pad = 12;
+constexpr int keyLine = 24;
+constexpr int metaLine = 20;
+constexpr int buttonLine = 34;
+constexpr double mdSize = 13.5;
+
+QFont keyFont()
+{
+    QFont f(QStringLiteral("Menlo"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPixelSize(13);
+    f.setBold(true);
+    return f;
+}
+
+ButtonStyle editStyle() { return AppButtons::themeOutlined(); }
+ButtonStyle deleteStyle() { return AppButtons::outlined(StatusColor::red()); }
+
+} // namespace
+
+KnowledgeList::KnowledgeList(LinkHost *links, QWidget *parent)
+    : QWidget(parent), m_links(links)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
+        relayout();
+        update();
+    });
+}
+
+bool KnowledgeList::setRows(const QList<KnowledgeRow> &rows)
+{
+    if (rows == m_rows)
+        return false;
+    // The current block follows its key.
+    const QString currentKey = m_current >= 0 && m_current < m_rows.size() ? m_rows.at(m_current).key : QString();
+    m_rows = rows;
+    m_current = -1;
+    for (int i = 0; i < m_rows.size() && !currentKey.isEmpty(); ++i)
+        if (m_rows.at(i).key == currentKey)
+            m_current = i;
+    m_laidWidth = -1;
+    relayout();
+    update();
+    return true;
+}
+
+void KnowledgeList::setBusyKeys(const QSet<QString> &keys)
+{
+    if (keys == m_busy)
+        return;
+    m_busy = keys;
+    update();
+}
+
+int KnowledgeList::blockHeight(const KnowledgeRow &row, int width, int *mdHeight) const
+{
+    const int mdWidth = qMax(40, width - 2 * pad);
+    const int md = row.value.isEmpty() ? 0 : int(std::ceil(MdCache::instance().get(row.value, mdWidth, mdSize)->height()));
+    if (mdHeight)
+        *mdHeight = md;
+    return pad + keyLine + md + metaLine + buttonLine + pad;
+}
+
+int KnowledgeList::heightForWidth(int width) const
+{
+    int total = 0;
+    for (const KnowledgeRow &r : m_rows)
+        total += blockHeight(r, width, nullptr);
+    return qMax(1, total);
+}
+
+QSize KnowledgeList::sizeHint() const
+{
+    return {400, m_laidWidth > 0 ? qMax(1, m_total) : heightForWidth(400)};
+}
+
+void KnowledgeList::relayout()
+{
+    const int w = width();
+    if (w <= 0)
+        return;
+    if (w == m_laidWidth && m_laidGeneration == themeGeneration() && m_blocks.size() == m_rows.size())
+        return;
+    m_laidWidth = w;
+    m_laidGeneration = themeGeneration();
+    m_blocks.clear();
+    int top = 0;
+    for (const KnowledgeRow &r : m_rows) {
+        Block b;
+        b.top = top;
+        b.height = blockHeight(r, w, &b.mdHeight);
+        top += b.height;
+        m_blocks.append(b);
+    }
+    if (top != m_total) {
+        m_total = top;
+        updateGeometry();
+    }
+}
+
+void KnowledgeList::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
+
+QRect KnowledgeList::buttonRect(int row, Part part) const
+{
+    if (row < 0 || row >= m_blocks.size() || part == Part::None)
+        return {};
+    const Block &b = m_blocks.at(row);
+    const int y = b.top + b.height - pad - buttonLine + 2;
+    const QSize editSize = AppButton::sizeFor(editStyle(), ::tr(QStringLiteral("Edit")), false);
+    const QSize delSize = AppButton::sizeFor(deleteStyle(), ::tr(QStringLiteral("Delete")), false);
+    const QRect edit(pad, y, editSize.width(), qMin(editSize.height(), buttonLine - 4));
+    if (part == Part::Edit)
+        return edit;
+    return QRect(edit.right() + 9, y, delSize.width(), qMin(delSize.height(), buttonLine - 4));
+}
+
+int KnowledgeList::rowAt(int y) const
+{
+    for (int i = 0; i < m_blocks.size(); ++i)
+        if (y >= m_blocks.at(i).top && y < m_blocks.at(i).top + m_blocks.at(i).height)
+            return i;
+    return -1;
+}
+
+void KnowledgeList::paintEvent(QPaintEvent *event)
+{
+    relayout();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme &t = theme();
+    const bool dark = t.dark;
+    const int w = width();
+    for (int i = 0; i < m_rows.size() && i < m_blocks.size(); ++i) {
+        const Block &b = m_blocks.at(i);
+        if (b.top + b.height < event->rect().top() || b.top > event->rect().bottom())
+            continue;   // only what is exposed is laid out and painted
+        const KnowledgeRow &r = m_rows.at(i);
+        if (i > 0) {
+            p.setPen(QPen(t.border, 1));
+            p.drawLine(QPointF(pad, b.top + 0.5), QPointF(w - pad, b.top + 0.5));
+        }
+        if (hasFocus() && i == m_current) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withAlpha(t.accent, 0.08));
+            p.drawRoundedRect(QRectF(2, b.top + 2, w - 4, b.height - 4), 6, 6);
+        }
+        int y = b.top + pad;
+        // Key and category badge.
+        p.setFont(keyFont());
+        p.setPen(t.text);
+        const QFontMetrics km(p.font());
+        const QString key = km.elidedText(r.key, Qt::ElideRight, qMax(40, w - 2 * pad - 120));
+        p.drawText(QRect(pad, y, w - 2 * pad, keyLine), Qt::AlignLeft | Qt::AlignVCenter, key);
+        const QString badge = ::tr(r.category);
+        const QFont badgeFont = uiFont(11, 600);
+        const QFontMetrics bm(badgeFont);
+        const QRectF pill(pad + km.horizontalAdvance(key) + 8, y + (keyLine - 18) / 2.0, bm.horizontalAdvance(badge) + 14, 18);
+        const QColor purple = StatusColor::purple();
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(purple, dark ? 0.22 : 0.12));
+        p.drawRoundedRect(pill, 9, 9);
+        p.setFont(badgeFont);
+        p.setPen(Badge2::readable(purple, dark));
+        p.drawText(pill, Qt::AlignCenter, badge);
+        y += keyLine;
+        // The value.
+        if (!r.value.isEmpty()) {
+            const auto md = MdCache::instance().get(r.value, qMax(40, w - 2 * pad), mdSize);
+            md->paint(p, QPointF(pad, y));
+            y += b.mdHeight;
+        }
+        // Meta line.
+        p.setFont(uiFont(11.5));
+        p.setPen(t.hint);
+        p.drawText(QRect(pad, y, w - 2 * pad, metaLine), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(r.meta, Qt::ElideRight, w - 2 * pad));
+        // Buttons.
+        for (Part part : {Part::Edit, Part::Delete}) {
+            ButtonState s;
+            s.hovered = m_hoverRow == i && m_hoverPart == part;
+            const bool busy = part == Part::Delete && m_busy.contains(r.key);
+            s.disabled = busy;
+            AppButton::paint(p, buttonRect(i, part), part == Part::Edit ? editStyle() : deleteStyle(), s,
+                             part == Part::Edit ? ::tr(QStringLiteral("Edit")) : ::tr(QStringLiteral("Delete")), {},
+                             busy, 0);
+        }
+    }
+}
+
+void KnowledgeList::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const int row = rowAt(pos.y());
+    Part part = Part::None;
+    if (buttonRect(row, Part::Edit).contains(pos))
+        part = Part::Edit;
+    else if (buttonRect(row, Part::Delete).contains(pos))
+        part = Part::Delete;
+    QString anchor;
+    if (part == Part::None && row >= 0 && !m_rows.at(row).value.isEmpty()) {
+        const auto md = MdCache::instance().get(m_rows.at(row).value, qMax(40, width() - 2 * pad), mdSize);
+        anchor = md->anchorAt(QPointF(pos) - QPointF(pad, m_blocks.at(row).top + pad + keyLine));
+    }
+    setCursor(part != Part::None || !anchor.isEmpty() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (row != m_hoverRow || part != m_hoverPart) {
+        m_hoverRow = row;
+        m_hoverPart = part;
+        update();
+    }
+}
+
+void KnowledgeList::leaveEvent(QEvent *)
+{
+    m_hoverRow = -1;
+    m_hoverPart = Part::None;
+    update();
+}
+
+void KnowledgeList::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const int row = rowAt(pos.y());
+    if (row < 0)
+        return;
+    m_current = row;
+    update();
+    const KnowledgeRow r = m_rows.at(row);
+    if (buttonRect(row, Part::Edit).contains(pos)) {
+        if (onEdit)
+            onEdit(r);
+        return;
+    }
+    if (buttonRect(row, Part::Delete).contains(pos)) {
+        if (onDelete && !m_busy.contains(r.key))
+            onDelete(r);
+        return;
+    }
+    if (!r.value.isEmpty()) {
+        const auto md = MdCache::instance().get(r.value, qMax(40, width() - 2 * pad), mdSize);
+        const QString anchor = md->anchorAt(QPointF(pos) - QPointF(pad, m_blocks.at(row).top + pad + keyLine));
+        if (!anchor.isEmpty())
+            handleLink(m_links, anchor);
+    }
+}
+
+void KnowledgeList::keyPressEvent(QKeyEvent *event)
+{
+    if (m_rows.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Down:
+        m_current = qMin(int(m_rows.size()) - 1, m_current + 1);
+        update();
+        return;
+    case Qt::Key_Up:
+        m_current = qMax(0, m_current - 1);
+        update();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_current >= 0 && onEdit)
+            onEdit(m_rows.at(m_current));
+        return;
+    case Qt::Key_Delete:
+        if (m_current >= 0 && onDelete && !m_busy.contains(m_rows.at(m_current).key))
+            onDelete(m_rows.at(m_current));
+        return;
+    default: break;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+class LinkHost;
+
+// One knowledge entry as the tab shows it.
+struct KnowledgeRow {
+    QString key;
+    QString value;
+    QString category;   // "context" when missing
+    QString meta;       // "by {name} · {time since}", empty parts left out
+    bool operator==(const KnowledgeRow &o) const
+    {
+        return key == o.key && value == o.value && category == o.category && meta == o.meta;
+    }
+};
+
+// The knowledge entries: one painted list. Each block is the key with its category badge, the
+// value as Markdown (documents come from the shared cache, laid out only for the blocks that
+// are painted), the meta line and the Edit and Delete buttons. The list takes the height of
+// all its blocks, so the page around it scrolls. Keys: Up and Down move, Enter edits, Delete
+// deletes.
+class KnowledgeList : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KnowledgeList(LinkHost *links, QWidget *parent = nullptr);
+
+    // Replaces the entries, in the state's order; answers whether anything shown changed.
+    bool setRows(const QList<KnowledgeRow> &rows);
+    const QList<KnowledgeRow> &rows() const { return m_rows; }
+    // Keys whose delete is running: their Delete button is busy and ignores presses.
+    void setBusyKeys(const QSet<QString> &keys);
+    int currentRow() const { return m_current; }
+
+    std::function<void(const KnowledgeRow &)> onEdit;
+    std::function<void(const KnowledgeRow &)> onDelete;
+
+    enum class Part { None, Edit, Delete };
+    // Where a block's buttons are, in list coordinates (tests drive clicks with it).
+    QRect buttonRect(int row, Part part) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void leaveEvent(QEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+
+private:
+    struct Block {
+        int top = 0;
+        int height = 0;
+        int mdHeight = 0;
+    };
+    void relayout();
+    int blockHeight(const KnowledgeRow &row, int width, int *mdHeight) const;
+    int rowAt(int y) const;
+
+    LinkHost *m_links;
+    QList<KnowledgeRow> m_rows;
+    QList<Block> m_blocks;
+    QSet<QString> m_busy;
+    int m_laidWidth = -1;
+    quint64 m_laidGeneration = 0;
+    int m_total = 0;
+    int m_current = -1;
+    int m_hoverRow = -1;
+    Part m_hoverPart = Part::None;
+};
