@@ -258,16 +258,16 @@ MessageMark messageMark(const QList<Message> &messages)
     return {messages.size(), messages.first().id(), messages.last()};
 }
 
-MessageDelta messageDelta(const MessageMark &before, const QList<Message> &after)
+ChatDelta messageDelta(const MessageMark &before, const QList<Message> &after)
 {
     if (before.count == 0)
-        return after.isEmpty() ? MessageDelta{MessageDelta::Kind::Same, 0} : MessageDelta{MessageDelta::Kind::Reset, 0};
+        return after.isEmpty() ? ChatDelta{ChatDelta::Kind::Same, 0} : ChatDelta{ChatDelta::Kind::Reset, 0};
     if (after.size() < before.count)
         return {};
     const Message &now = after.at(before.count - 1);
     if (now.id() != before.last.id() || now.json() != before.last.json() || after.first().id() != before.firstId)
         return {};
     if (after.size() == before.count)
-        return {MessageDelta::Kind::Same, 0};
-    return {MessageDelta::Kind::Append, before.count};
+        return {ChatDelta::Kind::Same, 0};
+    return {ChatDelta::Kind::Append, before.count};
 }

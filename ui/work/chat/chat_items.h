@@ -91,13 +91,13 @@ struct MessageMark {
 };
 MessageMark messageMark(const QList<Message> &messages);
 
-struct MessageDelta {
+struct ChatDelta {
     enum class Kind { Same, Append, Reset } kind = Kind::Reset;
     // Append: index of the first new message.
     qsizetype from = 0;
 };
-MessageDelta messageDelta(const MessageMark &before, const QList<Message> &after);
-inline MessageDelta messageDelta(const QList<Message> &before, const QList<Message> &after)
+ChatDelta messageDelta(const MessageMark &before, const QList<Message> &after);
+inline ChatDelta messageDelta(const QList<Message> &before, const QList<Message> &after)
 {
     return messageDelta(messageMark(before), after);
 }

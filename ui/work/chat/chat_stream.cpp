@@ -14,14 +14,14 @@ ChatStream::Update ChatStream::rebuild(const DashboardState &state, const ChatFi
     return {Update::Kind::Rebuilt, 0};
 }
 
-ChatStream::Update ChatStream::apply(const DashboardState &state, const ChatFilter &filter, const MessageDelta &delta)
+ChatStream::Update ChatStream::apply(const DashboardState &state, const ChatFilter &filter, const ChatDelta &delta)
 {
     switch (delta.kind) {
-    case MessageDelta::Kind::Same:
+    case ChatDelta::Kind::Same:
         return {};
-    case MessageDelta::Kind::Reset:
+    case ChatDelta::Kind::Reset:
         return rebuild(state, filter);
-    case MessageDelta::Kind::Append:
+    case ChatDelta::Kind::Append:
         break;
     }
     const qsizetype before = m_items.size();

@@ -40,7 +40,7 @@ public:
     // Builds everything afresh.
     Update rebuild(const DashboardState &state, const ChatFilter &filter);
     // Follows a new state of the same session under the same filter.
-    Update apply(const DashboardState &state, const ChatFilter &filter, const MessageDelta &delta);
+    Update apply(const DashboardState &state, const ChatFilter &filter, const ChatDelta &delta);
 
     const QList<ChatItem> &items() const { return m_items; }
     const std::vector<ChatRow> &rows() const { return m_rows; }

@@ -289,13 +289,13 @@ private Q_SLOTS:
         const auto kind = [](const QJsonArray &x, const QJsonArray &y) {
             return ::messageDelta(stateWith(x).messages(), stateWith(y).messages());
         };
-        QCOMPARE(kind(two, two).kind, MessageDelta::Kind::Same);
-        QCOMPARE(kind(two, three).kind, MessageDelta::Kind::Append);
+        QCOMPARE(kind(two, two).kind, ChatDelta::Kind::Same);
+        QCOMPARE(kind(two, three).kind, ChatDelta::Kind::Append);
         QCOMPARE(kind(two, three).from, 2);
-        QCOMPARE(kind(two, edited).kind, MessageDelta::Kind::Reset);
-        QCOMPARE(kind(three, trimmed).kind, MessageDelta::Kind::Reset);
-        QCOMPARE(kind(three, two).kind, MessageDelta::Kind::Reset);
-        QCOMPARE(kind({}, {}).kind, MessageDelta::Kind::Same);
+        QCOMPARE(kind(two, edited).kind, ChatDelta::Kind::Reset);
+        QCOMPARE(kind(three, trimmed).kind, ChatDelta::Kind::Reset);
+        QCOMPARE(kind(three, two).kind, ChatDelta::Kind::Reset);
+        QCOMPARE(kind({}, {}).kind, ChatDelta::Kind::Same);
     }
 
     void streamAppends_data()
