@@ -10,6 +10,7 @@
 #include "ui/shell/session_bar.h"
 #include "ui/shell/tab_strip.h"
 #include "ui/terminal/terminal.h"
+#include "ui/work/team/agents_panel.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
 
@@ -153,6 +154,8 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
     const QString shown = centre::shownTab(tab);
     if (shown == QLatin1String("terminal"))
         return new TerminalPanel(app, parent);
+    if (shown == QLatin1String("agents"))
+        return new AgentsPanel(app, parent);
     // The other tabs' views come with later work; until one lands its tab says so plainly.
     auto *note = new EmptyNote(ShellServices::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
     note->setProperty("placeholder", true);

@@ -14,6 +14,7 @@
 #include "ui/kit/tour_keys.h"
 #include "ui/onboarding/tour_overlay.h"
 #include "ui/kit/widgets.h"
+#include "ui/work/team/team_roster.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -306,12 +307,11 @@ RightPane::RightPane(AppController *app, QWidget *parent) : QWidget(parent), m_a
     col->addWidget(header);
     col->addWidget(new Hairline(Qt::Horizontal, this));
     m_body = new QStackedWidget(this);
-    // The preview pane and the team roster belong to other parts of the application; until
-    // they exist each body says so.
+    // The preview pane belongs to another part of the application; until it exists its body
+    // says so.
     m_preview = new EmptyNote(ShellServices::notBuiltText(QStringLiteral("Preview")), nullptr, m_body);
     m_preview->setObjectName(QStringLiteral("previewPlaceholder"));
-    m_team = new EmptyNote(ShellServices::notBuiltText(QStringLiteral("Team roster")), nullptr, m_body);
-    m_team->setObjectName(QStringLiteral("teamPlaceholder"));
+    m_team = new TeamRoster(app, m_body);
     m_body->addWidget(m_preview);
     m_body->addWidget(m_team);
     col->addWidget(m_body, 1);
@@ -344,7 +344,6 @@ void RightPane::sync()
         return;
     m_seen = key;
     static_cast<EmptyNote *>(m_preview)->label()->setText(ShellServices::notBuiltText(QStringLiteral("Preview")));
-    static_cast<EmptyNote *>(m_team)->label()->setText(ShellServices::notBuiltText(QStringLiteral("Team roster")));
     const bool preview = m_tab == QLatin1String("preview");
     m_previewTab->set(::tr(QStringLiteral("Preview")), preview);
     m_teamTab->set(teamLabel(), !preview);

@@ -55,6 +55,7 @@ import { createHash, timingSafeEqual } from "node:crypto";
 import { demoModel } from "../fixtures/demo";
 import type { RouteContext, RouteSet } from "./routes/context";
 // Endpoint modules of the screen families: one import here and one entry in routeModules below.
+import { teamRoutes } from "./routes/team";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type JsonObject = { [key: string]: Json };
@@ -406,6 +407,7 @@ const routeContext: RouteContext = {
 };
 
 const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
+  teamRoutes,
 ];
 
 const routeSets = routeModules.map((m) => m(routeContext));

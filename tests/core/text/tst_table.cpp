@@ -114,7 +114,8 @@ private Q_SLOTS:
             QVERIFY2(!seen.contains(en), qPrintable(en));
             seen.insert(en);
         }
-        const QStringList sources = readSourceTexts();
+        // The built-in table mirrors the core's own list; screen families' lists have tables of their own.
+        const QStringList sources = readLines(sourceDir() + QStringLiteral("/tests/core/text/source_texts.txt"));
         QCOMPARE(sources.size(), 617);
         for (const QString &s : sources)
             QVERIFY2(seen.contains(s), qPrintable(QStringLiteral("no built-in entry: ") + s));
