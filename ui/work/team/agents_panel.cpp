@@ -94,6 +94,7 @@ void AgentsPanel::sync(bool force)
     base.archived = team::sessionArchived(state.get());
     base.sessionLimit = team::sessionTokenLimit(state.get());
 
+    const team::SummaryIndex summaries(*state);
     QList<team::AgentCard *> order;
     QHash<qint64, team::AgentCard *> kept;
     order.reserve(slots.size());
@@ -110,7 +111,7 @@ void AgentsPanel::sync(bool force)
         }
         team::CardContext ctx = base;
         ctx.managed = state->managedSlots().contains(id);
-        ctx.summary = state->slotSummary(slot);
+        ctx.summary = summaries.of(slot);
         card->setSlot(slot, ctx);
         card->setFirst(order.isEmpty());
         kept.insert(id, card);

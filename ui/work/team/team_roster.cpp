@@ -141,6 +141,10 @@ RosterRow::RosterRow(AppController *app, QWidget *parent)
 
 void RosterRow::setSlot(const Slot &slot, const QString &sid, const std::optional<QString> &summary)
 {
+    // The same agent as last time: nothing to redo (a language switch clears m_key).
+    if (!m_key.isEmpty() && sid == m_sid && summary == m_summary && slot.json() == m_slot.json())
+        return;
+    m_summary = summary;
     const bool paused = slotPaused(slot);
     const QString subtitle = rosterSubtitle(slot, summary);
     const QJsonValue typeValue = slot.json().value(QLatin1String("agent_type"));
@@ -169,8 +173,15 @@ void RosterRow::setSlot(const Slot &slot, const QString &sid, const std::optiona
     m_name->setText(slot.name());
     m_role->setFullText(role.isEmpty() ? QString() : QStringLiteral("  ") + role);
     m_subtitle->setText(subtitle);
-    m_menu->setItems(agentMenuItems(slot));
-    m_menu->setTooltipText(::tr(QStringLiteral("Actions")));
+    // The menu's entries follow the pause, connection and release state only.
+    const QString menuKey = QStringList{paused ? QStringLiteral("p") : QString(), slot.status(),
+                                        slot.released() ? QStringLiteral("r") : QString(), appLang()}
+                                .join(QChar(0x1f));
+    if (menuKey != m_menuKey) {
+        m_menuKey = menuKey;
+        m_menu->setItems(agentMenuItems(slot));
+        m_menu->setTooltipText(::tr(QStringLiteral("Actions")));
+    }
     const bool released = slot.released();
     if (released && !m_fade) {
         m_fade = new QGraphicsOpacityEffect(this);
@@ -374,6 +385,7 @@ void TeamRoster::sync(bool force)
     }
     m_stack->setCurrentWidget(m_scroll);
     const QString sid = *state->sessionId();
+    const team::SummaryIndex summaries(*state);
     QList<team::RosterRow *> order;
     QHash<qint64, team::RosterRow *> kept;
     for (const Slot &slot : team::rosterOrder(state->slots())) {
@@ -384,7 +396,7 @@ void TeamRoster::sync(bool force)
             row = new team::RosterRow(m_app, m_list);
             ++m_created;
         }
-        row->setSlot(slot, sid, state->slotSummary(slot));
+        row->setSlot(slot, sid, summaries.of(slot));
         kept.insert(slot.id(), row);
         order << row;
     }

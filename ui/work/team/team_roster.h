@@ -53,7 +53,11 @@ class RosterRow : public QWidget
 public:
     RosterRow(AppController *app, QWidget *parent = nullptr);
     void setSlot(const Slot &slot, const QString &sid, const std::optional<QString> &summary);
-    void invalidate() { m_key.clear(); }
+    void invalidate()
+    {
+        m_key.clear();
+        m_menuKey.clear();
+    }
     const Slot &slot() const { return m_slot; }
     qint64 slotId() const { return m_slot.id(); }
     GlassDropdownButton *menuButton() const { return m_menu; }
@@ -82,8 +86,10 @@ private:
     QPointer<AppController> m_app;
     Slot m_slot;
     QString m_sid;
+    std::optional<QString> m_summary;
     QString m_key;
     QString m_avatarKey;
+    QString m_menuKey;
     int m_builds = 0;
     bool m_hover = false;
     bool m_keyFocus = false;

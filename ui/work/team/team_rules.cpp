@@ -120,6 +120,28 @@ QList<MenuEntry> menuEntries(const Slot &slot)
     };
 }
 
+SummaryIndex::SummaryIndex(const DashboardState &state)
+{
+    for (const Peer &p : state.peers()) {
+        const QJsonValue id = p.json().value(QLatin1String("id"));
+        const QString summary = p.summary();
+        // The first peer with a summary wins, as a lookup in the list's order would find it.
+        if (id.isString() && !summary.isEmpty() && !m_byPeer.contains(id.toString()))
+            m_byPeer.insert(id.toString(), summary);
+    }
+}
+
+std::optional<QString> SummaryIndex::of(const Slot &slot) const
+{
+    const QJsonValue peer = slot.json().value(QLatin1String("peer_id"));
+    if (peer.isString()) {
+        const auto it = m_byPeer.constFind(peer.toString());
+        if (it != m_byPeer.constEnd())
+            return *it;
+    }
+    return slot.settings().lastSummary;
+}
+
 int rosterRank(const Slot &slot)
 {
     if (slot.released())

@@ -8,6 +8,7 @@
 #include "core/model/records_team.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -48,6 +49,18 @@ struct MenuEntry {
     bool divider = false;
 };
 QList<MenuEntry> menuEntries(const Slot &slot);
+
+// The agents' latest summaries by slot, read in one pass over the peers: an agent's broker
+// peer's summary when it has one, else the summary recorded with its settings.
+class SummaryIndex
+{
+public:
+    explicit SummaryIndex(const DashboardState &state);
+    std::optional<QString> of(const Slot &slot) const;
+
+private:
+    QHash<QString, QString> m_byPeer;
+};
 
 // Roster order: connected first, then the others, released last; by id within each rank.
 int rosterRank(const Slot &slot);

@@ -265,6 +265,24 @@ private Q_SLOTS:
         QVERIFY(dialogText(openConfirm()).contains(QStringLiteral("Release Linus?")));
     }
 
+    void rosterWorksWithTheKeyboard()
+    {
+        TeamRoster roster(&app());
+        roster.resize(400, 600);
+        roster.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&roster));
+        app().setTab(QStringLiteral("plan"));
+        team::RosterRow *linus = roster.row(2);
+        linus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(linus, Qt::Key_Space);
+        DropdownMenu *menu = linus->menuButton()->openMenu();
+        QVERIFY(menu);
+        menu->dismiss();
+        QTest::keyClick(linus, Qt::Key_Return);
+        QCOMPARE(app().tab(), QStringLiteral("chat"));
+        QCOMPARE(app().chatTarget(), QStringLiteral("2"));
+    }
+
     void followsTheLanguage()
     {
         TeamRoster roster(&app());
