@@ -45,19 +45,20 @@ void drain()
         QCoreApplication::sendPostedEvents();
 }
 
-// Two pushes that differ only in one agent's task state (the middle one of the team).
+// Two pushes that differ only in one agent's task state: the second agent's, whose card and row
+// are on screen in both runs, so both figures include painting the change.
 std::pair<QString, QString> makePushes(int slots)
 {
     StateShape shape;
     shape.slots = slots;
     shape.messages = 200;
     const QJsonObject data = generateState(shape);
-    auto variant = [&data, slots](const QString &taskState) {
+    auto variant = [&data](const QString &taskState) {
         QJsonObject d = data;
         QJsonArray list = d.value(QStringLiteral("slots")).toArray();
-        QJsonObject one = list.at(slots / 2).toObject();
+        QJsonObject one = list.at(1).toObject();
         one.insert(QStringLiteral("task_state"), taskState);
-        list.replace(slots / 2, one);
+        list.replace(1, one);
         d.insert(QStringLiteral("slots"), list);
         const QJsonObject push{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), d}};
         return QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact));

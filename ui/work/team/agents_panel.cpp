@@ -40,6 +40,9 @@ AgentsPanel::AgentsPanel(AppController *app, QWidget *parent)
     m_grid = new QWidget;
     m_grid->setObjectName(QStringLiteral("agentsGrid"));
     m_grid->setAutoFillBackground(false);
+    // A card growing or shrinking resizes the grid: only what it uncovers is painted again,
+    // not every card on screen.
+    m_grid->setAttribute(Qt::WA_StaticContents);
     m_scroll->setWidget(m_grid);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
