@@ -184,7 +184,12 @@ void AgentCard::setSlot(const Slot &slot, const CardContext &ctx)
         m_buttonKey = buttonKey;
         buildButtons();
     }
-    update();
+    // The frame is the card's own painting: it follows approval only (the parts repaint themselves).
+    const bool approved = slot.taskState() == QLatin1String("approved");
+    if (approved != m_approvedFrame) {
+        m_approvedFrame = approved;
+        update();
+    }
 }
 
 void AgentCard::invalidate()
@@ -196,6 +201,7 @@ void AgentCard::invalidate()
     m_usageKey.clear();
     m_buttonKey.clear();
     m_summaryKey.reset();
+    m_reserveWidth = -1;
 }
 
 void AgentCard::setFirst(bool first)
@@ -239,6 +245,7 @@ void AgentCard::buildHeader()
 void AgentCard::buildBadges()
 {
     ++m_partBuilds;
+    m_reserveWidth = -1;
     while (QLayoutItem *item = m_badgeFlow->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -275,6 +282,7 @@ void AgentCard::buildUsage()
 void AgentCard::buildButtons()
 {
     ++m_partBuilds;
+    m_reserveWidth = -1;
     for (int i = 0; i < m_buttons.size(); ++i)
         TourKeys::agentButton(m_buttonKeys.at(i)).detach(m_buttons.at(i));
     qDeleteAll(m_buttons);
@@ -315,6 +323,47 @@ void AgentCard::press(const QString &key)
         return;
     // The slot and session the card shows now: a later push does not redirect the action.
     agentActionIn(this, m_app, m_ctx.sid, key, m_slot);
+}
+
+int AgentCard::heightForWidth(int w) const
+{
+    return layout()->totalHeightForWidth(w) + taskStateReserve(w);
+}
+
+int AgentCard::taskStateReserve(int w) const
+{
+    if (w == m_reserveWidth)
+        return m_reserve;
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = std::max(0, w - margins.left() - margins.right());
+
+    // The badges as they are, the task state's (the first) swapped for each state's.
+    QList<QSize> badgeSizes;
+    for (int i = 0; i < m_badgeFlow->count(); ++i) {
+        if (QWidget *b = m_badgeFlow->itemAt(i)->widget(); b && !b->isHidden())
+            badgeSizes << b->sizeHint();
+    }
+    int badgeH = m_badgeFlow->heightForWidth(inner);
+    if (!badgeSizes.isEmpty()) {
+        Badge2 probe{QString(), QColor()};
+        for (const QString &state : taskStates()) {
+            probe.setText(taskLabel(state));
+            badgeSizes.first() = probe.sizeHint();
+            badgeH = std::max(badgeH, m_badgeFlow->heightForSizes(badgeSizes, inner));
+        }
+    }
+    int buttonH = m_buttonFlow->heightForWidth(inner);
+    if (m_hasSlot) {
+        for (const QString &state : taskStates()) {
+            QList<QSize> sizes;
+            for (const CardButton &b : cardButtons(withTaskState(m_slot, state), m_ctx.archived))
+                sizes << AppButton::sizeFor(cardButtonStyle(b.tint, b.filled), ::tr(b.label), false);
+            buttonH = std::max(buttonH, m_buttonFlow->heightForSizes(sizes, inner));
+        }
+    }
+    m_reserveWidth = w;
+    m_reserve = badgeH - m_badgeFlow->heightForWidth(inner) + buttonH - m_buttonFlow->heightForWidth(inner);
+    return m_reserve;
 }
 
 AppButton *AgentCard::button(const QString &key) const
@@ -358,8 +407,7 @@ void AgentCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme &t = theme();
-    const bool approved = m_slot.taskState() == QLatin1String("approved");
-    p.setPen(QPen(approved ? withAlpha(StatusColor::green(), 0.6) : t.border, 1));
+    p.setPen(QPen(m_approvedFrame ? withAlpha(StatusColor::green(), 0.6) : t.border, 1));
     p.setBrush(t.lowest);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Metrics::radiusCard, Metrics::radiusCard);
 }

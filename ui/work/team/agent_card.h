@@ -56,6 +56,12 @@ public:
     // How often each part was built (tests check that a push rebuilds only what changed).
     int partBuilds() const { return m_partBuilds; }
 
+    // The height the card takes at width w: what it shows now plus the room its badges and
+    // buttons would need in the tallest of the task states, so that a change of task state
+    // keeps the card's height and never moves the cards around it.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
@@ -67,12 +73,14 @@ private:
     void syncBusy();
     void attachTourKeys();
     void press(const QString &key);
+    int taskStateReserve(int w) const;
 
     QPointer<AppController> m_app;
     Slot m_slot;
     CardContext m_ctx;
     bool m_hasSlot = false;
     bool m_first = false;
+    bool m_approvedFrame = false;
     int m_partBuilds = 0;
 
     QString m_headerKey, m_badgeKey, m_seatKey, m_usageKey, m_buttonKey;
@@ -97,6 +105,9 @@ private:
     QList<AppButton *> m_buttons;
     QList<QString> m_buttonKeys;
     QList<bool> m_buttonEnabled;
+    // taskStateReserve's last answer and the width it was for (-1: none).
+    mutable int m_reserveWidth = -1;
+    mutable int m_reserve = 0;
 };
 
 } // namespace team

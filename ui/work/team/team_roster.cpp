@@ -35,8 +35,12 @@ void ClampedText::setText(const QString &text)
 {
     if (text == m_text)
         return;
+    const int before = heightForWidth(width());
     m_text = text;
-    updateGeometry();
+    m_measured[0] = m_measured[1] = Measured{};
+    // Same number of lines at the width it has: the list around it need not lay out again.
+    if (width() <= 0 || heightForWidth(width()) != before)
+        updateGeometry();
     update();
 }
 
@@ -71,8 +75,14 @@ QStringList ClampedText::linesFor(int w) const
 
 int ClampedText::heightForWidth(int w) const
 {
+    for (const Measured &m : m_measured) {
+        if (m.width == w)
+            return m.height;
+    }
     const int lines = std::max<int>(1, int(linesFor(w).size()));
-    return QFontMetrics(m_font).lineSpacing() * lines;
+    m_measured[1] = m_measured[0];
+    m_measured[0] = Measured{w, QFontMetrics(m_font).lineSpacing() * lines};
+    return m_measured[0].height;
 }
 
 QSize ClampedText::sizeHint() const

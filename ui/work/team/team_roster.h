@@ -43,6 +43,14 @@ protected:
 private:
     QString m_text;
     QFont m_font;
+    // The heights last asked for, by width: layouts ask at the width they give and at the one
+    // the hint implies, and laying the text out again for each would cost every row of the list
+    // on each relayout.
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    mutable Measured m_measured[2];
 };
 
 // One agent of the roster: avatar, name and role, the state line and the "···" menu. Kept

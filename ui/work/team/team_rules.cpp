@@ -98,6 +98,21 @@ QList<CardButton> cardButtons(const Slot &slot, bool archived)
     return out;
 }
 
+const QStringList &taskStates()
+{
+    static const QStringList states{QStringLiteral("idle"),        QStringLiteral("working"),
+                                    QStringLiteral("done_pending_review"), QStringLiteral("addressing_feedback"),
+                                    kApproved,                     kReleased};
+    return states;
+}
+
+Slot withTaskState(const Slot &slot, const QString &taskState)
+{
+    QJsonObject json = slot.json();
+    json.insert(QLatin1String("task_state"), taskState);
+    return Slot(json);
+}
+
 QList<MenuEntry> menuEntries(const Slot &slot)
 {
     const bool live = !slot.released();

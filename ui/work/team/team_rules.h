@@ -39,6 +39,11 @@ struct CardButton {
 };
 QList<CardButton> cardButtons(const Slot &slot, bool archived);
 
+// The task states an agent goes through, and the same slot in another of them (a card reserves
+// the room of the tallest, so a change of task state never changes its height).
+const QStringList &taskStates();
+Slot withTaskState(const Slot &slot, const QString &taskState);
+
 // One entry of the roster's "···" menu, before translation.
 struct MenuEntry {
     QString key;

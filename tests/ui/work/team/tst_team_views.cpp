@@ -1,7 +1,8 @@
 // The roster and the agents board on a real controller: the roster's order and rows, in-place
-// updates by slot id (a push that changes one agent touches that agent only; an identical push
-// and the tick touch nothing), the empty notes, the card's buttons going busy while their
-// request runs, a menu acting on the slot it opened for, peers' summaries and the language.
+// updates by slot id (a push that changes one agent touches that agent only and moves no other
+// card or row; an identical push and the tick touch nothing), the empty notes, the card's
+// buttons going busy while their request runs, a menu acting on the slot it opened for, peers'
+// summaries and the language.
 #include "team_harness.h"
 
 #include "core/text/i18n.h"
@@ -147,6 +148,44 @@ private Q_SLOTS:
         QCOMPARE(panel.card(2)->badges(), untouchedBadges);
         QCOMPARE(panel.card(5)->badges().first()->text(), QStringLiteral("working"));
         QCOMPARE(roster.row(5)->subtitleText(), QStringLiteral("working"));
+    }
+
+    void taskStateChangeMovesNothing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("one column") << 420;
+        QTest::newRow("three columns") << 1300;
+    }
+    void taskStateChangeMovesNothing()
+    {
+        // A card's height does not follow its task state: the "Send Back" button and a longer
+        // state badge fit into room kept for them, so no other card or row moves.
+        QFETCH(int, width);
+        TeamRoster roster(&app());
+        roster.resize(320, 600);
+        roster.show();
+        AgentsPanel panel(&app());
+        panel.resize(width, 800);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCoreApplication::processEvents();
+        QHash<qint64, QRect> cardRects, rowRects;
+        for (auto *c : panel.cards())
+            cardRects.insert(c->slotId(), c->geometry());
+        for (auto *r : roster.rows())
+            rowRects.insert(r->slotId(), r->geometry());
+        QVERIFY(!panel.card(1)->button(QStringLiteral("sendback")));
+
+        // Ada (slot 1) hands her work in for review.
+        QVERIFY(loadTeam(changedTaskState(mixedTeam(), R"("agent_type":"claude","status":"connected","task_state":"working")",
+                                          R"("agent_type":"claude","status":"connected","task_state":"done_pending_review")")
+                             .toUtf8()));
+        QCoreApplication::processEvents();
+        QVERIFY(panel.card(1)->button(QStringLiteral("sendback")));
+        for (auto *c : panel.cards())
+            QCOMPARE(c->geometry(), cardRects.value(c->slotId()));
+        for (auto *r : roster.rows())
+            QCOMPARE(r->geometry(), rowRects.value(r->slotId()));
     }
 
     void releasedAgentMovesDown()
