@@ -78,3 +78,22 @@ int FlowLayout::doLayout(const QRect &rect, bool testOnly) const {
   const int used = y - area.y() - (y > area.y() ? m_v : 0);
   return used + m.top() + m.bottom();
 }
+
+int FlowLayout::heightForSizes(const QList<QSize> &sizes, int w) const {
+  const QMargins m = contentsMargins();
+  const int width = w - m.left() - m.right();
+  int x = 0, y = 0, rowH = 0, inRow = 0;
+  for (const QSize &size : sizes) {
+    const QSize s = size.boundedTo(QSize(width, QWIDGETSIZE_MAX));
+    if (inRow > 0 && x + s.width() > width) {
+      y += rowH + m_v;
+      x = 0;
+      rowH = 0;
+      inRow = 0;
+    }
+    x += s.width() + m_h;
+    rowH = std::max(rowH, s.height());
+    ++inRow;
+  }
+  return y + rowH + m.top() + m.bottom();
+}

@@ -19,6 +19,9 @@ public:
   QSize minimumSize() const override;
   QSize sizeHint() const override;
   void setGeometry(const QRect &r) override;
+  // The height items of these sizes would take at width w, laid out as this layout does (lets a
+  // widget reserve room for contents it may show later).
+  int heightForSizes(const QList<QSize> &sizes, int w) const;
 
 private:
   int doLayout(const QRect &r, bool testOnly) const;

@@ -36,6 +36,8 @@ QChar glyph(const QString &name)
         {QStringLiteral("play_circle"), 0xe1c4},     {QStringLiteral("pan_tool"), 0xe925},
         {QStringLiteral("person_add"), 0xe7fe},      {QStringLiteral("outbox"), 0xef5f},
         {QStringLiteral("more_horiz"), 0xe5d3},
+        {QStringLiteral("chat_bubble_outline"), 0xe0cb}, {QStringLiteral("cloud"), 0xe2bd},
+        {QStringLiteral("cloud_off"), 0xe2c1},
     };
     const auto it = table.constFind(name);
     return it == table.constEnd() ? QChar() : QChar(*it);

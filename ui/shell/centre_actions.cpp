@@ -6,6 +6,7 @@
 #include "ui/shell/centre_logic.h"
 #include "ui/kit/dialogs.h"
 #include "ui/shell/shell_services.h"
+#include "ui/work/team/release_gate.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -113,14 +114,24 @@ void addAgentDialog(QWidget *, AppController *app, const QString &)
     app->toast(ShellServices::notBuiltText(QStringLiteral("Add agent")), ToastKind::Info);
 }
 
-void sendBackDialog(QWidget *, AppController *app, const QString &)
+void sendBackDialog(QWidget *, AppController *app, const QString &, std::optional<qint64>)
 {
     app->toast(ShellServices::notBuiltText(QStringLiteral("Send back for revision")), ToastKind::Info);
 }
 
-void gateRelease(QWidget *, AppController *app, const QString &, bool)
+void roleDialog(QWidget *, AppController *app, const QString &, const Slot &)
 {
-    app->toast(ShellServices::notBuiltText(QStringLiteral("Release")), ToastKind::Info);
+    app->toast(ShellServices::notBuiltText(QStringLiteral("Change role")), ToastKind::Info);
+}
+
+void settingsDialog(QWidget *, AppController *app, const QString &, const Slot &)
+{
+    app->toast(ShellServices::notBuiltText(QStringLiteral("Settings")), ToastKind::Info);
+}
+
+void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly)
+{
+    ::gateRelease(context, app, sid, approvedOnly);
 }
 
 } // namespace CentreActions

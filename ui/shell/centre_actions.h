@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include <optional>
+
 class AppController;
+class Slot;
 class QWidget;
 
 namespace CentreActions {
@@ -21,10 +24,16 @@ void pause(QWidget *context, AppController *app, const QString &sid);
 void resume(AppController *app, const QString &sid);
 void restartBroker(QWidget *context, AppController *app);
 
-// Calls into dialogs and actions that later work provides; until then each tells the person
-// plainly that it is not built yet.
+// Calls into dialogs that later work provides; until then each tells the person plainly that
+// it is not built yet.
 void addAgentDialog(QWidget *context, AppController *app, const QString &sid);
-void sendBackDialog(QWidget *context, AppController *app, const QString &sid);
+// With a slot id only that agent is preselected.
+void sendBackDialog(QWidget *context, AppController *app, const QString &sid,
+                    std::optional<qint64> slotId = std::nullopt);
+void roleDialog(QWidget *context, AppController *app, const QString &sid, const Slot &slot);
+void settingsDialog(QWidget *context, AppController *app, const QString &sid, const Slot &slot);
+
+// Releases the whole team, or only its approved agents, after the person confirmed who.
 void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly);
 
 } // namespace CentreActions

@@ -17,6 +17,7 @@
 #include "ui/work/activity/activity_panel.h"
 #include "ui/work/chat/chat_panel.h"
 #include "ui/work/changes/changes_panel.h"
+#include "ui/work/team/agents_panel.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
 
@@ -179,6 +180,8 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
         return new PlanPanel(app, parent);
     if (shown == QLatin1String("knowledge"))
         return new KnowledgePanel(app, parent);
+    if (shown == QLatin1String("agents"))
+        return new AgentsPanel(app, parent);
     // The other tabs' views come with later work; until one lands its tab says so plainly.
     auto *note = new EmptyNote(ShellServices::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
     note->setProperty("placeholder", true);

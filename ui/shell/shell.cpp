@@ -16,6 +16,7 @@
 #include "ui/kit/tour_keys.h"
 #include "ui/onboarding/tour_overlay.h"
 #include "ui/kit/widgets.h"
+#include "ui/work/team/team_roster.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -312,11 +313,9 @@ RightPane::RightPane(AppController *app, QWidget *parent) : QWidget(parent), m_a
     col->addWidget(header);
     col->addWidget(new Hairline(Qt::Horizontal, this));
     m_body = new QStackedWidget(this);
-    // The preview pane lives while its tab is shown (it is built in sync); the team roster
-    // belongs to another part of the application and says so until it exists.
+    // The preview pane lives while its tab is shown (it is built in sync).
     m_preview = new QWidget(m_body);
-    m_team = new EmptyNote(ShellServices::notBuiltText(QStringLiteral("Team roster")), nullptr, m_body);
-    m_team->setObjectName(QStringLiteral("teamPlaceholder"));
+    m_team = new TeamRoster(app, m_body);
     m_body->addWidget(m_preview);
     m_body->addWidget(m_team);
     col->addWidget(m_body, 1);
@@ -348,7 +347,6 @@ void RightPane::sync()
     if (key == m_seen)
         return;
     m_seen = key;
-    static_cast<EmptyNote *>(m_team)->label()->setText(ShellServices::notBuiltText(QStringLiteral("Team roster")));
     const bool preview = m_tab == QLatin1String("preview");
     // Leaving the tab discards the pane and what it had open; coming back opens the file anew.
     const bool hasPane = qobject_cast<PreviewPane *>(m_preview) != nullptr;

@@ -64,6 +64,7 @@ import { chatRoutes } from "./routes/chat";
 import { changesRoutes } from "./routes/changes";
 import filesRoutes from "./routes/files";
 import { panelsRoutes } from "./routes/panels";
+import { teamRoutes } from "./routes/team";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type JsonObject = { [key: string]: Json };
@@ -422,6 +423,7 @@ const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   changesRoutes,
   filesRoutes,
   panelsRoutes,
+  teamRoutes,
 ];
 
 const routeSets = routeModules.map((m) => m(routeContext));

@@ -20,6 +20,7 @@
 #include "ui/work/changes/changes_panel.h"
 #include "ui/project/panels/knowledge_panel.h"
 #include "ui/project/panels/plan_panel.h"
+#include "ui/work/team/agents_panel.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
@@ -273,7 +274,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("note");
-        QTest::newRow("agents") << "agents" << "Agents is not built yet";
         QTest::newRow("reviews") << "reviews" << "Reviews is not built yet";
         QTest::newRow("files") << "files" << "Locks is not built yet";
         QTest::newRow("stats") << "stats" << "Usage is not built yet";
@@ -327,6 +327,15 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<PlanPanel *>(centre.tabView()));
         app().setTab(QStringLiteral("knowledge"));
         QVERIFY(qobject_cast<KnowledgePanel *>(centre.tabView()));
+    }
+
+    void agentsTabShowsTheBoard()
+    {
+        SessionCentre centre(&app());
+        app().setTab(QStringLiteral("agents"));
+        auto *panel = qobject_cast<AgentsPanel *>(centre.tabView());
+        QVERIFY(panel);
+        QCOMPARE(panel->cards().size(), app().state()->slots().size());
     }
 
     void terminalTabShowsTheTerminals()
@@ -529,9 +538,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("toast");
         QTest::newRow("add agent") << 0 << "Add agent is not built yet";
-        QTest::newRow("release") << 1 << "Release is not built yet";
         QTest::newRow("send back") << 2 << "Send back for revision is not built yet";
-        QTest::newRow("approve and release") << 3 << "Release is not built yet";
+        // The demo team has no approved agent: the gate says so and asks nothing.
+        QTest::newRow("approve and release") << 3 << "Nothing to release";
     }
     void unbuiltCallsSaySo()
     {
@@ -567,6 +576,25 @@ private Q_SLOTS:
             break;
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_h->toasts, QStringList{toast}, waitMs);
+        QVERIFY(!openConfirm());
+    }
+
+    void releaseMenuOpensTheGate()
+    {
+        SessionCentre centre(&app());
+        centre.resize(1300, 760);
+        centre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&centre));
+        DropdownMenu *menu = centre.bar()->releaseMenu()->showDropdown();
+        QVERIFY(menu);
+        const auto entries = menu->findChildren<GlassDropdownItemWidget *>();
+        QCOMPARE(entries.size(), 2);
+        QTest::mouseClick(entries[1], Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(openConfirm(), waitMs);
+        ConfirmDialog *d = openConfirm();
+        QCOMPARE(d->confirmButton->text(), QStringLiteral("Release"));
+        d->cancelButton->click();
+        QVERIFY(m_h->toasts.isEmpty());
     }
 
     void iconsHaveTheirGlyphs_data()

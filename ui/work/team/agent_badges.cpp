@@ -1,0 +1,43 @@
+#include "ui/work/team/agent_badges.h"
+
+#include "core/app_controller.h"
+#include "core/text/format.h"
+#include "core/text/i18n.h"
+#include "ui/kit/widgets.h"
+#include "ui/work/team/team_rules.h"
+
+namespace team {
+
+QString plainTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<qt>") % text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) %
+           QStringLiteral("</qt>");
+}
+
+} // namespace team
+
+QList<Badge2 *> settingsBadges(const Slot &slot)
+{
+    const SlotSettings &s = slot.settings();
+    QList<Badge2 *> out;
+    if (!s.model.isEmpty())
+        out << new Badge2(s.model, StatusColor::teal(), team::plainTip(::tr(QStringLiteral("Model"))));
+    if (s.approvalMode != QLatin1String("bypass"))
+        out << new Badge2(modeLabel(s.approvalMode), StatusColor::purple(),
+                          team::plainTip(::tr(QStringLiteral("Approval mode"))));
+    if (!s.limitHit.isEmpty())
+        out << new Badge2(::tr(QStringLiteral("limit reached")), StatusColor::red(), team::plainTip(::tr(s.limitHit)));
+    return out;
+}
+
+QString agentTypeLabel(const AppController *app, const Slot &slot)
+{
+    std::optional<QString> provider;
+    if (app && !slot.settings().providerId.isEmpty()) {
+        if (const auto p = app->providerById(slot.settings().providerId))
+            provider = p->name();
+    }
+    return team::agentTypeLabelFor(slot, provider);
+}

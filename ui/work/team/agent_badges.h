@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/model/records_team.h"
+
+#include <QList>
+#include <QString>
+
+class AppController;
+class Badge2;
+
+// The settings badges of an agent: its model (teal), its approval mode unless fully
+// autonomous (purple), and "limit reached" (red) when its token limit stopped it.
+QList<Badge2 *> settingsBadges(const Slot &slot);
+
+// The agent-type text of a slot: its "agent_type" ("claude" when missing); for an "api" agent
+// the provider's name, else "API".
+QString agentTypeLabel(const AppController *app, const Slot &slot);
+
+namespace team {
+// A tooltip that shows backend text as it is, markup included.
+QString plainTip(const QString &text);
+} // namespace team

@@ -1,0 +1,83 @@
+#include "ui/work/team/release_gate.h"
+
+#include "core/app_controller.h"
+#include "core/model/dashboard_state.h"
+#include "core/text/i18n.h"
+#include "ui/kit/dialogs.h"
+#include "ui/work/team/team_rules.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+
+namespace team {
+
+std::optional<QStringList> releasedDifference(const QList<Slot> &confirmed, const QJsonValue &answer)
+{
+    const QJsonValue list = answer.toObject().value(QLatin1String("released"));
+    if (!list.isArray())
+        return std::nullopt;
+    QList<qint64> released;
+    for (const QJsonValue &v : list.toArray()) {
+        if (v.isDouble())
+            released << qint64(v.toDouble());
+    }
+    QSet<qint64> asked;
+    for (const Slot &s : confirmed)
+        asked.insert(s.id());
+    if (QSet<qint64>(released.begin(), released.end()) == asked)
+        return std::nullopt;
+    QStringList names;
+    for (qint64 id : released) {
+        QString name = QStringLiteral("Slot ") + QString::number(id);
+        for (const Slot &s : confirmed) {
+            if (s.id() == id)
+                name = s.name();
+        }
+        names << name;
+    }
+    return names;
+}
+
+} // namespace team
+
+void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly)
+{
+    if (!app)
+        return;
+    const QList<Slot> candidates =
+        app->state() ? team::releaseCandidates(app->state()->slots(), approvedOnly) : QList<Slot>{};
+    if (candidates.isEmpty()) {
+        app->toast(::tr(QStringLiteral("Nothing to release")), ToastKind::Warn);
+        return;
+    }
+    ConfirmOptions opts;
+    opts.sid = sid;
+    opts.danger = !approvedOnly;
+    const QString title = approvedOnly ? ::tr(QStringLiteral("Release all approved agents?"))
+                                       : ::tr(QStringLiteral("Release ALL agents?"));
+    QPointer<AppController> guard(app);
+    confirmDialog(context, QStringLiteral("Release"), team::releaseGateBody(candidates), title, opts,
+                  [guard, sid, approvedOnly, candidates](bool yes) {
+                      if (!yes || !guard)
+                          return;
+                      QJsonArray ids;
+                      for (const Slot &s : candidates)
+                          ids.append(s.id());
+                      const QJsonObject body{{QStringLiteral("session_id"), sid},
+                                             {QStringLiteral("approved_only"), approvedOnly},
+                                             {QStringLiteral("slot_ids"), ids}};
+                      guard->run(QStringLiteral("Release"), guard->postAction(QStringLiteral("agents/release-all"), body),
+                                 [guard, candidates](const std::optional<QJsonValue> &answer) {
+                                     if (!answer || !guard)
+                                         return;
+                                     if (const auto names = team::releasedDifference(candidates, *answer))
+                                         guard->toast(::tr(QStringLiteral("Released: {names}"),
+                                                           {{QStringLiteral("names"),
+                                                             names->isEmpty() ? ::tr(QStringLiteral("nobody"))
+                                                                              : names->join(QStringLiteral(", "))}}),
+                                                      ToastKind::Warn);
+                                 });
+                  });
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/model/records_team.h"
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class AppController;
+class QWidget;
+
+// Releases the whole team of a session (every agent that is neither idle nor released) or only
+// its approved agents, after the person confirmed the list of exactly who. The request names
+// those agents by slot id, so an agent whose state changed while the dialog was open is neither
+// added nor dropped; when the backend's answer lists other agents than the confirmed ones, a
+// warning says who was released.
+void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly);
+
+namespace team {
+// The names of the slots the answer reports as released when they differ from the confirmed
+// list; none when they match or the answer does not say.
+std::optional<QStringList> releasedDifference(const QList<Slot> &confirmed, const QJsonValue &answer);
+} // namespace team
