@@ -623,7 +623,7 @@ private Q_SLOTS:
     void followsLanguage()
     {
         SessionCentre centre(&app());
-        app().setTab(QStringLiteral("plan"));
+        app().setTab(QStringLiteral("reviews"));
         app().setLang(QStringLiteral("zh"));
         QVERIFY(centre.tabStrip()->row()->tabs()[0].label != QLatin1String("Chat"));
         QCOMPARE(centre.tabStrip()->row()->tabs()[0].label, ::tr(QStringLiteral("Chat")));
@@ -638,7 +638,7 @@ private Q_SLOTS:
 private:
     static QString CentreActionsText()
     {
-        return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(QStringLiteral("Plan"))}});
+        return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(QStringLiteral("Reviews"))}});
     }
 };
 
