@@ -99,7 +99,7 @@ QString body(int i)
     case 1:
         return QStringLiteral("| suite | result | time |\n|---|---|---|\n| cart | ok | %1 ms |\n| payment | ok | 12 ms |\n| 支付 | 通过 | 8 ms |").arg(i);
     case 2:
-        return QStringLiteral("Plan for stage %1:\n\n- read the **spec**\n- write the tests\n- implement `charge()`\n  - idempotency keys\n  - retries\n- open the PR").arg(i);
+        return QStringLiteral("Plan for stage %1:\n\n- read the **brief**\n- write the tests\n- implement `charge()`\n  - idempotency keys\n  - retries\n- open the PR").arg(i);
     case 3:
         return QStringLiteral("我们已经完成第 %1 轮分析，结果显示效应量在置信区间内。请确认下一步计划，并审核修改后的稿件。").arg(i);
     case 4:

@@ -1,6 +1,6 @@
 #include "core/app_controller.h"
 
-#include "core/state_pipeline.h"
+#include "core/model/state_pipeline.h"
 
 #include "core/net/api_client.h"
 #include "core/text/i18n.h"

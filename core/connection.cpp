@@ -7,7 +7,7 @@
 #include "core/notify/notifier.h"
 #include "core/notify/push_client.h"
 #include "core/net/reconnect_delay.h"
-#include "core/state_pipeline.h"
+#include "core/model/state_pipeline.h"
 
 #include <QWebSocket>
 

@@ -140,28 +140,28 @@ export function changesRoutes(ctx: RouteContext): RouteSet {
     }
   }
 
-  async function createRepo(key: string, spec: JsonObject): Promise<string> {
+  async function createRepo(key: string, setup: JsonObject): Promise<string> {
     const old = repos.get(key);
     if (old) rmSync(old, { recursive: true, force: true });
     const dir = join(root, `repo-${++counter}`);
     mkdirSync(dir, { recursive: true });
     repos.set(key, dir);
-    if (spec.repo === false) return dir;
+    if (setup.repo === false) return dir;
     await must(dir, ["init", "-q"]);
-    const files = ctx.isObject(spec.files) ? spec.files : { "README.md": "# Demo\n" };
+    const files = ctx.isObject(setup.files) ? setup.files : { "README.md": "# Demo\n" };
     writeFiles(dir, files);
     await must(dir, ["add", "-A"]);
     await must(dir, ["commit", "-q", "--allow-empty", "-m", "Initial commit"]);
-    for (const name of Array.isArray(spec.branches) ? spec.branches : []) {
+    for (const name of Array.isArray(setup.branches) ? setup.branches : []) {
       if (typeof name === "string") await must(dir, ["branch", "--", name]);
     }
-    if (spec.remote === true) {
+    if (setup.remote === true) {
       const bare = `${dir}.remote.git`;
       await must(root, ["init", "-q", "--bare", "--", bare]);
       await must(dir, ["remote", "add", "--", "origin", bare]);
-      if (spec.upstream === true) {
+      if (setup.upstream === true) {
         await must(dir, ["push", "-q", "-u", "origin", "--", "main"]);
-        const behind = typeof spec.behind === "number" ? spec.behind : 0;
+        const behind = typeof setup.behind === "number" ? setup.behind : 0;
         if (behind > 0) {
           // Commits that exist only on the remote: made in a second clone and pushed from there.
           const other = `${dir}.other`;
@@ -176,13 +176,13 @@ export function changesRoutes(ctx: RouteContext): RouteSet {
         }
       }
     }
-    const ahead = typeof spec.ahead === "number" ? spec.ahead : 0;
+    const ahead = typeof setup.ahead === "number" ? setup.ahead : 0;
     for (let i = 0; i < ahead; i++) {
       writeFileSync(join(dir, `local-${i}.txt`), `local ${i}\n`);
       await must(dir, ["add", "-A"]);
       await must(dir, ["commit", "-q", "-m", `Local change ${i}`]);
     }
-    if (ctx.isObject(spec.changes)) writeFiles(dir, spec.changes);
+    if (ctx.isObject(setup.changes)) writeFiles(dir, setup.changes);
     return dir;
   }
 

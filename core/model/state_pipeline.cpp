@@ -1,4 +1,4 @@
-#include "core/state_pipeline.h"
+#include "core/model/state_pipeline.h"
 
 #include "core/model/state_decoder.h"
 
