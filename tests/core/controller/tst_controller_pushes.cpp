@@ -168,9 +168,10 @@ private Q_SLOTS:
     // applied after a newer one.
     void pushesApplyInArrivalOrder()
     {
+        // Declared before the harness: its shutdown still notifies the handler below.
+        QList<qsizetype> seen;
         Harness h(m_backend.url().toString());
         connectTo(h);
-        QList<qsizetype> seen;
         QObject::connect(h.app.get(), &AppController::changed, h.app.get(), [&seen, &h](Changes) {
             seen.append(h.app->state() ? h.app->state()->messages().size() : -1);
         });
@@ -193,9 +194,9 @@ private Q_SLOTS:
     void framesOfAReplacedConnectionAreDropped()
     {
         QFETCH(bool, reconnect);
+        bool staleApplied = false; // outlives the harness, whose shutdown still notifies
         Harness h(m_backend.url().toString());
         connectTo(h);
-        bool staleApplied = false;
         QObject::connect(h.app.get(), &AppController::changed, h.app.get(), [&staleApplied, &h](Changes) {
             if (h.app->state() && h.app->sid() == QStringLiteral("stale"))
                 staleApplied = true;
