@@ -1,5 +1,7 @@
 #include "tests/support/test_backend.h"
 
+#include "tests/support/free_port.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,7 +13,6 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -21,14 +22,6 @@ namespace {
 constexpr int startWaitMs = 20000;
 constexpr int requestWaitMs = 15000;
 constexpr int probeWaitMs = 1500;
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 void pause(int ms)
 {
@@ -131,7 +124,7 @@ bool TestBackend::startOnce(QString *reason, bool *portTaken, quint16 port)
         *reason = QStringLiteral("bun not found at %1 (run scripts/setup)").arg(bun);
         return false;
     }
-    m_port = port != 0 ? port : freeLoopbackPort();
+    m_port = port != 0 ? port : freeTestPort();
     if (m_port == 0) {
         *reason = QStringLiteral("no free loopback port");
         return false;

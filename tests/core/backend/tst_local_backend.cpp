@@ -1,6 +1,7 @@
 // The supervisor with real child processes: our test backend run by the real bun, and small
 // fake bun programs for children that fail, never answer or flood the log.
 #include "core/backend/local_backend.h"
+#include "tests/support/free_port.h"
 
 #include "tests/support/test_backend.h"
 
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -39,13 +39,6 @@ QString testBackendDir()
 QString realBun()
 {
     return testBackendDir() + "/node_modules/.bin/bun";
-}
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
 }
 
 // The status of GET /api/broker, 0 when nothing answers.
@@ -206,7 +199,7 @@ private Q_SLOTS:
         backend.setApplicationDir(appDir_.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
         QSignalSpy statuses(&backend, &LocalBackendImpl::statusChanged);
-        const quint16 port = freePort();
+        const quint16 port = freeTestPort();
         backend.start(BackendOptions{port, false, token, testBackendDir()});
         QCOMPARE(backend.status(), BackendStatus::Starting);
         QVERIFY(waitFor(started));
@@ -257,7 +250,7 @@ private Q_SLOTS:
         backend.setTimings(quickTimings());
         backend.setApplicationDir(appDir_.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
-        const quint16 port = freePort();
+        const quint16 port = freeTestPort();
         backend.start(BackendOptions{port, false, QString(), testBackendDir()});
         QVERIFY(waitFor(started));
         QCOMPARE(backend.status(), BackendStatus::Running);
@@ -336,7 +329,7 @@ private Q_SLOTS:
         quint16 port = 0;
         qint64 pid = 0;
         if (pidFile == "earlier run") {
-            port = freePort();
+            port = freeTestPort();
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("ZANTREL_WEB_PORT", QString::number(port));
             earlier.setProcessEnvironment(env);
@@ -354,7 +347,8 @@ private Q_SLOTS:
             other.start("sh", {"-c", "sleep 60; :", "dashboard/server.ts"});
             QVERIFY(other.waitForStarted());
             pid = other.processId();
-            QVERIFY(LocalBackendImpl::isOurServer(pid));
+            // The child may not have replaced its image yet when the start is reported.
+            QTRY_VERIFY_WITH_TIMEOUT(LocalBackendImpl::isOurServer(pid), 10000);
         }
         if (pidFile == "other program") {
             other.start("sleep", {"60"});
@@ -400,14 +394,14 @@ private Q_SLOTS:
         backend.setApplicationDir(appDir_.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
         QSignalSpy lost(&backend, &LocalBackendImpl::exitedUnexpectedly);
-        const quint16 port = freePort();
+        const quint16 port = freeTestPort();
         backend.start(BackendOptions{port, false, QString(), testBackendDir()});
         QVERIFY(waitFor(started));
         QCOMPARE(backend.status(), BackendStatus::Running);
         const qint64 pid = backend.childPid();
         QCOMPARE(readPidFile(), QString::number(pid));
         QVERIFY(LocalBackendImpl::listensOn(pid, port));
-        QVERIFY(!LocalBackendImpl::listensOn(pid, freePort()));
+        QVERIFY(!LocalBackendImpl::listensOn(pid, freeTestPort()));
 
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         QVERIFY(waitFor(lost));
@@ -444,7 +438,7 @@ private Q_SLOTS:
         backend.setTimings(timings);
         backend.setApplicationDir(tmp.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
-        backend.start(BackendOptions{freePort(), false, token, testBackendDir()});
+        backend.start(BackendOptions{freeTestPort(), false, token, testBackendDir()});
         QVERIFY(waitFor(started, 15000));
         const QStringList log = backend.log();
         QCOMPARE(countLines(log, "seen ***"), forms.size());
@@ -477,7 +471,7 @@ private Q_SLOTS:
         backend.setTimings(quickTimings());
         backend.setApplicationDir(case_ == "bun" ? tmp.path() : appDir_.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
-        BackendOptions options{freePort(), case_ == "lan", QString(), testBackendDir()};
+        BackendOptions options{freeTestPort(), case_ == "lan", QString(), testBackendDir()};
         if (case_ == "folder") {
             // The executable's folder has a backend beside it, which must not be used instead.
             options.backendDir = tmp.path();
@@ -509,7 +503,7 @@ private Q_SLOTS:
         backend.setTimings(timings);
         backend.setApplicationDir(tmp.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
-        backend.start(BackendOptions{freePort(), false, QStringLiteral("tok-123"), testBackendDir()});
+        backend.start(BackendOptions{freeTestPort(), false, QStringLiteral("tok-123"), testBackendDir()});
         QVERIFY(waitFor(started, 15000));
         QCOMPARE(backend.status(), BackendStatus::Failed);
         QCOMPARE(backend.error(), QStringLiteral("The backend exited (code 1). See the backend log."));
@@ -546,7 +540,7 @@ private Q_SLOTS:
         backend.setTimings(timings);
         backend.setApplicationDir(tmp.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
-        backend.start(BackendOptions{freePort(), false, QString(), testBackendDir()});
+        backend.start(BackendOptions{freeTestPort(), false, QString(), testBackendDir()});
         QTRY_VERIFY_WITH_TIMEOUT(backend.hasChild(), 15000);
         const qint64 pid = backend.childPid();
         QVERIFY(waitFor(started, 15000));
@@ -560,7 +554,7 @@ private Q_SLOTS:
 
         // Nothing blocks the next start.
         started.clear();
-        backend.start(BackendOptions{freePort(), false, QString(), testBackendDir()});
+        backend.start(BackendOptions{freeTestPort(), false, QString(), testBackendDir()});
         QCOMPARE(backend.status(), BackendStatus::Starting);
         QSignalSpy down(&backend, &LocalBackendImpl::shutdownFinished);
         backend.shutdown();
@@ -574,7 +568,7 @@ private Q_SLOTS:
         backend.setTimings(quickTimings());
         backend.setApplicationDir(appDir_.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
-        const BackendOptions options{freePort(), false, QString(), testBackendDir()};
+        const BackendOptions options{freeTestPort(), false, QString(), testBackendDir()};
         backend.start(options);
         backend.start(options); // while starting
         QVERIFY(waitFor(started));
@@ -599,7 +593,7 @@ private Q_SLOTS:
         backend.setTimings(quickTimings());
         backend.setApplicationDir(tmp.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
-        backend.start(BackendOptions{freePort(), false, QString(), testBackendDir()});
+        backend.start(BackendOptions{freeTestPort(), false, QString(), testBackendDir()});
         QTRY_VERIFY_WITH_TIMEOUT(backend.hasChild(), 15000);
         const qint64 pid = backend.childPid();
         QCOMPARE(backend.status(), BackendStatus::Starting);
@@ -620,7 +614,7 @@ private Q_SLOTS:
         backend.setApplicationDir(appDir_.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
         QSignalSpy stopped(&backend, &LocalBackendImpl::stopFinished);
-        backend.start(BackendOptions{freePort(), false, QString(), testBackendDir()});
+        backend.start(BackendOptions{freeTestPort(), false, QString(), testBackendDir()});
         backend.stop();
         QVERIFY(waitFor(stopped));
         QCOMPARE(started.count(), 1);
@@ -640,7 +634,7 @@ private Q_SLOTS:
             backend.setTimings(quickTimings());
             backend.setApplicationDir(appDir_.path());
             QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
-            backend.start(BackendOptions{freePort(), false, QString(), testBackendDir()});
+            backend.start(BackendOptions{freeTestPort(), false, QString(), testBackendDir()});
             QVERIFY(waitFor(started));
             QCOMPARE(backend.status(), BackendStatus::Running);
             pid = backend.childPid();

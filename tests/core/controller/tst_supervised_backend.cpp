@@ -2,6 +2,7 @@
 // chosen backend folder, run by the supervisor.
 #include "core/app_controller.h"
 #include "core/backend/local_backend.h"
+#include "tests/support/free_port.h"
 
 #include "engine/plugins/settings_preferences_store.h"
 
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,14 +24,6 @@ constexpr int waitMs = 40000;
 QString sourceDir()
 {
     return qEnvironmentVariable("VELQUORA_SOURCE_DIR");
-}
-
-quint16 freePort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return server.serverPort();
 }
 
 // The status of GET /api/broker on the port; 0 when nothing answers.
@@ -63,7 +55,7 @@ struct Supervised {
         QDir(dir.path()).mkpath(QStringLiteral("bin"));
         QFile::link(sourceDir() + QStringLiteral("/tests/backend/node_modules/.bin/bun"),
                     dir.filePath(QStringLiteral("bin/bun")));
-        port = freePort();
+        port = freeTestPort();
         prefs = std::make_unique<SettingsPreferencesStore>(dir.filePath(QStringLiteral("prefs.json")));
         prefs->setString(QStringLiteral("backendDir"), backendDir);
         prefs->setInteger(QStringLiteral("port"), port);
@@ -91,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(s.port != 0);
         s.app->connect();
         QTRY_VERIFY_WITH_TIMEOUT(s.app->state(), waitMs);
-        QCOMPARE(s.app->backend()->status(), BackendStatus::Running);
+        QVERIFY2(s.app->backend()->status() == BackendStatus::Running, qPrintable(s.app->backend()->error()));
         QVERIFY(s.app->backend()->hasChild());
         QCOMPARE(s.app->serverUrl(), QStringLiteral("http://127.0.0.1:%1").arg(s.port));
         QCOMPARE(s.app->sid(), QStringLiteral("demo-web"));
@@ -175,7 +167,7 @@ private Q_SLOTS:
         Supervised s(sourceDir() + QStringLiteral("/tests/backend"));
         s.app->connect();
         QCOMPARE(s.app->backend()->status(), BackendStatus::Starting);
-        const quint16 newPort = freePort();
+        const quint16 newPort = freeTestPort();
         QVERIFY(newPort != 0 && newPort != s.port);
         bool done = false;
         QVERIFY(s.app->saveSettings(ConnMode::Local, s.app->remoteUrl(), QStringLiteral("n3w-t0ken"), newPort, false,

@@ -9,22 +9,15 @@
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
+#include "tests/support/free_port.h"
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 constexpr int waitMs = 30000;
-
-quint16 freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 struct Harness {
     QTemporaryDir dir;
@@ -57,7 +50,7 @@ private Q_SLOTS:
 
     void remoteServerThatDoesNotAnswer()
     {
-        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(freeTestPort());
         Harness h([&](PreferencesStore &p) {
             p.setString(QStringLiteral("mode"), QStringLiteral("remote"));
             p.setString(QStringLiteral("remoteUrl"), url);
@@ -94,7 +87,7 @@ private Q_SLOTS:
     void localBackendThatCannotStart()
     {
         QTemporaryDir emptyBackend;
-        const quint16 port = freePort();
+        const quint16 port = freeTestPort();
         Harness h([&](PreferencesStore &p) {
             p.setString(QStringLiteral("mode"), QStringLiteral("local"));
             p.setInteger(QStringLiteral("port"), port);

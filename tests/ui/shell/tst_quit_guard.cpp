@@ -3,27 +3,19 @@
 #include "core/app_controller.h"
 #include "core/backend/local_backend.h"
 #include "ui/shell/quit_guard.h"
+#include "tests/support/free_port.h"
 
 #include "engine/plugins/settings_preferences_store.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 constexpr int waitMs = 40000;
-
-quint16 freePort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return server.serverPort();
-}
 
 bool answers(quint16 port)
 {
@@ -45,7 +37,7 @@ private Q_SLOTS:
         const QString source = qEnvironmentVariable("VELQUORA_SOURCE_DIR");
         QVERIFY(QFile::link(source + QStringLiteral("/tests/backend/node_modules/.bin/bun"),
                             dir.filePath(QStringLiteral("bin/bun"))));
-        const quint16 port = freePort();
+        const quint16 port = freeTestPort();
         SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
         prefs.setString(QStringLiteral("backendDir"), source + QStringLiteral("/tests/backend"));
         prefs.setInteger(QStringLiteral("port"), port);
