@@ -403,8 +403,19 @@ struct Builder {
         marker = depth == 1 ? QStringLiteral("•") : depth == 2 ? QStringLiteral("◦") : QStringLiteral("▪");
       if (d->is_task)
         marker += (d->task_mark == ' ') ? QStringLiteral(" ☐") : QStringLiteral(" ☑");
-      // The marker hangs in the indent; a tab brings the text back to the block's margin.
-      const double hang = l.ordered || d->is_task ? 22 + (d->is_task ? 16 : 0) : 14;
+      QTextCharFormat mf = base;
+      if (!l.ordered && !d->is_task) {
+        mf.setForeground(t->accent);
+        mf.setFontPointSize(size * 0.75 * 1.2);
+      }
+      // The marker hangs in the indent; a tab brings the text back to the block's margin. The
+      // hang is at least the marker's width: a marker running past its tab would push the text
+      // on to the next default tab stop.
+      const double minHang = l.ordered || d->is_task ? 22 + (d->is_task ? 16 : 0) : 14;
+      QFont markerFont = doc->defaultFont();
+      if (mf.hasProperty(QTextFormat::FontPointSize))
+        markerFont.setPointSizeF(mf.fontPointSize());
+      const double hang = std::max(minHang, std::ceil(QFontMetricsF(markerFont).horizontalAdvance(marker)) + 6);
       QTextBlockFormat bf;
       bf.setLeftMargin(indentFor(depth - 1) + hang + 4);
       bf.setTextIndent(-hang);
@@ -413,11 +424,6 @@ struct Builder {
       bf.setTabPositions(tabs);
       bf.setBottomMargin(l.tight ? 2 : size * 0.4);
       newBlock(bf);
-      QTextCharFormat mf = base;
-      if (!l.ordered && !d->is_task) {
-        mf.setForeground(t->accent);
-        mf.setFontPointSize(size * 0.75 * 1.2);
-      }
       cur.insertText(marker + QLatin1Char('\t'), mf);
       liFresh = true;
       break;

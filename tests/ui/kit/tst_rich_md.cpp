@@ -90,6 +90,32 @@ private Q_SLOTS:
     QVERIFY(b.at(2).startsWith(QStringLiteral("•")));
   }
 
+  // A list item's text starts after its marker, at the margin its wrapped lines keep, for
+  // bullets, numbers and task boxes alike.
+  void listTextStartsAfterItsMarker_data() {
+    QTest::addColumn<QString>("markdown");
+    QTest::newRow("bullet") << QStringLiteral("- dot\n- two");
+    QTest::newRow("nested bullet") << QStringLiteral("- one\n  - dot");
+    QTest::newRow("number") << QStringLiteral("1. dot\n2. two");
+    QTest::newRow("task") << QStringLiteral("- [ ] dot\n- [x] two");
+  }
+  void listTextStartsAfterItsMarker() {
+    QFETCH(QString, markdown);
+    const auto lay = buildMdLayout(markdown, 400, 13);
+    QTextBlock block = lay->document()->begin();
+    while (block.isValid() && !block.text().contains(QStringLiteral("dot")))
+      block = block.next();
+    QVERIFY(block.isValid());
+    const QTextLine line = block.layout()->lineAt(0);
+    const qsizetype tab = block.text().indexOf(QLatin1Char('\t'));
+    QVERIFY(tab > 0);
+    const qreal markerEnd = line.cursorToX(int(tab));
+    const qreal textStart = line.cursorToX(int(tab) + 1);
+    QVERIFY2(markerEnd < textStart, qPrintable(QStringLiteral("marker ends at %1, text starts at %2").arg(markerEnd).arg(textStart)));
+    // At the block's margin, where its wrapped lines start too.
+    QCOMPARE(qRound(textStart), qRound(block.blockFormat().leftMargin()));
+  }
+
   void imagesAreTextAndHtmlIsText() {
     const auto lay = buildMdLayout(QStringLiteral("![a diagram](http://127.0.0.1:9/x.png) and <b>bold</b>"), 400, 13);
     const QString plain = lay->document()->toPlainText();
