@@ -12,6 +12,7 @@
 #include "ui/teams/fields/approval_mode_chooser.h"
 #include "ui/teams/fields/field_note.h"
 #include "ui/teams/fields/growing_text.h"
+#include "ui/teams/fields/indicator_tone.h"
 #include "ui/teams/fields/model_fields.h"
 
 #include <QCheckBox>
@@ -68,6 +69,7 @@ AddAgentForm::AddAgentForm(AppController *app, const QString &sessionId, const Q
     bl->setContentsMargins(0, 0, 0, 10);
     bl->setSpacing(2);
     m_workspace = new QCheckBox(::tr(QStringLiteral("Own workspace (git worktree)")), box);
+    toneIndicator(m_workspace);
     bl->addWidget(m_workspace);
     auto *line = new FieldNote(::tr(QStringLiteral("Works in its own copy on its own branch, so parallel agents never "
                                                    "overwrite each other; you merge its work. Needs a git repository "

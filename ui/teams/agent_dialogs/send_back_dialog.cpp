@@ -11,6 +11,7 @@
 #include "ui/teams/agent_dialogs/form_keys.h"
 #include "ui/teams/fields/field_note.h"
 #include "ui/teams/fields/growing_text.h"
+#include "ui/teams/fields/indicator_tone.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +33,17 @@ QString typeOf(const Slot &slot) {
 }
 } // namespace
 
+namespace {
+// A one-pixel divider in the theme's border colour.
+class Rule : public QWidget {
+public:
+  explicit Rule(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+  void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), theme().border); }
+};
+} // namespace
+
 // One agent: its tick, name, role and state, and while ticked its new role and instructions.
 // Framed in the primary colour while ticked.
 class SendBackCard : public QWidget {
@@ -48,6 +60,7 @@ public:
     check = new QCheckBox(display.isEmpty() ? QStringLiteral("Slot %1").arg(slot.id()) : display, this);
     QFont f = uiFont(13.5, 600);
     check->setFont(f);
+    toneIndicator(check);
     connect(check, &QCheckBox::toggled, this, [onTick](bool on) { onTick(on); });
     head->addWidget(check);
     const QString currentRole = textOf(slot, "role");
@@ -64,10 +77,7 @@ public:
     auto *d = new QVBoxLayout(details);
     d->setContentsMargins(0, 6, 0, 0);
     d->setSpacing(4);
-    auto *rule = new QFrame(details);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFixedHeight(1);
-    d->addWidget(rule);
+    d->addWidget(new Rule(details));
     pick = new Pick(role, sendBackRoles(), [onRole](const QVariant &value) { onRole(value.toString()); });
     d->addWidget(new FieldRow(QStringLiteral("Role"), boxed(pick), {}, details));
     feedback = new GrowingText(3, 6, QStringLiteral("What should this agent do? (e.g. Focus on revising innovation points...)"),
@@ -121,7 +131,13 @@ SendBackForm::SendBackForm(AppController *app, const QString &sessionId, const Q
                              13, this);
   intro->addWidget(line, 1);
   auto button = [this](const QString &text, std::function<void()> run) {
-    auto *b = new AppButton(::tr(text), [] { return AppButtons::themeOutlined(); }, this);
+    auto *b = new AppButton(::tr(text), [] {
+      ButtonStyle s = AppButtons::themeOutlined();
+      s.fontSize = 12.5;
+      s.letterSpacing = 0.2;
+      s.padding = {10, 6, 10, 6};
+      return s;
+    }, this);
     connect(b, &QAbstractButton::clicked, this, [run] { run(); });
     return b;
   };

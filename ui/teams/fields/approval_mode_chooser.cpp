@@ -5,6 +5,7 @@
 #include "ui/kit/style.h"
 #include "ui/teams/fields/agent_tables.h"
 #include "ui/teams/fields/field_note.h"
+#include "ui/teams/fields/indicator_tone.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -37,6 +38,7 @@ ApprovalModeChooser::ApprovalModeChooser(const QString &agentType, const QString
     radio->setObjectName(m.value);
     QFont f = uiFont(13.5, 600);
     radio->setFont(f);
+    toneIndicator(radio);
     m_group->addButton(radio, i);
     auto *desc = new FieldNote(::tr(m.description), 12, this);
     desc->setContentsMargins(24, 0, 0, 6);

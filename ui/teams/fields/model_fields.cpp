@@ -23,7 +23,15 @@ QWidget *column(QWidget *parent, QVBoxLayout **out) {
 }
 
 AppButton *manageButton(const QString &text, const std::function<void()> &run, QWidget *parent) {
-  auto *b = new AppButton(::tr(text), [] { return AppButtons::themeOutlined(); }, parent);
+  // Compact, so that the pick keeps most of the row.
+  auto *b = new AppButton(::tr(text), [] {
+    ButtonStyle s = AppButtons::themeOutlined();
+    s.fontSize = 12.5;
+    s.letterSpacing = 0.2;
+    s.padding = {10, 6, 10, 6};
+    return s;
+  }, parent);
+  b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   QObject::connect(b, &QAbstractButton::clicked, b, [run] {
     if (run)
       run();
