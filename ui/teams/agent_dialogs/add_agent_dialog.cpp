@@ -7,6 +7,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/widgets.h"
 #include "ui/shell/shell_services.h"
+#include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
 #include "ui/teams/fields/agent_tables.h"
 #include "ui/teams/fields/approval_mode_chooser.h"
@@ -221,6 +222,7 @@ void addAgentDialog(QWidget *context, AppController *app, const QString &session
             f->submit(reply);
         };
         submitOnEnter(d, form);
+        fitToContent(d);
         form->nameEdit()->setFocus(Qt::OtherFocusReason);
         if (opened)
           opened(d);

@@ -7,6 +7,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/widgets.h"
 #include "ui/teams/agent_dialogs/agent_dialog_rules.h"
+#include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
 #include "ui/teams/fields/field_note.h"
 #include "ui/teams/fields/growing_text.h"
@@ -74,6 +75,7 @@ void roleDialog(QWidget *context, AppController *app, const QString &sessionId, 
       f->submit(reply);
   };
   submitOnEnter(d, form);
+  fitToContent(d);
   if (form->roleField()->pick())
     form->roleField()->pick()->button()->setFocus(Qt::OtherFocusReason);
   else if (form->roleField()->lineEdit())

@@ -8,6 +8,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
+#include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
 #include "ui/teams/fields/field_note.h"
 #include "ui/teams/fields/growing_text.h"
@@ -286,6 +287,7 @@ void sendBackDialog(QWidget *context, AppController *app, const QString &session
       f->submit(reply);
   };
   submitOnEnter(d, form);
+  fitToContent(d);
   if (QCheckBox *first = form->checkBox(live.first().id()))
     first->setFocus(Qt::OtherFocusReason);
   if (opened)

@@ -7,6 +7,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
 #include "ui/teams/agent_dialogs/agent_dialog_rules.h"
+#include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
 #include "ui/teams/fields/approval_mode_chooser.h"
 #include "ui/teams/fields/model_fields.h"
@@ -135,6 +136,7 @@ void settingsDialog(QWidget *context, AppController *app, const QString &session
         f->submit(reply);
     };
     submitOnEnter(d, form);
+    fitToContent(d);
     form->modelFields()->modelEdit()->setFocus(Qt::OtherFocusReason);
     if (opened)
       opened(d);

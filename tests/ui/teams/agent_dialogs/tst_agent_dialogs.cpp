@@ -254,6 +254,39 @@ private Q_SLOTS:
     QCOMPARE(name->selectedText(), QStringLiteral("Hop"));
   }
 
+  void addAgentWorksWithTheKeyboard() {
+    FormDialog *d = nullptr;
+    AddAgentForm *form = openAddAgent(&d);
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    // Tab walks the form top to bottom; multi-line fields pass it on instead of typing it.
+    QList<QWidget *> expected{form->nameEdit(), form->roleField()->pick()->button(), form->descriptionEdit(),
+                              form->taskEdit(), form->ownershipEdit(), form->workspaceBox()};
+    form->nameEdit()->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < expected.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), expected.at(i));
+    }
+    QCOMPARE(form->taskEdit()->text(), QString());
+    // Space ticks the focused box; the keyboard reaches the model rows and the approval modes.
+    QTest::keyClick(form->workspaceBox(), Qt::Key_Space);
+    QVERIFY(form->values().isolated);
+    QList<QWidget *> reached;
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      reached << QApplication::focusWidget();
+    }
+    QVERIFY(reached.contains(form->modelFields()->sourcePick()->button()));
+    QVERIFY(reached.contains(form->modelFields()->modelEdit()));
+    QVERIFY(reached.contains(form->modelFields()->effortPick()->button()));
+    QVERIFY(reached.contains(form->chooser()->radio(QStringLiteral("bypass"))));
+    // Ctrl+Enter in a multi-line field submits (here refused: the name is missing).
+    QTest::keyClick(form->taskEdit(), Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(d->errorShown(), waitMs);
+    QCOMPARE(d->errorText(), QStringLiteral("Name, role and task are required"));
+    QCOMPARE(form->taskEdit()->text(), QString());
+  }
+
   void addAgentOpensNothingForAGoneView() {
     BackendFault slow;
     slow.path = QStringLiteral("/api/clis/list");
@@ -376,6 +409,7 @@ private Q_SLOTS:
     QCOMPARE(form->descriptionEdit()->text(), QStringLiteral("Owns the payment API."));
     form->roleField()->choose(QStringLiteral("Tech Lead"));
     form->descriptionEdit()->clear();
+    QVERIFY(QTest::qWaitForWindowActive(d));
     QTest::keyClick(form->descriptionEdit(), Qt::Key_Return, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(d->finished(), waitMs);
     QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/agents/role")),
