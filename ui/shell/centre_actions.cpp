@@ -6,6 +6,10 @@
 #include "ui/shell/centre_logic.h"
 #include "ui/kit/dialogs.h"
 #include "ui/shell/shell_services.h"
+#include "ui/teams/agent_dialogs/add_agent_dialog.h"
+#include "ui/teams/agent_dialogs/role_dialog.h"
+#include "ui/teams/agent_dialogs/send_back_dialog.h"
+#include "ui/teams/agent_dialogs/settings_dialog.h"
 #include "ui/work/team/release_gate.h"
 
 #include <QJsonObject>
@@ -109,24 +113,24 @@ void restartBroker(QWidget *context, AppController *app)
                   });
 }
 
-void addAgentDialog(QWidget *, AppController *app, const QString &)
+void addAgentDialog(QWidget *context, AppController *app, const QString &sid)
 {
-    app->toast(ShellServices::notBuiltText(QStringLiteral("Add agent")), ToastKind::Info);
+    ::addAgentDialog(context, app, sid);
 }
 
-void sendBackDialog(QWidget *, AppController *app, const QString &, std::optional<qint64>)
+void sendBackDialog(QWidget *context, AppController *app, const QString &sid, std::optional<qint64> slotId)
 {
-    app->toast(ShellServices::notBuiltText(QStringLiteral("Send back for revision")), ToastKind::Info);
+    ::sendBackDialog(context, app, sid, slotId);
 }
 
-void roleDialog(QWidget *, AppController *app, const QString &, const Slot &)
+void roleDialog(QWidget *context, AppController *app, const QString &sid, const Slot &slot)
 {
-    app->toast(ShellServices::notBuiltText(QStringLiteral("Change role")), ToastKind::Info);
+    ::roleDialog(context, app, sid, slot);
 }
 
-void settingsDialog(QWidget *, AppController *app, const QString &, const Slot &)
+void settingsDialog(QWidget *context, AppController *app, const QString &sid, const Slot &slot)
 {
-    app->toast(ShellServices::notBuiltText(QStringLiteral("Settings")), ToastKind::Info);
+    ::settingsDialog(context, app, sid, slot);
 }
 
 void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly)

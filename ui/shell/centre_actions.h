@@ -24,8 +24,7 @@ void pause(QWidget *context, AppController *app, const QString &sid);
 void resume(AppController *app, const QString &sid);
 void restartBroker(QWidget *context, AppController *app);
 
-// Calls into dialogs that later work provides; until then each tells the person plainly that
-// it is not built yet.
+// The agent dialogs, acting on the session (and agent) given here whatever is shown later.
 void addAgentDialog(QWidget *context, AppController *app, const QString &sid);
 // With a slot id only that agent is preselected.
 void sendBackDialog(QWidget *context, AppController *app, const QString &sid,

@@ -60,6 +60,7 @@ import { demoModel } from "../fixtures/demo";
 import type { RouteContext, RouteSet } from "./routes/context";
 // Endpoint modules of the screen families: one import here and one entry in routeModules below.
 import { activityRoutes } from "./routes/activity";
+import { agentDialogRoutes } from "./routes/agent_dialogs";
 import { chatRoutes } from "./routes/chat";
 import { changesRoutes } from "./routes/changes";
 import filesRoutes from "./routes/files";
@@ -419,6 +420,7 @@ const routeContext: RouteContext = {
 
 const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   activityRoutes,
+  agentDialogRoutes,
   chatRoutes,
   changesRoutes,
   filesRoutes,

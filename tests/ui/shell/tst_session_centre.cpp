@@ -36,6 +36,14 @@ using namespace centre_test;
 
 namespace {
 
+FormDialog *openFormDialog()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<FormDialog *>(w); d && d->isVisible() && !d->finished())
+            return d;
+    return nullptr;
+}
+
 ConfirmDialog *openConfirm()
 {
     for (QWidget *w : QApplication::allWidgets())
@@ -533,19 +541,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/broker/restart")).size(), 1, waitMs);
     }
 
-    void unbuiltCallsSaySo_data()
+    void barAndBannerCalls_data()
     {
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("add agent") << 0 << "Add agent is not built yet";
-        QTest::newRow("send back") << 2 << "Send back for revision is not built yet";
+        QTest::addColumn<QString>("form");
+        QTest::newRow("add agent") << 0 << QString() << "Add agent";
+        QTest::newRow("send back") << 2 << QString() << "Send back for revision";
         // The demo team has no approved agent: the gate says so and asks nothing.
-        QTest::newRow("approve and release") << 3 << "Nothing to release";
+        QTest::newRow("approve and release") << 3 << "Nothing to release" << QString();
     }
-    void unbuiltCallsSaySo()
+    void barAndBannerCalls()
     {
         QFETCH(int, which);
         QFETCH(QString, toast);
+        QFETCH(QString, form);
         QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
             e.insert(QStringLiteral("awaitingHuman"), true);
         })));
@@ -574,6 +584,19 @@ private Q_SLOTS:
         case 3:
             awaiting->buttons()[1]->click();
             break;
+        }
+        if (!form.isEmpty()) {
+            // The dialog opens for the session the bar or the banner showed.
+            FormDialog *d = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((d = openFormDialog()) != nullptr, waitMs);
+            QStringList texts;
+            for (QLabel *l : d->findChildren<QLabel *>())
+                texts << l->text();
+            QVERIFY(texts.contains(form));
+            QVERIFY(texts.contains(QStringLiteral("demo-web")));
+            QVERIFY(m_h->toasts.isEmpty());
+            d->finish(0);
+            return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_h->toasts, QStringList{toast}, waitMs);
         QVERIFY(!openConfirm());

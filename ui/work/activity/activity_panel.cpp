@@ -7,7 +7,7 @@
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
-#include "ui/shell/shell_services.h"
+#include "ui/shell/centre_actions.h"
 #include "ui/work/activity/approval_cards.h"
 #include "ui/work/activity/timeline_view.h"
 
@@ -355,8 +355,7 @@ void ActivityPanel::openAgentSettings()
     }
     if (!sid)
         return;
-    // The agent settings dialog belongs to the dialogs' own work; until it lands, say so.
-    m_app->toast(ShellServices::notBuiltText(QStringLiteral("Agent settings")), ToastKind::Info);
+    CentreActions::settingsDialog(this, m_app, *sid, *agent);
 }
 
 void ActivityPanel::resizeEvent(QResizeEvent *e)

@@ -5,11 +5,13 @@
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/dialogs.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/activity_panel.h"
 #include "ui/work/activity/approval_cards.h"
 #include "ui/work/activity/timeline_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QtTest>
@@ -18,6 +20,14 @@ using namespace centre_test;
 using namespace activity_test;
 
 namespace {
+
+FormDialog *openFormDialog()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<FormDialog *>(w); d && d->isVisible() && !d->finished())
+            return d;
+    return nullptr;
+}
 QJsonObject slotJson(qint64 id, const QString &name, const QString &taskState = QStringLiteral("working"))
 {
     return {{QStringLiteral("id"), id}, {QStringLiteral("display_name"), name}, {QStringLiteral("role"), QStringLiteral("Builder")},
@@ -243,6 +253,17 @@ private Q_SLOTS:
         QVERIFY(loadSession({}, {slotJson(1, "Ada", "released"), slotJson(2, "Grace")}));
         QCOMPARE(settingsAgent(app().state().get(), std::nullopt)->id(), 2);
         QCOMPARE(settingsAgent(app().state().get(), 7)->id(), 2);
+
+        // The button opens the settings of that agent.
+        panel.show();
+        panel.openAgentSettings();
+        FormDialog *d = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((d = openFormDialog()) != nullptr, waitMs);
+        QStringList texts;
+        for (QLabel *l : d->findChildren<QLabel *>())
+            texts << l->text();
+        QVERIFY2(texts.contains(QStringLiteral("Settings · Grace")), qPrintable(texts.join(QLatin1Char('|'))));
+        d->finish(0);
     }
 
     void followsTheLanguage()

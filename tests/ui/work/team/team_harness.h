@@ -35,6 +35,14 @@ inline PromptDialog *openPrompt()
     return nullptr;
 }
 
+inline FormDialog *openForm()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<FormDialog *>(w); d && d->isVisible() && !d->finished())
+            return d;
+    return nullptr;
+}
+
 inline void closeDialogs()
 {
     for (QWidget *w : QApplication::allWidgets())

@@ -280,20 +280,27 @@ private Q_SLOTS:
         QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/workspace/remove")).size(), 1);
     }
 
-    void dialogsNotBuiltSaySo_data()
+    // The agent dialogs open for the agent and the session of the action.
+    void agentDialogsOpenForTheAgent_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("toast");
-        QTest::newRow("role") << "role" << "Change role is not built yet";
-        QTest::newRow("settings") << "settings" << "Settings is not built yet";
-        QTest::newRow("send back") << "sendback" << "Send back for revision is not built yet";
+        QTest::addColumn<QString>("title");
+        QTest::newRow("role") << "role" << "Change role of Linus";
+        QTest::newRow("settings") << "settings" << "Settings · Linus";
+        QTest::newRow("send back") << "sendback" << "Send back for revision";
     }
-    void dialogsNotBuiltSaySo()
+    void agentDialogsOpenForTheAgent()
     {
         QFETCH(QString, key);
-        QFETCH(QString, toast);
+        QFETCH(QString, title);
         agentAction(&m_context, &app(), key, slot(2));
-        QCOMPARE(m_h->toasts, QStringList{toast});
+        FormDialog *d = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((d = openForm()) != nullptr, waitMs);
+        QVERIFY(dialogText(d).contains(title));
+        QVERIFY(dialogText(d).contains(QStringLiteral("demo-web")));
+        QVERIFY(m_h->toasts.isEmpty());
+        d->cancel();
+        QVERIFY(d->finished());
     }
 
     // ---- release gate

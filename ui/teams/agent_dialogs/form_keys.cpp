@@ -1,0 +1,43 @@
+#include "ui/teams/agent_dialogs/form_keys.h"
+
+#include "ui/kit/dialogs.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QShortcut>
+
+namespace {
+class EnterFilter : public QObject {
+public:
+  EnterFilter(FormDialog *dialog, QObject *parent) : QObject(parent), m_dialog(dialog) {}
+
+protected:
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::KeyPress) {
+      auto *k = static_cast<QKeyEvent *>(e);
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && m_dialog) {
+        m_dialog->submit();
+        return true;
+      }
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+private:
+  QPointer<FormDialog> m_dialog;
+};
+} // namespace
+
+void submitOnEnter(FormDialog *dialog, QWidget *form) {
+  // A key a child did not take travels up to the form: only one-line fields let Enter go.
+  form->installEventFilter(new EnterFilter(dialog, form));
+  QPointer<FormDialog> d(dialog);
+  for (const auto key : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+    auto *s = new QShortcut(QKeySequence(key), form);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(s, &QShortcut::activated, form, [d] {
+      if (d)
+        d->submit();
+    });
+  }
+}
