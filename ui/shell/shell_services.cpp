@@ -82,16 +82,14 @@ void newSessionDialog(QWidget *, AppController *app)
     notBuilt(app, QStringLiteral("New empty session"));
 }
 
-void providersDialog(QWidget *context, AppController *app)
+void providersDialog(QWidget *context, AppController *app, std::function<void()> closed)
 {
-    if (app)
-        ::providersDialog(context, app);
+    ::providersDialog(context, app, std::move(closed));
 }
 
-void clisDialog(QWidget *context, AppController *app)
+void clisDialog(QWidget *context, AppController *app, std::function<void()> closed)
 {
-    if (app)
-        ::clisDialog(context, app);
+    ::clisDialog(context, app, std::move(closed));
 }
 
 void checkReferencesDialog(QWidget *context, AppController *app)

@@ -25,10 +25,10 @@ QPointer<FormDialog> &openDialog()
     return dialog;
 }
 
-bool &opening()
+QPointer<AppController> &opening()
 {
-    static bool flag = false;
-    return flag;
+    static QPointer<AppController> loadingFor;
+    return loadingFor;
 }
 
 QString textOf(const QJsonValue &v)
@@ -54,19 +54,6 @@ std::optional<CliProfile> profileById(AppController *app, const QString &id)
         if (profileId(p) == id)
             return p;
     return std::nullopt;
-}
-
-// A multi-line field that grows between a smallest and a largest number of lines.
-QPlainTextEdit *multiLine(QWidget *parent, const QString &hint, int minLines, int maxLines, bool mono)
-{
-    auto *e = dec(new QPlainTextEdit(parent), hint);
-    e->setTabChangesFocus(true);
-    if (mono)
-        e->setFont(AppFonts::mono(12.5));
-    const int line = e->fontMetrics().lineSpacing();
-    e->setMinimumHeight(line * minLines + 14);
-    e->setMaximumHeight(line * maxLines + 14);
-    return e;
 }
 
 void setIfChanged(QLineEdit *field, const QString &text)
@@ -229,12 +216,12 @@ ClisPanel::ClisPanel(AppController *app, FormDialog *dialog)
     m_command->setPlaceholderText(QStringLiteral("mycli"));
     addRow(QStringLiteral("Command"), m_command,
            QStringLiteral("The executable, found on your PATH (or an absolute path)."));
-    m_args = multiLine(this, {}, 3, 8, true);
+    m_args = growingText(this, 3, 8, true);
     m_args->setPlaceholderText(QStringLiteral("-p\n{prompt}"));
     addRow(QStringLiteral("Arguments"), m_args,
            QStringLiteral("One argument per line. {prompt} is the task, {mcp_file} the MCP config file, {cwd} the "
                           "project folder. Include the CLI's non-interactive and auto-approve flags."));
-    m_modelArgs = multiLine(this, {}, 2, 3, true);
+    m_modelArgs = growingText(this, 2, 3, true);
     m_modelArgs->setPlaceholderText(QStringLiteral("--model\n{model}"));
     addRow(QStringLiteral("Model arguments"), m_modelArgs, QStringLiteral("Added only when the agent has a model set."));
     m_mcpPick = new Pick(QStringLiteral("file"), pickItems(mcpKinds()),
@@ -247,15 +234,15 @@ ClisPanel::ClisPanel(AppController *app, FormDialog *dialog)
     m_outputPick = new Pick(QStringLiteral("text"), pickItems(outputKinds()),
                             [this](const QVariant &kind) { setOutput(kind.toString()); });
     addRow(QStringLiteral("Output"), boxed(m_outputPick, this));
-    m_stateDirs = multiLine(this, {}, 1, 3, false);
+    m_stateDirs = growingText(this, 1, 3, false);
     m_stateDirs->setPlaceholderText(QStringLiteral(".mycli"));
     addRow(QStringLiteral("State folders"), m_stateDirs,
            QStringLiteral("Folders in your home folder the CLI writes its own state to (login, sessions). The project "
                           "sandbox lets it write there; one per line."));
-    m_env = multiLine(this, {}, 1, 4, true);
+    m_env = growingText(this, 1, 4, true);
     m_env->setPlaceholderText(QStringLiteral("NAME=value"));
     addRow(QStringLiteral("Environment"), m_env);
-    m_models = multiLine(this, QStringLiteral("suggested model names, one per line"), 1, 4, false);
+    m_models = dec(growingText(this, 1, 4, false), QStringLiteral("suggested model names, one per line"));
     addRow(QStringLiteral("Models"), m_models);
 
     for (QLineEdit *e : {m_name, m_vendor, m_command, m_settingsFile})
@@ -576,16 +563,16 @@ void clisDialog(QWidget *context, AppController *app, std::function<void()> clos
             closed();
         return;
     }
-    if (!app || opening()) {
+    if (!app || opening() == app) {
         if (closed)
             closed();
         return;
     }
-    opening() = true;
+    opening() = app;
     QPointer<QWidget> ctx(context);
     QPointer<AppController> appGuard(app);
     app->loadClis([ctx, appGuard, closed = std::move(closed)](const QList<CliProfile> &) {
-        opening() = false;
+        opening() = nullptr;
         if (!ctx || !ctx->isVisible() || !appGuard) {
             if (closed)
                 closed();

@@ -22,11 +22,12 @@ QPointer<FormDialog> &openDialog()
     return dialog;
 }
 
-// A load that will open the dialog is under way: a second call waits for it instead.
-bool &opening()
+// The controller whose load will open the dialog: a second call waits for it instead. A
+// controller that goes away never answers, so its pending opening goes with it.
+QPointer<AppController> &opening()
 {
-    static bool flag = false;
-    return flag;
+    static QPointer<AppController> loadingFor;
+    return loadingFor;
 }
 
 QString textOf(const QJsonValue &v)
@@ -175,15 +176,8 @@ ProvidersPanel::ProvidersPanel(AppController *app, FormDialog *dialog)
     m_context->setPlaceholderText(QStringLiteral("64000"));
     m_context->setInputMethodHints(Qt::ImhDigitsOnly);
     addRow(QStringLiteral("Context window"), m_context);
-    m_extra = dec(new QPlainTextEdit(this));
+    m_extra = growingText(this, 2, 4, true);
     m_extra->setPlaceholderText(QStringLiteral("{\"enable_search\": true}"));
-    m_extra->setTabChangesFocus(true);
-    m_extra->setFont(AppFonts::mono(12.5));
-    {
-        const int line = m_extra->fontMetrics().lineSpacing();
-        m_extra->setMinimumHeight(line * 2 + 14);
-        m_extra->setMaximumHeight(line * 4 + 14);
-    }
     addRow(QStringLiteral("Extra request fields"), m_extra,
            QStringLiteral("JSON merged into every request, for provider options such as Qwen's built-in web search."));
 
@@ -481,16 +475,16 @@ void providersDialog(QWidget *context, AppController *app, std::function<void()>
             closed();
         return;
     }
-    if (!app || opening()) {
+    if (!app || opening() == app) {
         if (closed)
             closed();
         return;
     }
-    opening() = true;
+    opening() = app;
     QPointer<QWidget> ctx(context);
     QPointer<AppController> appGuard(app);
     app->loadProviders([ctx, appGuard, closed = std::move(closed)](const QList<ApiProvider> &) {
-        opening() = false;
+        opening() = nullptr;
         // The view that asked may have gone while the list loaded: then nothing opens.
         if (!ctx || !ctx->isVisible() || !appGuard) {
             if (closed)

@@ -1,10 +1,15 @@
 #include "ui/teams/registries/registry_widgets.h"
 
+#include "ui/kit/fields.h"
 #include "ui/kit/style.h"
 
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 RegistryLabel::RegistryLabel(const QString &text, double px, Tone tone, QWidget *parent, bool mono, int weight)
     : QLabel(text, parent), m_tone(tone)
@@ -107,4 +112,22 @@ void setTextIfChanged(QLabel *label, const QString &text)
 {
     if (label && label->text() != text)
         label->setText(text);
+}
+
+QPlainTextEdit *growingText(QWidget *parent, int minLines, int maxLines, bool mono)
+{
+    auto *e = dec(new QPlainTextEdit(parent));
+    e->setTabChangesFocus(true);
+    if (mono)
+        e->setFont(AppFonts::mono(12.5));
+    auto fit = [e, minLines, maxLines] {
+        const int lines = std::clamp(e->document()->blockCount(), minLines, maxLines);
+        const int h = e->fontMetrics().lineSpacing() * lines + 2 * int(e->document()->documentMargin()) +
+                      2 * e->frameWidth() + 4;
+        if (e->height() != h || e->minimumHeight() != h)
+            e->setFixedHeight(h);
+    };
+    QObject::connect(e, &QPlainTextEdit::textChanged, e, fit);
+    fit();
+    return e;
 }

@@ -56,5 +56,9 @@ private:
     bool m_installed = false;
 };
 
+// A multi-line field that grows with its lines between a smallest and a largest number of
+// lines (then it scrolls); Tab moves on rather than typing a tab.
+QPlainTextEdit *growingText(QWidget *parent, int minLines, int maxLines, bool mono);
+
 // Sets a label's text only when it differs, so that a selection in it survives a reload.
 void setTextIfChanged(QLabel *label, const QString &text);

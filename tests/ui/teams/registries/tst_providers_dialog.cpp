@@ -301,6 +301,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(keyUses().size(), 1, waitMs);
         QVERIFY(!openDialogOf<ConfirmDialog>());
         QCOMPARE(bodiesOf(m_backend, "providers/models").first().value("id").toString(), QStringLiteral("ds"));
+        QCOMPARE(bodiesOf(m_backend, "providers/models").first().value("api_key").toString(), QString());
+        QCOMPARE(keyUses().first().toObject().value("key").toString(), QString::fromLatin1(kSavedKey));
         QCOMPARE(bodiesOf(m_backend, "providers/models").first().value("base_url").toString(),
                  QStringLiteral(" https://api.deepseek.com "));
     }
