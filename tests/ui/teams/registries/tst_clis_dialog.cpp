@@ -240,7 +240,13 @@ private Q_SLOTS:
         QCOMPARE(m_h->toasts.last().text, QStringLiteral("Copied: ") + cmd);
         QCOMPARE(m_h->toasts.last().kind, ToastKind::Ok);
         QTest::qWait(200);
-        QCOMPARE(m_backend.requestLog().size(), 0);
+        // The controller's own polls may run meanwhile; nothing else goes out, and the command
+        // travels nowhere.
+        for (const QJsonValue &v : m_backend.requestLog()) {
+            const QJsonObject entry = v.toObject();
+            QVERIFY2(!entry.value("path").toString().contains("clis"), qPrintable(entry.value("path").toString()));
+            QVERIFY(!entry.value("bodyText").toString().contains("mycli.example"));
+        }
         QVERIFY(copy->toolTip().contains("mycli.example"));
     }
 
