@@ -159,8 +159,9 @@ bool sameEndpoint(const QString &a, const QString &b)
 
 bool savedKeyWouldMove(const ProviderForm &f)
 {
-    // Only a saved provider has a key on the backend; a typed key is the person's own choice.
-    return !f.id.isEmpty() && f.apiKey.isEmpty() && !sameEndpoint(f.baseUrl, f.savedBaseUrl);
+    // Only a saved provider with a key hint has a key on the backend; a typed key is the
+    // person's own choice.
+    return !f.id.isEmpty() && !f.keyHint.isEmpty() && f.apiKey.isEmpty() && !sameEndpoint(f.baseUrl, f.savedBaseUrl);
 }
 
 QString maskedKeyHint(const QString &hint)

@@ -157,6 +157,7 @@ private Q_SLOTS:
         QTest::newRow("key typed") << "ds" << s << "https://evil.example/v1" << "sk-new" << false;
         QTest::newRow("environment key typed") << "ds" << s << "https://evil.example/v1" << "$KEY" << false;
         QTest::newRow("new provider") << "" << "" << "https://evil.example/v1" << "" << false;
+        QTest::newRow("no key saved") << "nokey" << s << "https://evil.example/v1" << "" << false;
     }
     void savedKeyWouldMove()
     {
@@ -167,6 +168,7 @@ private Q_SLOTS:
         QFETCH(bool, moves);
         ProviderForm f;
         f.id = id;
+        f.keyHint = id == QLatin1String("nokey") ? QString() : QStringLiteral("sk-…1234");
         f.savedBaseUrl = saved;
         f.baseUrl = typed;
         f.apiKey = key;
