@@ -122,8 +122,9 @@ QPlainTextEdit *growingText(QWidget *parent, int minLines, int maxLines, bool mo
         e->setFont(AppFonts::mono(12.5));
     auto fit = [e, minLines, maxLines] {
         const int lines = std::clamp(e->document()->blockCount(), minLines, maxLines);
+        // Lines, the document's margins, the frame and the style sheet's padding of 5 px.
         const int h = e->fontMetrics().lineSpacing() * lines + 2 * int(e->document()->documentMargin()) +
-                      2 * e->frameWidth() + 4;
+                      2 * e->frameWidth() + 2 * 5 + 6;
         if (e->height() != h || e->minimumHeight() != h)
             e->setFixedHeight(h);
     };
