@@ -1,6 +1,8 @@
 #include "ui/shell/shell_services.h"
 
 #include "ui/project/files/refs_check.h"
+#include "ui/teams/registries/clis_dialog.h"
+#include "ui/teams/registries/providers_dialog.h"
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
@@ -80,14 +82,14 @@ void newSessionDialog(QWidget *, AppController *app)
     notBuilt(app, QStringLiteral("New empty session"));
 }
 
-void providersDialog(QWidget *, AppController *app)
+void providersDialog(QWidget *context, AppController *app, std::function<void()> closed)
 {
-    notBuilt(app, QStringLiteral("Model providers"));
+    ::providersDialog(context, app, std::move(closed));
 }
 
-void clisDialog(QWidget *, AppController *app)
+void clisDialog(QWidget *context, AppController *app, std::function<void()> closed)
 {
-    notBuilt(app, QStringLiteral("Agent CLIs"));
+    ::clisDialog(context, app, std::move(closed));
 }
 
 void checkReferencesDialog(QWidget *context, AppController *app)

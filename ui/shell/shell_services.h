@@ -15,8 +15,11 @@ namespace ShellServices {
 void settingsWindow(QWidget *context, AppController *app);
 void newTeamDialog(QWidget *context, AppController *app);
 void newSessionDialog(QWidget *context, AppController *app);
-void providersDialog(QWidget *context, AppController *app);
-void clisDialog(QWidget *context, AppController *app);
+// The two registries: they return at once (no event loop of their own) and open once the list
+// has loaded; one dialog of each at a time. `closed` runs when it has closed (or did not open);
+// the fresh list is then in the controller, for the caller to rebuild its choices from.
+void providersDialog(QWidget *context, AppController *app, std::function<void()> closed = {});
+void clisDialog(QWidget *context, AppController *app, std::function<void()> closed = {});
 void checkReferencesDialog(QWidget *context, AppController *app);
 void backendLogDialog(QWidget *context, AppController *app);
 void brokerDialog(QWidget *context, AppController *app);

@@ -65,6 +65,7 @@ import { chatRoutes } from "./routes/chat";
 import { changesRoutes } from "./routes/changes";
 import filesRoutes from "./routes/files";
 import { panelsRoutes } from "./routes/panels";
+import { registriesRoutes } from "./routes/registries";
 import { teamRoutes } from "./routes/team";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -425,6 +426,7 @@ const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   changesRoutes,
   filesRoutes,
   panelsRoutes,
+  registriesRoutes,
   teamRoutes,
 ];
 
