@@ -1,6 +1,8 @@
 #include "ui/shell/shell_services.h"
 
 #include "ui/project/files/refs_check.h"
+#include "ui/teams/new_team/new_session_dialog.h"
+#include "ui/teams/new_team/new_team_dialog.h"
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
@@ -70,14 +72,16 @@ void settingsWindow(QWidget *, AppController *app)
     notBuilt(app, QStringLiteral("Settings"));
 }
 
-void newTeamDialog(QWidget *, AppController *app)
+void newTeamDialog(QWidget *context, AppController *app)
 {
-    notBuilt(app, QStringLiteral("New team"));
+    if (app)
+        ::newTeamDialog(context, app);
 }
 
-void newSessionDialog(QWidget *, AppController *app)
+void newSessionDialog(QWidget *context, AppController *app)
 {
-    notBuilt(app, QStringLiteral("New empty session"));
+    if (app)
+        ::newSessionDialog(context, app);
 }
 
 void providersDialog(QWidget *, AppController *app)

@@ -63,6 +63,7 @@ import { activityRoutes } from "./routes/activity";
 import { chatRoutes } from "./routes/chat";
 import { changesRoutes } from "./routes/changes";
 import filesRoutes from "./routes/files";
+import { newTeamRoutes } from "./routes/new_team";
 import { panelsRoutes } from "./routes/panels";
 import { teamRoutes } from "./routes/team";
 
@@ -422,6 +423,7 @@ const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   chatRoutes,
   changesRoutes,
   filesRoutes,
+  newTeamRoutes,
   panelsRoutes,
   teamRoutes,
 ];
