@@ -810,6 +810,11 @@ void Pick::setValue(const QVariant &value) {
   rebuild();
 }
 
+void Pick::setItems(const QList<PickItem> &items) {
+  m_items = items;
+  rebuild();
+}
+
 void Pick::rebuild() {
   QList<GlassDropdownItem> entries;
   for (const PickItem &it : m_items) {

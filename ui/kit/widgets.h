@@ -309,6 +309,9 @@ public:
   bool hasSelection() const { return selectedIndex(m_items, m_value) >= 0; }
   bool isPickEnabled() const { return bool(m_onChanged); }
   void setValue(const QVariant &value);
+  // Replaces the choices in place (the button, its focus and its place in the Tab order stay).
+  void setItems(const QList<PickItem> &items);
+  QList<PickItem> items() const { return m_items; }
   QVariant value() const { return m_value; }
   GlassDropdownButton *button() const { return m_button; }
 
