@@ -2,6 +2,7 @@
 
 #include "core/model/json_coerce.h"
 #include "core/text/format.h"
+#include "ui/teams/fields/agent_tables.h"
 
 namespace {
 QString textAt(const QJsonObject &o, const char *key, const QString &fallback = {})
@@ -25,6 +26,7 @@ TeamAgent TeamAgent::of(const QString &type, const QString &name, const QString 
 {
     TeamAgent a;
     a.agentType = type;
+    a.mode = defaultApprovalMode();
     a.name = name;
     a.role = role;
     a.task = task;
@@ -88,19 +90,17 @@ QString TeamRegistry::defaultCli() const
     return clis.isEmpty() ? QString() : idOf(clis.first().json());
 }
 
-const QStringList &teamAgentTypes()
+QStringList allModelNames()
 {
-    static const QStringList types{QStringLiteral("claude"), QStringLiteral("codex"), QStringLiteral("gemini"),
-                                   QStringLiteral("custom"), QStringLiteral("api")};
-    return types;
+    QStringList out;
+    for (const QString &type : agentTypes())
+        out += modelAliases(type);
+    return out;
 }
 
 QString defaultAgentType(const QMap<QString, bool> &availability)
 {
-    for (const QString &t : teamAgentTypes())
-        if (availability.value(t, true))
-            return t;
-    return QStringLiteral("claude");
+    return firstAvailableType(availability);
 }
 
 QString pickAgentType(const QMap<QString, bool> &availability, const QString &type)
@@ -137,8 +137,7 @@ std::optional<ApiProvider> rowProvider(const TeamAgent &a, const TeamRegistry &r
     return std::nullopt;
 }
 
-QStringList rowModelSuggestions(const TeamAgent &a, const TeamRegistry &reg, const QMap<QString, QStringList> &aliases,
-                                const QStringList &allModelNames)
+QStringList rowModelSuggestions(const TeamAgent &a, const TeamRegistry &reg, const QStringList &fallback)
 {
     if (a.agentType == QLatin1String("api") || (a.agentType == QLatin1String("claude") && !a.provider.isEmpty())) {
         const auto p = reg.providerById(a.provider);
@@ -148,8 +147,8 @@ QStringList rowModelSuggestions(const TeamAgent &a, const TeamRegistry &reg, con
         const auto c = reg.cliById(a.cli);
         return c ? c->models() : QStringList();
     }
-    const auto it = aliases.constFind(a.agentType);
-    return it != aliases.cend() ? *it : allModelNames;
+    const QStringList names = modelAliases(a.agentType);
+    return names.isEmpty() ? fallback : names;
 }
 
 QString rowModelHint(const TeamAgent &a, const TeamRegistry &reg)

@@ -43,8 +43,8 @@ struct TeamRegistry {
     QString defaultCli() const;
 };
 
-// The agent types in their fixed order.
-const QStringList &teamAgentTypes();
+// Every built-in model name in table order: the suggestions of a type without names of its own.
+QStringList allModelNames();
 // The first type not marked uninstalled (a missing type counts as installed); "claude" if none.
 QString defaultAgentType(const QMap<QString, bool> &availability);
 // The type itself, or the default type when it is marked uninstalled.
@@ -59,8 +59,7 @@ QString effectiveMode(const TeamAgent &agent);
 
 // The provider the row's model field refers to: for "api" and for "claude" with a model source.
 std::optional<ApiProvider> rowProvider(const TeamAgent &agent, const TeamRegistry &registry);
-// The model suggestions of a row; `allModelNames` serves types without built-in names.
-QStringList rowModelSuggestions(const TeamAgent &agent, const TeamRegistry &registry,
-                                const QMap<QString, QStringList> &aliases, const QStringList &allModelNames);
+// The model suggestions of a row; `fallback` serves types without built-in names.
+QStringList rowModelSuggestions(const TeamAgent &agent, const TeamRegistry &registry, const QStringList &fallback);
 // The English hint of the row's model field (translated by the field).
 QString rowModelHint(const TeamAgent &agent, const TeamRegistry &registry);

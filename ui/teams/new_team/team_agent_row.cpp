@@ -7,7 +7,8 @@
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
-#include "ui/teams/new_team/agent_tables.h"
+#include "ui/teams/fields/agent_tables.h"
+#include "ui/teams/fields/approval_mode_chooser.h"
 #include "ui/teams/new_team/form_pieces.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ TeamAgentRow::TeamAgentRow(std::shared_ptr<TeamAgent> agent, TeamRowContext cont
     // Line 1: type, model source or CLI, name, role, remove.
     auto *line1 = new QHBoxLayout;
     line1->setSpacing(6);
-    m_typePick = new Pick(m_agent->agentType, teamTypeItems(m_ctx.availability()),
+    m_typePick = new Pick(m_agent->agentType, typeItems(m_ctx.availability()),
                           [this](const QVariant &value) { chooseType(value.isValid() ? value.toString() : m_agent->agentType); });
     line1->addWidget(boxed(m_typePick, this));
     m_sourceBox = new QHBoxLayout;
@@ -224,7 +225,7 @@ void TeamAgentRow::rebuildModePick()
         const bool focused = hasFocusWithin(boxOf(m_modePick));
         dropBox(m_modePick);
         QList<PickItem> items;
-        for (const TeamModeRow &row : teamApprovalModes())
+        for (const ApprovalMode &row : approvalModes())
             items.append({row.value, ::tr(row.title)});
         std::function<void(const QVariant &)> onChanged;
         if (!unattended)
@@ -236,11 +237,11 @@ void TeamAgentRow::rebuildModePick()
         if (focused)
             (unattended ? m_typePick->button() : m_modePick->button())->setFocus();
     }
-    QString note = ::tr(teamModeDescription(shown));
-    if (m_agent->agentType == QLatin1String("gemini"))
-        note += u' ' + ::tr(QStringLiteral("Gemini agents run unattended (yolo); step approvals need Claude or Codex. Their steps still show in Activity."));
-    else if (m_agent->agentType == QLatin1String("custom"))
-        note += u' ' + ::tr(QStringLiteral("Other agent CLIs run unattended (their own auto-approve flag); step approvals need Claude or Codex. The project sandbox still applies."));
+    // What the mode allows, in plain words, before the team starts.
+    const auto row = approvalModeRow(shown);
+    QString note = row ? ::tr(row->description) : QString();
+    if (const QString extra = unattendedNote(m_agent->agentType); !extra.isEmpty())
+        note += u' ' + extra;
     m_modeNote->setText(note);
 }
 
@@ -249,7 +250,7 @@ void TeamAgentRow::refresh()
     m_typePick->setValue(m_agent->agentType);
     rebuildSourcePicks();
     const TeamRegistry reg = m_ctx.registry();
-    m_model->setSuggestions(rowModelSuggestions(*m_agent, reg, teamModelAliases(), teamAllModelNames()));
+    m_model->setSuggestions(rowModelSuggestions(*m_agent, reg, allModelNames()));
     dec(m_model->lineEdit(), rowModelHint(*m_agent, reg));
     rebuildModePick();
     if (m_isolated->isChecked() != m_agent->isolated)

@@ -2,6 +2,7 @@
 // row, presets and templates, the draft written and read back, clearing.
 #include "core/text/i18n.h"
 #include "core/text/templates.h"
+#include "ui/teams/fields/agent_tables.h"
 #include "ui/teams/new_team/new_team_state.h"
 
 #include <QJsonArray>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     }
     void defaultType()
     {
+        QCOMPARE(allModelNames().first(), modelAliases(QStringLiteral("claude")).first());
+        QCOMPARE(allModelNames().last(), modelAliases(QStringLiteral("gemini")).last());
         QFETCH(Availability, availability);
         QFETCH(QString, defaultType);
         QFETCH(QString, pickedGemini);
@@ -157,7 +160,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cli");
         QTest::addColumn<QStringList>("suggestions");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("claude on its login") << "claude" << "" << "" << QStringList{"opus"} << "model (default)";
+        QTest::newRow("claude on its login") << "claude" << "" << "" << modelAliases(QStringLiteral("claude")) << "model (default)";
         QTest::newRow("claude on a provider") << "claude" << "ds" << "" << QStringList{"deepseek-chat"} << "deepseek-chat";
         QTest::newRow("claude on a deleted provider") << "claude" << "gone" << "" << QStringList{} << "model name";
         QTest::newRow("api without default model") << "api" << "openai" << "" << QStringList{"gpt-x"} << "model name";
@@ -179,8 +182,7 @@ private Q_SLOTS:
         TeamAgent a = TeamAgent::of(type);
         a.provider = provider;
         a.cli = cli;
-        const QMap<QString, QStringList> aliases{{QStringLiteral("claude"), {QStringLiteral("opus")}}};
-        QCOMPARE(rowModelSuggestions(a, reg, aliases, {QStringLiteral("opus"), QStringLiteral("gpt")}), suggestions);
+        QCOMPARE(rowModelSuggestions(a, reg, {QStringLiteral("opus"), QStringLiteral("gpt")}), suggestions);
         QCOMPARE(rowModelHint(a, reg), hint);
     }
 
