@@ -431,6 +431,48 @@ private Q_SLOTS:
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/team/create")).isEmpty());
     }
 
+    void oneDialogAndLateAnswers()
+    {
+        NewTeamForm *f = open();
+        QVERIFY(f);
+        // A second "New team" raises the open form instead of opening another.
+        int opened = 0;
+        newTeamDialog(m_window.get(), &app(), [&](FormDialog *, NewTeamForm *) { ++opened; });
+        QTest::qWait(200);
+        QCOMPARE(opened, 0);
+
+        // A provider added meanwhile (the providers dialog reloads the list) shows in the rows.
+        TeamAgentRow *row = f->agentRows().first();
+        row->chooseType(QStringLiteral("api"));
+        QJsonArray providers = defaultProviders();
+        providers.prepend(QJsonObject{{QStringLiteral("id"), QStringLiteral("kimi")}, {QStringLiteral("name"), QStringLiteral("Moonshot")}});
+        QVERIFY(serve(m_backend, QStringLiteral("providers/list"), providers));
+        bool loaded = false;
+        app().loadProviders([&](const QList<ApiProvider> &) { loaded = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(loaded, waitMs);
+        QCOMPARE(f->agentRows().first(), row);
+        QVERIFY(row->providerPick());
+        QCOMPARE(row->providerPick()->buttonText(), QStringLiteral("OpenAI"));
+        row->chooseType(QStringLiteral("codex"));
+        row->agent()->provider.clear();
+        row->chooseType(QStringLiteral("api"));
+        QCOMPARE(row->agent()->provider, QStringLiteral("kimi"));
+
+        // A connection test that answers after the form has gone touches nothing.
+        BackendFault slow;
+        slow.path = QStringLiteral("/api/remote/test");
+        slow.delayMs = 600;
+        QVERIFY(m_backend.setFault(slow));
+        f->sshRow()->box()->click();
+        f->testButton()->click();
+        m_dialog->finish(QDialog::Rejected);
+        QTRY_VERIFY(!m_form);
+        QTest::qWait(900);
+        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/remote/test")).size(), 1);
+        // And a new form opens afterwards.
+        QVERIFY(open());
+    }
+
     void noConnectionIsNeverAnnounced()
     {
         // A controller that never connected: every load fails at once, and so does the start.
