@@ -3,6 +3,8 @@
 #include "ui/project/files/refs_check.h"
 #include "ui/teams/registries/clis_dialog.h"
 #include "ui/teams/registries/providers_dialog.h"
+#include "ui/teams/new_team/new_session_dialog.h"
+#include "ui/teams/new_team/new_team_dialog.h"
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
@@ -72,14 +74,16 @@ void settingsWindow(QWidget *, AppController *app)
     notBuilt(app, QStringLiteral("Settings"));
 }
 
-void newTeamDialog(QWidget *, AppController *app)
+void newTeamDialog(QWidget *context, AppController *app)
 {
-    notBuilt(app, QStringLiteral("New team"));
+    if (app)
+        ::newTeamDialog(context, app);
 }
 
-void newSessionDialog(QWidget *, AppController *app)
+void newSessionDialog(QWidget *context, AppController *app)
 {
-    notBuilt(app, QStringLiteral("New empty session"));
+    if (app)
+        ::newSessionDialog(context, app);
 }
 
 void providersDialog(QWidget *context, AppController *app, std::function<void()> closed)

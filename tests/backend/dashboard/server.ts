@@ -64,6 +64,7 @@ import { agentDialogRoutes } from "./routes/agent_dialogs";
 import { chatRoutes } from "./routes/chat";
 import { changesRoutes } from "./routes/changes";
 import filesRoutes from "./routes/files";
+import { newTeamRoutes } from "./routes/new_team";
 import { panelsRoutes } from "./routes/panels";
 import { registriesRoutes } from "./routes/registries";
 import { teamRoutes } from "./routes/team";
@@ -425,6 +426,7 @@ const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   chatRoutes,
   changesRoutes,
   filesRoutes,
+  newTeamRoutes,
   panelsRoutes,
   registriesRoutes,
   teamRoutes,

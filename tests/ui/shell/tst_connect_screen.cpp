@@ -11,6 +11,8 @@
 #include "ui/kit/widgets.h"
 #include "tests/support/free_port.h"
 
+#include "ui/kit/dialogs.h"
+
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -143,10 +145,16 @@ private Q_SLOTS:
         welcome.show();
         QVERIFY(QTest::qWaitForWindowExposed(&welcome));
         QCOMPARE(TourKeys::newTeam.widget(), welcome.newTeamButton());
-        QSignalSpy toasts(h.app.get(), &AppController::toastRequested);
         QTest::mouseClick(welcome.newTeamButton(), Qt::LeftButton);
-        QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0).at(0).value<ToastRequest>().text, QStringLiteral("New team is not built yet"));
+        // Without a backend every load fails at once and the form opens with what it has.
+        FormDialog *open = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<FormDialog *>(w); d && d->isVisible() && !d->finished())
+                    open = d;
+            return open != nullptr;
+        }());
+        open->finish(QDialog::Rejected);
     }
 };
 

@@ -1,0 +1,51 @@
+#pragma once
+
+// Small pieces the new-team and new-session forms share: a plain-text label in a theme colour,
+// a checkbox row with a title and a subtitle, and a multi-line field that grows with its text.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <functional>
+
+class QColor;
+
+// Plain text (never rich) in a colour that follows the theme.
+class ToneLabel : public QLabel {
+    Q_OBJECT
+public:
+    ToneLabel(const QString &text, std::function<QColor()> colour, double px, int weight = 400,
+              QWidget *parent = nullptr);
+    // Keeps at most `lines` lines, cutting the last with an ellipsis.
+    void setMaxLines(int lines);
+
+private:
+    void restyle();
+    std::function<QColor()> m_colour;
+    double m_px;
+    int m_weight;
+};
+
+// A dense checkbox row: the box, a semi-bold title and a subtitle under it.
+class CheckRow : public QWidget {
+    Q_OBJECT
+public:
+    CheckRow(const QString &title, const QString &subtitle, QWidget *parent = nullptr, int subtitleLines = 0);
+    QCheckBox *box() const { return m_box; }
+    bool isChecked() const { return m_box->isChecked(); }
+    // Sets the tick without telling the listeners.
+    void setCheckedQuietly(bool on);
+
+Q_SIGNALS:
+    void toggled(bool on);
+
+private:
+    QCheckBox *m_box;
+};
+
+// A multi-line field between minLines and maxLines high; Tab moves the focus.
+QPlainTextEdit *growingEdit(int minLines, int maxLines, QWidget *parent);
+// Replaces a field's text only when it differs, so caret and undo survive an unchanged refresh.
+void setTextKeeping(QPlainTextEdit *edit, const QString &text);
+void setTextKeeping(class QLineEdit *edit, const QString &text);
