@@ -1,6 +1,7 @@
 #include "ui/shell/shell_services.h"
 
 #include "ui/project/files/refs_check.h"
+#include "ui/setup/settings/settings_window.h"
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
@@ -65,9 +66,10 @@ QString notBuiltText(const QString &feature)
     return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(feature)}});
 }
 
-void settingsWindow(QWidget *, AppController *app)
+void settingsWindow(QWidget *context, AppController *app)
 {
-    notBuilt(app, QStringLiteral("Settings"));
+    if (app)
+        ::settingsWindow(context, app);
 }
 
 void newTeamDialog(QWidget *, AppController *app)
