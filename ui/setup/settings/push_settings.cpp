@@ -117,6 +117,8 @@ PushSettings::PushSettings(AppController *app, QWidget *parent) : QWidget(parent
   if (m_app && m_app->pushClient())
     connect(m_app->pushClient(), &PushClient::statusChanged, this, [this] { sync(); });
 
+  // The status icon and the message take their colours from the theme.
+  connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { sync(); });
   sync();
   load();
 }
@@ -168,10 +170,10 @@ void PushSettings::load() {
         }
         const QJsonObject o = answer.toObject();
         self->m_status = o;
-        // A field the person has edited, or is typing in, keeps what they typed.
+        // A field the person has typed into keeps what they typed until it is saved.
         const auto take = [&o](QLineEdit *f, const char *key) {
           const QJsonValue v = o.value(QLatin1String(key));
-          if (v.isString() && !f->isModified() && !f->hasFocus())
+          if (v.isString() && !f->isModified())
             f->setText(v.toString());
         };
         take(self->m_team, "team_id");
