@@ -64,6 +64,7 @@ import { chatRoutes } from "./routes/chat";
 import { changesRoutes } from "./routes/changes";
 import filesRoutes from "./routes/files";
 import { panelsRoutes } from "./routes/panels";
+import { setupRoutes } from "./routes/setup";
 import { teamRoutes } from "./routes/team";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -423,6 +424,7 @@ const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   changesRoutes,
   filesRoutes,
   panelsRoutes,
+  setupRoutes,
   teamRoutes,
 ];
 
