@@ -65,6 +65,7 @@ import { changesRoutes } from "./routes/changes";
 import filesRoutes from "./routes/files";
 import { panelsRoutes } from "./routes/panels";
 import { settingsRoutes } from "./routes/settings";
+import { setupRoutes } from "./routes/setup";
 import { teamRoutes } from "./routes/team";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -425,6 +426,7 @@ const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   filesRoutes,
   panelsRoutes,
   settingsRoutes,
+  setupRoutes,
   teamRoutes,
 ];
 
