@@ -8,9 +8,8 @@
 #include "ui/setup/remote/access_token.h"
 #include "ui/setup/remote/link_row.h"
 #include "ui/setup/settings/setting_blocks.h"
+#include "ui/setup/status/command_block.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QProgressBar>
@@ -250,17 +249,7 @@ QWidget *RemoteAccessPanel::tunnelStep() {
     const QString install = tool.value(QStringLiteral("install")).toString();
     if (!install.isEmpty()) {
       // Shown to copy, never run.
-      auto *row = new QHBoxLayout;
-      auto *command = new Mono(install, std::nullopt, w);
-      command->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      row->addWidget(command, 1);
-      auto *copy = settingsButton(::tr(QStringLiteral("Copy")), false, w);
-      connect(copy, &QAbstractButton::clicked, copy, [install] {
-        if (QClipboard *clip = QGuiApplication::clipboard())
-          clip->setText(install);
-      });
-      row->addWidget(copy);
-      col->addLayout(row);
+      col->addWidget(new CommandBlock(install, w));
     } else {
       col->addWidget(new ToneLabel(::tr(QStringLiteral("See cloudflared's download page for this system.")),
                                    &ToneLabel::toneHint, 12.5, 400, w));

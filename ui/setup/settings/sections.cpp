@@ -11,6 +11,7 @@
 #include "ui/setup/settings/push_settings.h"
 #include "ui/setup/settings/setting_blocks.h"
 #include "ui/setup/settings/style_settings.h"
+#include "ui/setup/status/setup_status_list.h"
 #include "ui/shell/shell_kit.h"
 #include "ui/shell/shell_services.h"
 
@@ -219,6 +220,12 @@ AgentsSection::AgentsSection(AppController *app, QWidget *parent) : QWidget(pare
   col->setContentsMargins(0, 0, 0, 0);
   QPointer<AppController> guard(app);
   QPointer<AgentsSection> self(this);
+
+  // The list owns its status model: it loads when shown here and goes with the section.
+  col->addWidget(new SettingGroup(
+      QStringLiteral("Agent CLIs"),
+      QStringLiteral("Which command-line agents are installed and logged in on this computer, with a live test of each."),
+      new SetupStatusList(app)));
 
   auto *guide = settingsButton(::tr(QStringLiteral("Open the setup guide")), true);
   guide->setObjectName(QStringLiteral("open-setup-guide"));

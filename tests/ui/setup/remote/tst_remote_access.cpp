@@ -7,6 +7,7 @@
 #include "ui/setup/remote/access_token.h"
 #include "ui/setup/remote/link_row.h"
 #include "ui/setup/remote/remote_access_panel.h"
+#include "ui/setup/status/command_block.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -194,7 +195,9 @@ private Q_SLOTS:
                         QJsonObject{{QStringLiteral("installed"), false}, {QStringLiteral("install"), QStringLiteral("sudo apt-get install cloudflared")}}}}));
         RemoteAccessPanel *p = panel();
         QTRY_VERIFY_WITH_TIMEOUT(p->shareStatus().has_value(), waitMs);
-        QVERIFY(p->shownTexts().contains(QStringLiteral("sudo apt-get install cloudflared")));
+        const auto blocks = p->findChildren<CommandBlock *>();
+        QCOMPARE(blocks.size(), 1);
+        QCOMPARE(blocks.first()->command(), QStringLiteral("sudo apt-get install cloudflared"));
         QVERIFY(share({{QStringLiteral("cloudflared"), QJsonObject{{QStringLiteral("installed"), true}}}}));
         p->button(QStringLiteral("check"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(p->button(QStringLiteral("start")), waitMs);

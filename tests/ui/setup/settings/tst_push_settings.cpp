@@ -208,6 +208,28 @@ private Q_SLOTS:
         QCOMPARE(PushKey::exposedOnTheWire(QUrl(server)), exposed);
     }
 
+    void keyToAPlainHttpServerElsewhereAsksFirst()
+    {
+        // An address in a documentation range: never reached, but the client exists at once.
+        Harness far(QStringLiteral("http://192.0.2.10:7900"));
+        far.app->connect();
+        QVERIFY(far.app->api());
+        QWidget window;
+        auto *v = new PushSettings(far.app.get(), &window);
+        window.show();
+        v->pickKeyFile(writeFile(m_dir, QStringLiteral("AuthKey_FAR.p8"), fakeP8()));
+        QVERIFY(v->hasKey());
+        v->save();
+        ConfirmDialog *ask = openConfirm();
+        QVERIFY(ask);
+        QVERIFY(labelTexts(ask).join(QLatin1Char(' ')).contains(QStringLiteral("http://192.0.2.10:7900")));
+        ask->cancelButton->click();
+        QTRY_VERIFY(!openConfirm());
+        // Declined: nothing in flight, the key still held for a later, safer save.
+        QVERIFY(!v->busy());
+        QVERIFY(v->hasKey());
+    }
+
     void statusNeverOverwritesTyping()
     {
         QVERIFY(setPush({{QStringLiteral("team_id"), QStringLiteral("FROMSERVER")}, {QStringLiteral("key_id"), QStringLiteral("K1")}}));

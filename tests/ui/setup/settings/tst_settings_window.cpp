@@ -7,6 +7,8 @@
 #include "ui/setup/settings/sections.h"
 #include "ui/setup/settings/setting_blocks.h"
 #include "ui/setup/settings/settings_window.h"
+#include "ui/shell/top_bar.h"
+#include "ui/setup/status/setup_status_list.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -90,6 +92,21 @@ private Q_SLOTS:
         QCOMPARE(again->section(), QStringLiteral("appearance"));
     }
 
+    void topBarSettingsOpensTheWindow()
+    {
+        m_main = std::make_unique<QWidget>();
+        m_main->resize(1000, 700);
+        auto *bar = new TopBar(m_h->app.get(), m_main.get());
+        bar->resize(1000, 48);
+        m_main->show();
+        bar->settingsButton()->click();
+        SettingsWindow *w = SettingsWindow::current();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->parentWidget(), m_main.get());
+        QCOMPARE(w->section(), QStringLiteral("appearance"));
+    }
+
     void railOrderAndSelection()
     {
         SettingsWindow *w = open();
@@ -152,6 +169,18 @@ private Q_SLOTS:
         QVERIFY(labelTexts(section).contains(QStringLiteral("English")));
         m_h->app->setTheme(ThemeMode::System);
         m_h->app->setLang(QStringLiteral("en"));
+    }
+
+    void agentsShowTheToolsStatus()
+    {
+        SettingsWindow *w = open();
+        w->showSection(QStringLiteral("agents"));
+        auto *list = w->sectionBody()->findChild<SetupStatusList *>();
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->rowIds().contains(QStringLiteral("claude")), waitMs);
+        QVERIFY(w->sectionBody()->findChild<AppButton *>(QStringLiteral("open-setup-guide")));
+        QVERIFY(w->sectionBody()->findChild<AppButton *>(QStringLiteral("open-clis")));
+        QVERIFY(w->sectionBody()->findChild<AppButton *>(QStringLiteral("open-providers")));
     }
 
     void displaySwitchesStoreAtOnce()
