@@ -5,6 +5,7 @@
 #include "ui/teams/registries/providers_dialog.h"
 #include "ui/teams/new_team/new_session_dialog.h"
 #include "ui/teams/new_team/new_team_dialog.h"
+#include "ui/setup/settings/settings_window.h"
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
@@ -69,9 +70,10 @@ QString notBuiltText(const QString &feature)
     return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(feature)}});
 }
 
-void settingsWindow(QWidget *, AppController *app)
+void settingsWindow(QWidget *context, AppController *app)
 {
-    notBuilt(app, QStringLiteral("Settings"));
+    if (app)
+        ::settingsWindow(context, app);
 }
 
 void newTeamDialog(QWidget *context, AppController *app)

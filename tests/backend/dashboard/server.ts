@@ -67,6 +67,8 @@ import filesRoutes from "./routes/files";
 import { newTeamRoutes } from "./routes/new_team";
 import { panelsRoutes } from "./routes/panels";
 import { registriesRoutes } from "./routes/registries";
+import { settingsRoutes } from "./routes/settings";
+import { setupRoutes } from "./routes/setup";
 import { teamRoutes } from "./routes/team";
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -429,6 +431,8 @@ const routeModules: ((ctx: RouteContext) => RouteSet)[] = [
   newTeamRoutes,
   panelsRoutes,
   registriesRoutes,
+  settingsRoutes,
+  setupRoutes,
   teamRoutes,
 ];
 

@@ -6,6 +6,7 @@
 #include "engine/plugins/settings_preferences_store.h"
 #include "ui/shell/backend_dialogs.h"
 #include "ui/shell/connect_screen.h"
+#include "ui/setup/settings/settings_window.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -14,6 +15,7 @@
 #include "ui/kit/dialogs.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,15 +114,21 @@ private Q_SLOTS:
         QCOMPARE(screen.serverText(), QStringLiteral("http://127.0.0.1:%1").arg(port));
     }
 
-    void settingsSaysItIsNotBuiltYet()
+    void settingsOpensTheSettingsWindow()
     {
         Harness h([](PreferencesStore &) {});
         ConnectScreen screen(h.app.get());
         screen.show();
-        QSignalSpy toasts(h.app.get(), &AppController::toastRequested);
         QTest::mouseClick(screen.settingsButton(), Qt::LeftButton);
-        QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0).at(0).value<ToastRequest>().text, QStringLiteral("Settings is not built yet"));
+        QPointer<SettingsWindow> open = SettingsWindow::current();
+        QVERIFY(open);
+        QVERIFY(open->isVisible());
+        QCOMPARE(open->section(), QStringLiteral("appearance"));
+        // A second press raises the same window instead of stacking another.
+        QTest::mouseClick(screen.settingsButton(), Qt::LeftButton);
+        QCOMPARE(SettingsWindow::current(), open.data());
+        open->close();
+        QTRY_VERIFY(!open);
     }
 
     void backendLogOpensTheLog()

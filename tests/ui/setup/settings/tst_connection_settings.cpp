@@ -1,0 +1,312 @@
+// The Connection section on a real controller and the test backend: the checks before saving,
+// in order; the proxy saved only when it changed; a reconnection reported as it went, so that
+// a wrong server address shows as a failure and can be fixed from here.
+#include "tests/ui/setup/settings/settings_harness.h"
+
+#include "core/backend/local_backend.h"
+#include "ui/setup/settings/connection_checks.h"
+#include "ui/setup/settings/connection_section.h"
+#include "ui/setup/settings/setting_blocks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTcpServer>
+
+using namespace settings_test;
+
+namespace {
+quint16 freePort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return server.serverPort();
+}
+
+ConnectionDraft localDraft(const QString &port, bool lan = false, const QString &token = {})
+{
+    ConnectionDraft d;
+    d.mode = ConnMode::Local;
+    d.port = port;
+    d.lan = lan;
+    d.token = token;
+    return d;
+}
+} // namespace
+
+class TestConnectionSettings : public QObject
+{
+    Q_OBJECT
+    TestBackend m_backend;
+    std::unique_ptr<Harness> m_h;
+    std::unique_ptr<QWidget> m_window;
+
+    ConnectionSection *section()
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(900, 700);
+        auto *s = new ConnectionSection(m_h->app.get(), m_window.get());
+        s->resize(860, 660);
+        m_window->show();
+        return s;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        setAppLang(QStringLiteral("en"));
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+    }
+    void init()
+    {
+        QVERIFY(m_backend.reset());
+        m_h = std::make_unique<Harness>(m_backend.url().toString());
+        m_h->app->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->app->state(), waitMs);
+        QVERIFY(m_backend.clearLog());
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_h.reset();
+        setAppLang(QStringLiteral("en"));
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<ConnectionDraft>("draft");
+        QTest::addColumn<QString>("problem"); // empty: accepted
+        const QString port = QStringLiteral("Port 1–65535");
+        const QString lan = QStringLiteral("LAN access needs an access token of at least 12 characters");
+        QTest::newRow("port with spaces") << localDraft(QStringLiteral("  7901 ")) << QString();
+        QTest::newRow("port 0") << localDraft(QStringLiteral("0")) << port;
+        QTest::newRow("port 65536") << localDraft(QStringLiteral("65536")) << port;
+        QTest::newRow("port with letters") << localDraft(QStringLiteral("79a0")) << port;
+        QTest::newRow("port empty") << localDraft(QString()) << port;
+        QTest::newRow("port 1") << localDraft(QStringLiteral("1")) << QString();
+        QTest::newRow("port 65535") << localDraft(QStringLiteral("65535")) << QString();
+        QTest::newRow("lan, 11 after trimming") << localDraft(QStringLiteral("7900"), true, QStringLiteral("  abcdefghijk  "))
+                                                << lan;
+        QTest::newRow("lan, 12") << localDraft(QStringLiteral("7900"), true, QStringLiteral(" abcdefghijkl ")) << QString();
+        QTest::newRow("no lan, empty token") << localDraft(QStringLiteral("7900")) << QString();
+        QTest::newRow("new token too short")
+            << localDraft(QStringLiteral("7900"), false, QStringLiteral("short")) << QStringLiteral("An access token needs at least 12 characters");
+        ConnectionDraft kept = localDraft(QStringLiteral("7900"), false, QStringLiteral("short"));
+        kept.savedToken = QStringLiteral("short");
+        QTest::newRow("saved short token stays usable") << kept << QString();
+        QTest::newRow("token with a space inside")
+            << localDraft(QStringLiteral("7900"), false, QStringLiteral("abcdef ghijklm"))
+            << QStringLiteral("The access token may contain only visible ASCII characters (no spaces).");
+        const auto remote = [](const QString &url, const QString &p = QStringLiteral("x")) {
+            ConnectionDraft d;
+            d.mode = ConnMode::Remote;
+            d.url = url;
+            d.port = p;
+            return d;
+        };
+        const QString url = QStringLiteral("http://host:port");
+        QTest::newRow("remote without scheme") << remote(QStringLiteral("192.168.1.10:7900")) << url;
+        QTest::newRow("remote ftp") << remote(QStringLiteral("ftp://example.org")) << url;
+        QTest::newRow("remote without host") << remote(QStringLiteral("http://")) << url;
+        QTest::newRow("remote port out of range") << remote(QStringLiteral("http://example.org:70000")) << url;
+        QTest::newRow("remote https, port field ignored") << remote(QStringLiteral(" https://example.org:8443 ")) << QString();
+    }
+    void checks()
+    {
+        QFETCH(ConnectionDraft, draft);
+        QFETCH(QString, problem);
+        QCOMPARE(connectionProblem(draft).value_or(QString()), problem);
+    }
+
+    void urlMessageIsTheSameInChinese()
+    {
+        setAppLang(QStringLiteral("zh"));
+        ConnectionDraft d;
+        d.mode = ConnMode::Remote;
+        d.url = QStringLiteral("example.org");
+        QCOMPARE(connectionProblem(d).value_or(QString()), QStringLiteral("http://host:port"));
+    }
+
+    void failedCheckSavesAndPostsNothing()
+    {
+        ConnectionSection *s = section();
+        QTRY_VERIFY_WITH_TIMEOUT(s->loadedProxy().has_value(), waitMs);
+        s->setMode(ConnMode::Local);
+        s->portField()->setText(QStringLiteral("70000"));
+        s->setProxyOn(true);
+        s->save();
+        QCOMPARE(s->errorText(), QStringLiteral("Port 1–65535"));
+        QVERIFY(!s->saving());
+        QVERIFY(s->saveButton()->isEnabled());
+        QCOMPARE(m_h->app->mode(), ConnMode::Remote);
+        QCOMPARE(m_h->prefs->string(QStringLiteral("mode")).value_or(QString()), QStringLiteral("remote"));
+        QVERIFY(m_backend.requestLog(QStringLiteral("/api/proxy/save")).isEmpty());
+    }
+
+    void proxyIsSavedOnlyWhenChanged()
+    {
+        ConnectionSection *s = section();
+        QTRY_VERIFY_WITH_TIMEOUT(s->loadedProxy().has_value(), waitMs);
+        QVERIFY(s->proxyGroup()->isVisible());
+        // As loaded: no proxy/save, no proxy toast, and the save reconnects.
+        s->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+        QCOMPARE(s->errorText(), QString());
+        QVERIFY(m_backend.requestLog(QStringLiteral("/api/proxy/save")).isEmpty());
+        QCOMPARE(m_h->toasts.last(), QStringLiteral("Saved — reconnected"));
+
+        // Switched on with an empty port: refused before anything is sent.
+        s->setProxyOn(true);
+        s->proxyPortField()->clear();
+        s->save();
+        QCOMPARE(s->errorText(), QStringLiteral("Proxy port must be a whole number from 1 to 65535"));
+        QVERIFY(m_backend.requestLog(QStringLiteral("/api/proxy/save")).isEmpty());
+
+        s->proxyPortField()->setText(QStringLiteral(" 7891 "));
+        s->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+        const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/proxy/save"));
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.first().value(QStringLiteral("enabled")).toBool(), true);
+        QCOMPARE(bodies.first().value(QStringLiteral("port")).toInt(), 7891);
+    }
+
+    void failedProxySaveKeepsTheSettings()
+    {
+        ConnectionSection *s = section();
+        QTRY_VERIFY_WITH_TIMEOUT(s->loadedProxy().has_value(), waitMs);
+        BackendFault fault;
+        fault.path = QStringLiteral("/api/proxy/save");
+        fault.status = 500;
+        fault.body = R"({"ok":false,"error":"proxy store is read-only"})";
+        QVERIFY(m_backend.setFault(fault));
+        s->setProxyOn(true);
+        s->tokenField()->setText(QStringLiteral("a-new-token-1234"));
+        s->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+        QVERIFY2(s->errorText().contains(QStringLiteral("proxy store is read-only")), qPrintable(s->errorText()));
+        QCOMPARE(m_h->app->token(), QString());
+        QVERIFY(!m_h->toasts.contains(QStringLiteral("Saved — reconnected")));
+    }
+
+    void wrongServerIsAFailureAndCanBeFixed()
+    {
+        ConnectionSection *s = section();
+        s->setReconnectTimeoutMs(15000);
+        const QString good = m_backend.url().toString();
+        // Nothing listens on this port: the reconnection fails, and says so.
+        const QString wrong = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+        s->urlField()->setText(wrong);
+        s->save();
+        QVERIFY(s->saving());
+        QVERIFY(!s->saveButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+        QVERIFY2(s->errorText().startsWith(QStringLiteral("Saved, but")), qPrintable(s->errorText()));
+        QVERIFY(s->errorText().contains(wrong));
+        QVERIFY(!m_h->toasts.contains(QStringLiteral("Saved — reconnected")));
+        QCOMPARE(m_h->app->remoteUrl(), wrong);
+
+        // The same section puts it right.
+        s->urlField()->setText(QStringLiteral("  ") + good + QStringLiteral(" "));
+        s->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+        QCOMPARE(s->errorText(), QString());
+        QCOMPARE(m_h->toasts.last(), QStringLiteral("Saved — reconnected"));
+        QCOMPARE(m_h->app->remoteUrl(), good);
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->app->state(), waitMs);
+    }
+
+    void modeSwitchKeepsTypedValues()
+    {
+        ConnectionSection *s = section();
+        s->setMode(ConnMode::Local);
+        QVERIFY(s->portField()->isVisible());
+        QVERIFY(s->lanGroup()->isVisible());
+        QVERIFY(!s->urlField()->isVisible());
+        s->portField()->setText(QStringLiteral("7345"));
+        s->dirField()->setText(QStringLiteral("/srv/backend"));
+        s->setMode(ConnMode::Remote);
+        QVERIFY(!s->portField()->isVisible());
+        QVERIFY(!s->lanGroup()->isVisible());
+        QVERIFY(s->logButton()->isVisible());
+        s->setMode(ConnMode::Local);
+        QCOMPARE(s->portField()->text(), QStringLiteral("7345"));
+        QCOMPARE(s->dirField()->text(), QStringLiteral("/srv/backend"));
+        // Nothing was stored by switching.
+        QCOMPARE(m_h->app->mode(), ConnMode::Remote);
+        QCOMPARE(m_h->app->port(), 7900);
+        // The token field never shows the token.
+        QCOMPARE(s->tokenField()->echoMode(), QLineEdit::Password);
+    }
+
+    void withoutConnectionTheProxyIsHiddenAndSaveStillWorks()
+    {
+        m_h.reset();
+        m_h = std::make_unique<Harness>(m_backend.url().toString());
+        // Never connected: no API client, so no proxy setting.
+        ConnectionSection *s = section();
+        QTest::qWait(200);
+        QVERIFY(!s->loadedProxy());
+        QVERIFY(!s->proxyGroup()->isVisible());
+        s->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+        QCOMPARE(s->errorText(), QString());
+        QCOMPARE(m_h->toasts.last(), QStringLiteral("Saved — reconnected"));
+        QVERIFY(m_h->app->api());
+    }
+
+    void restartOfOurBackendAsksFirst()
+    {
+        // A backend this app starts itself, from the test backend's folder.
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("bin"));
+        const QString source = qEnvironmentVariable("VELQUORA_SOURCE_DIR");
+        QVERIFY(QFile::link(source + QStringLiteral("/tests/backend/node_modules/.bin/bun"),
+                            dir.filePath(QStringLiteral("bin/bun"))));
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        prefs.setString(QStringLiteral("backendDir"), source + QStringLiteral("/tests/backend"));
+        const quint16 port = freePort();
+        prefs.setInteger(QStringLiteral("port"), port);
+        AppController::Services services;
+        services.applicationDir = dir.filePath(QStringLiteral("bin"));
+        AppController app(&prefs, services);
+        app.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(app.state(), waitMs);
+        QCOMPARE(app.backend()->status(), BackendStatus::Running);
+        const qint64 pid = app.backend()->childPid();
+
+        QWidget window;
+        auto *s = new ConnectionSection(&app, &window);
+        window.show();
+        s->tokenField()->setText(QStringLiteral("a-long-enough-token"));
+        s->save();
+        ConfirmDialog *ask = openConfirm();
+        QVERIFY(ask);
+        QVERIFY(labelTexts(ask).join(QLatin1Char('\n')).contains(QStringLiteral("stop")));
+        // Declined: nothing stored, the backend untouched.
+        ask->cancelButton->click();
+        QTRY_VERIFY(!s->saving());
+        QCOMPARE(app.token(), QString());
+        QCOMPARE(app.backend()->childPid(), pid);
+
+        s->save();
+        ask = openConfirm();
+        QVERIFY(ask);
+        ask->confirmButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+        QCOMPARE(s->errorText(), QString());
+        QCOMPARE(app.token(), QStringLiteral("a-long-enough-token"));
+        QVERIFY(app.backend()->childPid() != pid);
+        QCOMPARE(app.backend()->status(), BackendStatus::Running);
+        bool done = false;
+        app.shutdown([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+    }
+};
+
+Q_DECLARE_METATYPE(ConnectionDraft)
+QTEST_MAIN(TestConnectionSettings)
+#include "tst_connection_settings.moc"

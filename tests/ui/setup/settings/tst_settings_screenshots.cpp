@@ -1,0 +1,114 @@
+// Pictures of every settings section in light and dark, English and Chinese, written as PNG
+// files to <build>/screenshots for review. The push settings show a configured backend with a
+// device, the remote access panel a running tunnel.
+#include "tests/ui/setup/settings/settings_harness.h"
+
+#include "ui/kit/anim.h"
+#include "ui/kit/style.h"
+#include "ui/setup/settings/settings_window.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QImage>
+
+using namespace settings_test;
+
+namespace {
+QString shotDir()
+{
+    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void settle()
+{
+    QCursor::setPos(-100, -100);
+    for (int i = 0; i < 8; ++i) {
+        QApplication::processEvents();
+        AnimationClock::instance().finishAll();
+        QTest::qWait(20);
+    }
+}
+} // namespace
+
+class TestSettingsScreenshots : public QObject
+{
+    Q_OBJECT
+    TestBackend m_backend{QStringLiteral("screenshot-token-abcdefghijkl")};
+    std::unique_ptr<Harness> m_h;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        AppFonts::loadAvailableFonts();
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        m_h = std::make_unique<Harness>(m_backend.url().toString());
+        m_h->prefs->setString(QStringLiteral("token"), m_backend.token());
+        m_h->app = nullptr;
+        m_h->app = std::make_unique<AppController>(m_h->prefs.get(), AppController::Services{});
+        m_h->app->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->app->state(), waitMs);
+        QJsonObject push{{QStringLiteral("configured"), true},
+                         {QStringLiteral("team_id"), QStringLiteral("ABCDE12345")},
+                         {QStringLiteral("key_id"), QStringLiteral("KEY1234567")},
+                         {QStringLiteral("bundle_id"), QStringLiteral("com.velquora.app")},
+                         {QStringLiteral("devices"),
+                          QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Li's iPhone")},
+                                                 {QStringLiteral("platform"), QStringLiteral("ios")},
+                                                 {QStringLiteral("env"), QStringLiteral("production")},
+                                                 {QStringLiteral("token"), QStringLiteral("9f3a…c41d")}}}}};
+        QVERIFY(!m_backend.control("POST", QStringLiteral("settings/push"), push).isUndefined());
+        QVERIFY(!m_backend.control("POST", QStringLiteral("settings/share"),
+                                   QJsonObject{{QStringLiteral("tunnel"),
+                                                QJsonObject{{QStringLiteral("running"), true},
+                                                            {QStringLiteral("url"),
+                                                             QStringLiteral("https://quiet-river.trycloudflare.com/?token=secret&view=web")}}}})
+                     .isUndefined());
+    }
+    void cleanupTestCase() { m_h.reset(); }
+
+    void sections_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("lang");
+        for (const SettingsSection &s : settingsSections())
+            for (bool dark : {false, true})
+                for (const char *lang : {"en", "zh"})
+                    QTest::addRow("%s-%s-%s", qPrintable(s.id), dark ? "dark" : "light", lang)
+                        << s.id << dark << QString::fromLatin1(lang);
+    }
+    void sections()
+    {
+        QFETCH(QString, section);
+        QFETCH(bool, dark);
+        QFETCH(QString, lang);
+        setAppLang(lang);
+        ThemeManager::instance().setDark(dark);
+        ThemeManager::instance().applyTo(qApp);
+        QWidget main;
+        main.resize(1200, 860);
+        main.setAutoFillBackground(true);
+        main.show();
+        SettingsWindow *w = settingsWindow(&main, m_h->app.get());
+        w->showSection(section);
+        // Loads (share and push status) arrive, then the picture settles.
+        QTest::qWait(600);
+        settle();
+        const QImage image = w->grab().toImage();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 1040);
+        const QString path = shotDir() + QStringLiteral("/settings_%1_%2_%3.png")
+                                             .arg(section, dark ? QStringLiteral("dark") : QStringLiteral("light"), lang);
+        QVERIFY(image.save(path));
+        w->close();
+        QTRY_VERIFY(!SettingsWindow::current());
+        setAppLang(QStringLiteral("en"));
+        ThemeManager::instance().setDark(false);
+    }
+};
+
+QTEST_MAIN(TestSettingsScreenshots)
+#include "tst_settings_screenshots.moc"

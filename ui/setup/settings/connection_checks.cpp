@@ -1,0 +1,56 @@
+#include "ui/setup/settings/connection_checks.h"
+
+#include "core/app_controller.h"
+#include "core/text/i18n.h"
+#include "ui/setup/remote/access_token.h"
+
+#include <QUrl>
+
+std::optional<int> portFromField(const QString &text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty())
+    return std::nullopt;
+  for (const QChar c : t)
+    if (!c.isDigit() || c.unicode() > 0x7f)
+      return std::nullopt;
+  bool ok = false;
+  const int v = t.toInt(&ok, 10);
+  if (!ok)
+    return std::nullopt;
+  return v;
+}
+
+std::optional<QString> connectionProblem(const ConnectionDraft &draft) {
+  const QString token = draft.token.trimmed();
+  if (draft.mode == ConnMode::Local) {
+    const auto port = portFromField(draft.port);
+    if (!port || *port < 1 || *port > 65535)
+      return ::tr(QStringLiteral("Port 1–65535"));
+    if (draft.lan && token.size() < AccessToken::minTypedLength)
+      return ::tr(QStringLiteral("LAN access needs an access token of at least 12 characters"));
+  } else {
+    // Only http and https servers with a host: anything else could never be reached and would
+    // be stored as the address of every later start.
+    const QUrl url(draft.url.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!url.isValid() || !web || url.host().isEmpty() || url.port() == 0 || url.port() > 65535)
+      return QStringLiteral("http://host:port");
+  }
+  if (const auto problem = AppController::tokenProblem(token))
+    return problem;
+  if (token != draft.savedToken) {
+    if (const auto problem = AccessToken::typedProblem(token))
+      return problem;
+  }
+  return std::nullopt;
+}
+
+bool draftRestartsBackend(const ConnectionDraft &draft, ConnMode savedMode, int savedPort, bool savedLan,
+                          const QString &savedDir, int fallbackPort) {
+  if (draft.mode != ConnMode::Local)
+    return false;
+  const int port = portFromField(draft.port).value_or(fallbackPort);
+  return draft.mode != savedMode || port != savedPort || draft.lan != savedLan ||
+         draft.token.trimmed() != draft.savedToken || draft.dir.trimmed() != savedDir;
+}

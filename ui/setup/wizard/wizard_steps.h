@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class HoverInk;
+
+// The wizard's step header: numbered circles with their labels and a line between them. The
+// current step is filled with the accent; a click (or Enter on a focused step) goes there.
+class WizardSteps : public QWidget {
+    Q_OBJECT
+public:
+    WizardSteps(const QStringList &labels, std::function<void(int)> go, QWidget *parent = nullptr);
+    void setCurrent(int index);
+    int current() const { return m_current; }
+    HoverInk *stepButton(int index) const { return m_buttons.value(index); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QStringList m_labels;
+    QList<HoverInk *> m_buttons;
+    QList<QWidget *> m_lines;
+    int m_current = 0;
+};
