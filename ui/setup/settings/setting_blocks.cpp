@@ -10,25 +10,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-ToneLabel::ToneLabel(const QString &text, std::function<QColor()> tone, double pixelSize, int weight, QWidget *parent)
-    : QLabel(text, parent), m_tone(std::move(tone)) {
-  setTextFormat(Qt::PlainText);
-  setWordWrap(true);
-  setFont(uiFont(pixelSize, weight));
-  restyle();
-  connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
-}
-
-QColor ToneLabel::toneHint() { return theme().hint; }
-QColor ToneLabel::toneError() { return theme().error; }
-QColor ToneLabel::toneText() { return theme().text; }
-
-void ToneLabel::restyle() {
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, m_tone ? m_tone() : theme().text);
-  setPalette(p);
-}
-
 QChar GlyphIcon::glyph(const QString &name) {
   // Code points of the Material Icons font.
   static const QHash<QString, ushort> points{

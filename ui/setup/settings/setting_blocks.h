@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/tone_label.h"
 #include "ui/kit/widgets.h"
 
 #include <QAbstractButton>
@@ -8,21 +9,6 @@
 #include <functional>
 
 // The small building blocks of the settings window's sections.
-
-// A plain-text label whose colour comes from the theme at each switch (hint, error, green…).
-class ToneLabel : public QLabel {
-  Q_OBJECT
-public:
-  ToneLabel(const QString &text, std::function<QColor()> tone, double pixelSize = 13, int weight = 400,
-            QWidget *parent = nullptr);
-  static QColor toneHint();
-  static QColor toneError();
-  static QColor toneText();
-
-private:
-  void restyle();
-  std::function<QColor()> m_tone;
-};
 
 // A Material Icons glyph in a colour that follows the theme.
 class GlyphIcon : public QLabel {

@@ -8,34 +8,6 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-ToneLabel::ToneLabel(const QString &text, std::function<QColor()> colour, double px, int weight, QWidget *parent)
-    : QLabel(parent)
-    , m_colour(std::move(colour))
-    , m_px(px)
-    , m_weight(weight)
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setText(text);
-    restyle();
-    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
-}
-
-void ToneLabel::setMaxLines(int lines)
-{
-    const int line = fontMetrics().lineSpacing();
-    setMaximumHeight(line * lines + 2);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-}
-
-void ToneLabel::restyle()
-{
-    setFont(uiFont(m_px, m_weight));
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, m_colour());
-    setPalette(p);
-}
-
 CheckRow::CheckRow(const QString &title, const QString &subtitle, QWidget *parent, int subtitleLines)
     : QWidget(parent)
 {

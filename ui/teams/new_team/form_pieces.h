@@ -3,6 +3,8 @@
 // Small pieces the new-team and new-session forms share: a plain-text label in a theme colour,
 // a checkbox row with a title and a subtitle, and a multi-line field that grows with its text.
 
+#include "ui/kit/tone_label.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -10,22 +12,6 @@
 #include <functional>
 
 class QColor;
-
-// Plain text (never rich) in a colour that follows the theme.
-class ToneLabel : public QLabel {
-    Q_OBJECT
-public:
-    ToneLabel(const QString &text, std::function<QColor()> colour, double px, int weight = 400,
-              QWidget *parent = nullptr);
-    // Keeps at most `lines` lines, cutting the last with an ellipsis.
-    void setMaxLines(int lines);
-
-private:
-    void restyle();
-    std::function<QColor()> m_colour;
-    double m_px;
-    int m_weight;
-};
 
 // A dense checkbox row: the box, a semi-bold title and a subtitle under it.
 class CheckRow : public QWidget {
