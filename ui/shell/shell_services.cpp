@@ -16,14 +16,6 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-void notBuilt(AppController *app, const QString &feature)
-{
-    if (app)
-        app->toast(ShellServices::notBuiltText(feature), ToastKind::Info);
-}
-} // namespace
-
 namespace ShellServices {
 
 namespace {
