@@ -18,6 +18,7 @@
 #include "ui/work/chat/chat_panel.h"
 #include "ui/work/changes/changes_panel.h"
 #include "ui/work/team/agents_panel.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
 
@@ -129,8 +130,8 @@ void SessionCentre::syncSession()
         if (const auto down = centre::connectionBanner(facts))
             banners.prepend(*down);
         m_banners->setBanners(banners);
-        m_bar->setEnabled(facts.online);
-        m_viewHost->setEnabled(facts.online);
+        setEnabledKeepingFocus(m_bar, facts.online, this);
+        setEnabledKeepingFocus(m_viewHost, facts.online, this);
     }
     if (stateChanged || uiChanged || countsChanged || langChanged) {
         const centre::BadgeInputs inputs{app->changesCount(), int(app->terminals().size())};

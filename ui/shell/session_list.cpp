@@ -8,6 +8,7 @@
 #include "core/text/i18n.h"
 #include "core/model/json_coerce.h"
 #include "ui/kit/dialogs.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_text.h"
 #include "ui/shell/shell_kit.h"
@@ -524,14 +525,16 @@ public:
         // Menu button at the right, then the time before it.
         // Every row shows its "···" button, not only the hovered one.
         const QRect menu = m_list->menuRect(index.row());
-        if ((hover && m_list->m_hoverMenu) || menuOpen) {
+        const bool actions = m_list->m_actionsEnabled;
+        if (actions && ((hover && m_list->m_hoverMenu) || menuOpen)) {
             QPainterPath mp;
             mp.addRoundedRect(QRectF(menu), 6, 6);
             p->fillPath(mp, withAlpha(t.accent, 0.14));
         }
         const int is = 16;
         p->drawPixmap(QRect(menu.center().x() - is / 2 + 1, menu.center().y() - is / 2 + 1, is, is),
-                      Icons::pixmap(QStringLiteral("more"), t.hint, is, p->device()->devicePixelRatioF()));
+                      Icons::pixmap(QStringLiteral("more"), actions ? t.hint : withAlpha(t.hint, 0.35), is,
+                                    p->device()->devicePixelRatioF()));
         const QString time = index.data(SessionListModel::TimeRole).toString();
         QFont tf = uiFont(11);
         const QFontMetrics tfm(tf);
@@ -551,6 +554,8 @@ public:
                                                          qMax(0, nameRight - nameLeft));
         p->drawText(QRect(nameLeft, r.top(), qMax(0, nameRight - nameLeft), r.height()),
                     Qt::AlignLeft | Qt::AlignVCenter, name);
+        if (m_list->showsKeyRing() && index.data(SessionListModel::IdRole).toString() == m_list->m_keySid)
+            paintFocusRing(*p, box, 6);
         p->restore();
     }
 
@@ -571,7 +576,8 @@ SessionList::SessionList(AppController *app, QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list; the keyboard then walks its sessions (see keyPressEvent).
+    setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     QPalette clear = palette();
@@ -643,7 +649,7 @@ QRect SessionList::menuRect(int row) const
 
 void SessionList::pickRow(int row)
 {
-    if (row < 0 || row >= m_model->rowCount() || m_model->row(row).heading || !m_app)
+    if (!m_actionsEnabled || row < 0 || row >= m_model->rowCount() || m_model->row(row).heading || !m_app)
         return;
     m_app->selectSession(m_model->row(row).session.id());
     if (m_afterPick)
@@ -652,8 +658,10 @@ void SessionList::pickRow(int row)
 
 DropdownMenu *SessionList::openMenu(int row)
 {
-    if (row < 0 || row >= m_model->rowCount() || m_model->row(row).heading)
+    if (!m_actionsEnabled || row < 0 || row >= m_model->rowCount() || m_model->row(row).heading)
         return nullptr;
+    if (m_menu)
+        m_menu->dismiss();
     OverlayLayer *layer = OverlayLayer::of(this);
     const QList<GlassDropdownItem> items = sessionMenuItems(this, m_app, m_model->row(row).session);
     MenuPlacementInput in;
@@ -665,6 +673,8 @@ DropdownMenu *SessionList::openMenu(int row)
     in.menuWidth = 160;
     in.requiredWidth = requiredMenuWidth(items);
     m_menu = new DropdownMenu(layer, placeMenu(in), items, std::nullopt, [](const QVariant &v) { runMenuAction(v); });
+    // The focus comes back to the list when the widget that had it has gone meanwhile.
+    m_menu->setFocusFallback(this);
     m_menuSid = m_model->row(row).session.id();
     viewport()->update();
     // Tied to the viewport: when the list itself goes (and its window's menu with it) nothing runs.
@@ -685,6 +695,151 @@ int SessionList::menuOpenRow() const
     return -1;
 }
 
+void SessionList::setActionsEnabled(bool enabled)
+{
+    if (enabled == m_actionsEnabled)
+        return;
+    m_actionsEnabled = enabled;
+    if (!enabled && m_menu)
+        m_menu->dismiss();
+    if (m_hoverRow >= 0)
+        viewport()->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->update();
+}
+
+int SessionList::keyRow() const
+{
+    if (m_keySid.isEmpty())
+        return -1;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (!m_model->row(i).heading && m_model->row(i).session.id() == m_keySid)
+            return i;
+    return -1;
+}
+
+bool SessionList::showsKeyRing() const
+{
+    return m_keyRing && hasFocus();
+}
+
+void SessionList::repaintRow(int row)
+{
+    if (row >= 0 && row < m_model->rowCount())
+        viewport()->update(visualRect(m_model->index(row)));
+}
+
+void SessionList::setKeyRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount() || m_model->row(row).heading)
+        return;
+    repaintRow(keyRow());
+    m_keySid = m_model->row(row).session.id();
+    scrollTo(m_model->index(row));
+    repaintRow(row);
+}
+
+void SessionList::focusInEvent(QFocusEvent *e)
+{
+    if (keyboardFocusReason(e->reason()))
+        m_keyRing = true;
+    else if (e->reason() == Qt::MouseFocusReason)
+        m_keyRing = false;
+    // Arriving with nothing to stand on: the selected session, else the first one.
+    if (keyRow() < 0) {
+        int start = -1;
+        for (int i = 0; i < m_model->rowCount() && start < 0; ++i)
+            if (m_model->data(m_model->index(i), SessionListModel::SelectedRole).toBool())
+                start = i;
+        for (int i = 0; i < m_model->rowCount() && start < 0; ++i)
+            if (!m_model->row(i).heading)
+                start = i;
+        if (start >= 0)
+            m_keySid = m_model->row(start).session.id();
+    }
+    repaintRow(keyRow());
+    QListView::focusInEvent(e);
+}
+
+void SessionList::focusOutEvent(QFocusEvent *e)
+{
+    repaintRow(keyRow());
+    QListView::focusOutEvent(e);
+}
+
+void SessionList::keyPressEvent(QKeyEvent *e)
+{
+    const int k = e->key();
+    const int count = m_model->rowCount();
+    const int current = keyRow();
+    const auto step = [this, count](int from, int dir) {
+        for (int i = from + dir; i >= 0 && i < count; i += dir)
+            if (!m_model->row(i).heading)
+                return i;
+        return -1;
+    };
+    int target = -1;
+    switch (k) {
+    case Qt::Key_Up:
+        target = current < 0 ? step(count, -1) : step(current, -1);
+        break;
+    case Qt::Key_Down:
+        target = step(current, 1);
+        break;
+    case Qt::Key_Home:
+        target = step(-1, 1);
+        break;
+    case Qt::Key_End:
+        target = step(count, -1);
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int rows = qMax(1, viewport()->height() / rowHeight - 1);
+        const int dir = k == Qt::Key_PageUp ? -1 : 1;
+        target = current;
+        for (int n = 0; n < rows; ++n) {
+            const int next = step(target, dir);
+            if (next < 0)
+                break;
+            target = next;
+        }
+        break;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        pickRow(current);
+        e->accept();
+        return;
+    case Qt::Key_Menu:
+        if (DropdownMenu *menu = openMenu(current))
+            menu->showKeyFocus();
+        e->accept();
+        return;
+    case Qt::Key_F10:
+        if (e->modifiers() & Qt::ShiftModifier) {
+            if (DropdownMenu *menu = openMenu(current))
+                menu->showKeyFocus();
+            e->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Home || k == Qt::Key_End || k == Qt::Key_PageUp
+        || k == Qt::Key_PageDown) {
+        m_keyRing = true;
+        if (target >= 0)
+            setKeyRow(target);
+        else
+            repaintRow(current);
+        e->accept();
+        return;
+    }
+    // Tab, Shift+Tab and the window's shortcuts go on as usual.
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
 void SessionList::mouseMoveEvent(QMouseEvent *e)
 {
     const QModelIndex ix = indexAt(e->position().toPoint());
@@ -698,13 +853,17 @@ void SessionList::mouseMoveEvent(QMouseEvent *e)
             viewport()->update(visualRect(m_model->index(old)));
         if (row >= 0)
             viewport()->update(visualRect(m_model->index(row)));
-        viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        viewport()->setCursor(row >= 0 && m_actionsEnabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     QListView::mouseMoveEvent(e);
 }
 
 void SessionList::mousePressEvent(QMouseEvent *e)
 {
+    if (m_keyRing) {
+        m_keyRing = false;
+        repaintRow(keyRow());
+    }
     e->accept();
 }
 
@@ -715,6 +874,7 @@ void SessionList::mouseReleaseEvent(QMouseEvent *e)
     const QModelIndex ix = indexAt(e->position().toPoint());
     if (!ix.isValid() || m_model->row(ix.row()).heading)
         return;
+    m_keySid = m_model->row(ix.row()).session.id();
     if (menuRect(ix.row()).contains(e->position().toPoint()))
         openMenu(ix.row());
     else
@@ -883,7 +1043,7 @@ void LeftPane::sync()
     if (!m_app)
         return;
     const Revisions &rev = m_app->revisions();
-    const SyncKey key{rev.state, 0, rev.settings, 0, appLang(), themeGeneration()};
+    const SyncKey key{rev.state, rev.connection, rev.settings, 0, appLang(), themeGeneration()};
     if (key == m_seen)
         return;
     m_seen = key;
@@ -897,8 +1057,13 @@ void LeftPane::sync()
     m_newSession->setToolTip(::tr(QStringLiteral("New empty session")));
     m_refresh->setToolTip(::tr(QStringLiteral("Refresh")));
     m_collapse->setToolTip(::tr(QStringLiteral("Collapse folders")));
-    m_newTeam->setEnabled(bool(state));
-    m_newSession->setEnabled(bool(state));
+    // What needs the backend waits for it; a push or a reconnect never moves the focus.
+    const bool online = m_app->online();
+    setEnabledKeepingFocus(m_newTeam, state && online, this);
+    setEnabledKeepingFocus(m_newSession, state && online, this);
+    setEnabledKeepingFocus(m_refresh, online, this);
+    setEnabledKeepingFocus(m_explorer, online, this);
+    m_list->setActionsEnabled(online);
     m_list->sync();
     const bool empty = state && state->sessions().isEmpty();
     if (empty) {
@@ -1151,7 +1316,8 @@ void SessionPicker::dismiss()
 
 SessionPicker *sessionPicker(QWidget *context, AppController *app)
 {
-    if (!context || !app || !app->state())
+    // Without the backend a pick could only fail.
+    if (!context || !app || !app->state() || !app->online())
         return nullptr;
     return new SessionPicker(context->window(), app, *app->state());
 }

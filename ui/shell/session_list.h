@@ -154,6 +154,15 @@ public:
     int hoveredRow() const { return m_hoverRow; }
     // The row of the session whose menu is open, -1 when none is.
     int menuOpenRow() const;
+    // While the backend is away, picking a session and its menu need it: both do nothing, the
+    // "···" buttons look disabled and an open menu closes. Scrolling and the keyboard stay.
+    void setActionsEnabled(bool enabled);
+    bool actionsEnabled() const { return m_actionsEnabled; }
+    // The row the keyboard is on (arrows move it, Enter opens it, the menu key or Shift+F10
+    // opens its menu), -1 when none; it follows its session when a push reorders the list.
+    int keyRow() const;
+    // Whether the keyboard's row shows the focus ring (the list has the focus from the keyboard).
+    bool showsKeyRing() const;
 
 protected:
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -163,8 +172,14 @@ protected:
     bool viewportEvent(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    // Puts the keyboard on a row (skipping headings) and scrolls it into view.
+    void setKeyRow(int row);
+    void repaintRow(int row);
     QPointer<AppController> m_app;
     SessionListModel *m_model;
     // "3m ago" ages while nothing is pushed: the shown rows repaint their times now and then.
@@ -175,6 +190,9 @@ private:
     std::function<void()> m_afterPick;
     int m_hoverRow = -1;
     bool m_hoverMenu = false;
+    bool m_actionsEnabled = true;
+    QString m_keySid;      // the session the keyboard is on
+    bool m_keyRing = false; // the focus came from the keyboard (a click clears it)
     quint64 m_seenState = ~quint64(0);
     quint64 m_seenSessionsHash = 0; // the pushed list's fingerprint, when the state has one
     std::optional<QJsonValue> m_seenSessions;

@@ -1,5 +1,7 @@
 #include "ui/shell/shell.h"
 
+#include "ui/kit/focus_guard.h"
+
 #include "ui/project/files/preview_pane.h"
 
 #include "core/app_controller.h"
@@ -343,7 +345,8 @@ QString RightPane::teamLabel() const
 void RightPane::sync()
 {
     const Revisions rev = m_app ? m_app->revisions() : Revisions{};
-    const SyncKey key{rev.state, 0, 0, 0, appLang(), themeGeneration(), m_tab == QLatin1String("preview") ? 1 : 0};
+    const SyncKey key{rev.state, rev.connection, 0, 0, appLang(), themeGeneration(),
+                      m_tab == QLatin1String("preview") ? 1 : 0};
     if (key == m_seen)
         return;
     m_seen = key;
@@ -360,6 +363,8 @@ void RightPane::sync()
     m_previewTab->set(::tr(QStringLiteral("Preview")), preview);
     m_teamTab->set(teamLabel(), !preview);
     m_body->setCurrentWidget(preview ? m_preview : m_team);
+    // The preview's actions and the roster's agent actions need the backend; the tabs do not.
+    setEnabledKeepingFocus(m_body, m_app && m_app->online(), this);
 }
 
 QWidget *RightPane::tabWidget(const QString &id) const

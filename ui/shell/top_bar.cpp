@@ -1,6 +1,7 @@
 #include "ui/shell/top_bar.h"
 
 #include "ui/shell/connection_status.h"
+#include "ui/kit/focus_guard.h"
 
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
@@ -219,6 +220,8 @@ void TopBar::sync()
     m_brokerInk->setToolTip(::tr(QStringLiteral("Broker status")));
     m_product->setFullText(::tr(QStringLiteral("Velquora")));
     m_session->setContent(hasSession ? state->session()->name() : ::tr(QStringLiteral("No session selected")), conn);
+    // Picking a session asks the backend: the picker waits for it to be back.
+    setEnabledKeepingFocus(m_session, facts.online, this);
     m_product->setVisible(!m_narrow);
     if (!m_narrow && hasSession && facts.online) {
         int online = 0;

@@ -81,12 +81,7 @@ class TestSessionCentre : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
-        setAppLang(QStringLiteral("en"));
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        app().connect();
-        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+        QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
     }
     void cleanupTestCase() { m_h.reset(); }
 
@@ -94,10 +89,7 @@ private Q_SLOTS:
     {
         setAppLang(QStringLiteral("en"));
         // The demo model back (which also clears the faults and the log) ...
-        const quint64 before = app().revisions().state;
-        QVERIFY(m_backend.reset());
-        QVERIFY(m_backend.pushState());
-        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QVERIFY(resetAndPush(m_backend, app()));
         // ... and every session action answering like the real backend; the log keeps what was sent.
         for (const char *path : {"/api/session/human-gate", "/api/session/confine", "/api/session/qa",
                                  "/api/session/control", "/api/broker/restart"}) {

@@ -2,6 +2,7 @@
 // empty notes, every menu entry's request and confirmation, the export's download and the
 // picker's search and Enter.
 #include "shell_harness.h"
+#include "tests/support/workspace_shell.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
@@ -18,20 +19,12 @@
 namespace {
 std::unique_ptr<Shell> showShell(AppController *app)
 {
-    auto shell = std::make_unique<Shell>(app);
-    shell->resize(1400, 860);
-    shell->show();
-    if (!QTest::qWaitForWindowExposed(shell.get()))
-        return nullptr;
-    return shell;
+    return workspace_test::showShell(app, 1400, 860);
 }
 
 int rowOf(const SessionList *list, const QString &id)
 {
-    for (int i = 0; i < list->sessionModel()->rowCount(); ++i)
-        if (!list->sessionModel()->row(i).heading && list->sessionModel()->row(i).session.id() == id)
-            return i;
-    return -1;
+    return workspace_test::sessionRow(list, id);
 }
 
 ConfirmDialog *openConfirm()

@@ -2,6 +2,7 @@
 // stored widths, the toggles and drawers, the shortcuts, the right pane's tab and reopen rules
 // and the top bar.
 #include "shell_harness.h"
+#include "tests/support/workspace_shell.h"
 
 #include "core/text/i18n.h"
 #include "ui/shell/connect_screen.h"
@@ -47,25 +48,8 @@ void ctrl(QWidget *shell, Qt::Key key)
     QTest::keyClick(target, key, Qt::ControlModifier);
 }
 
-std::unique_ptr<Shell> showShell(AppController *app, int width, int height = 800)
-{
-    auto shell = std::make_unique<Shell>(app);
-    shell->resize(width, height);
-    shell->show();
-    shell->activateWindow();
-    if (!QTest::qWaitForWindowExposed(shell.get()))
-        return nullptr;
-    QApplication::processEvents();
-    return shell;
-}
-
-int sessionRow(const SessionList *list, const QString &id)
-{
-    for (int i = 0; i < list->sessionModel()->rowCount(); ++i)
-        if (!list->sessionModel()->row(i).heading && list->sessionModel()->row(i).session.id() == id)
-            return i;
-    return -1;
-}
+using workspace_test::sessionRow;
+using workspace_test::showShell;
 } // namespace
 
 class TestShellFrame : public QObject {

@@ -2,6 +2,7 @@
 // and dark, English and Chinese, and of the connect screen; written as PNG files to
 // <build>/screenshots/. Each shot is also checked for the frame's own surfaces.
 #include "shell_harness.h"
+#include "tests/support/screenshot_looks.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/anim.h"
@@ -18,28 +19,9 @@
 #include <QTcpServer>
 
 namespace {
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void settle()
-{
-    QCursor::setPos(-100, -100);
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        AnimationClock::instance().finishAll();
-    }
-}
-
-void applyLook(bool dark, const QString &lang)
-{
-    setAppLang(lang);
-    ThemeManager::instance().setDark(dark);
-    ThemeManager::instance().applyTo(qApp);
-}
+using looks::applyLook;
+using looks::settle;
+using looks::shotDir;
 
 bool near(const QColor &a, const QColor &b)
 {

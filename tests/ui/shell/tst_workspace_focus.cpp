@@ -3,10 +3,14 @@
 // reach it from a focused terminal; the pane resizer follows the pointer back from its limit.
 #include "centre_harness.h"
 #include "shell_harness.h"
+#include "tests/support/screenshot_looks.h"
+#include "tests/support/workspace_shell.h"
 
 #include "core/terminal/term_session.h"
 #include "core/text/i18n.h"
+#include "ui/kit/anim.h"
 #include "ui/kit/dropdown.h"
+#include "ui/project/files/explorer.h"
 #include "ui/kit/widgets.h"
 #include "ui/shell/banners.h"
 #include "ui/shell/session_bar.h"
@@ -25,16 +29,10 @@ using centre_test::loadAndWait;
 
 namespace {
 
+// The keys go to the window: it must hold the keyboard, not only be drawn.
 std::unique_ptr<Shell> showShell(AppController *app, int width, int height = 800)
 {
-    auto shell = std::make_unique<Shell>(app);
-    shell->resize(width, height);
-    shell->show();
-    shell->activateWindow();
-    if (!QTest::qWaitForWindowActive(shell.get()))
-        return nullptr;
-    QApplication::processEvents();
-    return shell;
+    return workspace_test::showShell(app, width, height, workspace_test::Wait::Active);
 }
 
 void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -56,6 +54,14 @@ void flush()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// A closed menu fades out before it goes: run the fade to its end.
+void finishMenus()
+{
+    AnimationClock::instance().finishAll();
+    flush();
+    flush();
 }
 
 void mouse(QWidget *w, QEvent::Type type, const QPointF &global)
@@ -133,9 +139,7 @@ private Q_SLOTS:
         auto *list = shell->findChild<SessionList *>();
         QVERIFY(list);
         shell->setFocus(Qt::OtherFocusReason);
-        int row = 0;
-        while (list->sessionModel()->row(row).heading)
-            ++row;
+        const int row = workspace_test::firstSessionRow(list);
         DropdownMenu *menu = list->openMenu(row);
         QVERIFY(menu);
         QVERIFY(menu->isAncestorOf(QApplication::focusWidget()));
@@ -255,12 +259,7 @@ private Q_SLOTS:
         list.resize(300, 600);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        auto rowOf = [&list](const QString &id) {
-            for (int i = 0; i < list.sessionModel()->rowCount(); ++i)
-                if (!list.sessionModel()->row(i).heading && list.sessionModel()->row(i).session.id() == id)
-                    return i;
-            return -1;
-        };
+        auto rowOf = [&list](const QString &id) { return workspace_test::sessionRow(&list, id); };
         const QString research = QStringLiteral("demo-paper");
         QVERIFY(rowOf(research) >= 0);
         QVERIFY(list.openMenu(rowOf(research)));
@@ -273,6 +272,165 @@ private Q_SLOTS:
         list.sync();
         QVERIFY(rowOf(research) != before);
         QCOMPARE(list.menuOpenRow(), rowOf(research));
+    }
+
+    // Tab reaches the session list; arrows walk the sessions over the headings, Enter opens
+    // one, and the menu key or Shift+F10 opens its menu, whose closing gives the focus back to
+    // the list, also after a confirmation the menu opened.
+    void sessionListWithTheKeyboard()
+    {
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        auto shell = showShell(h.app.get(), 1400);
+        QVERIFY(shell);
+        auto *list = shell->leftPane()->sessionList();
+        QTRY_VERIFY(list->sessionModel()->rowCount() >= 3);
+        shell->topBar()->leftToggle()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != list; ++i)
+            key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QVERIFY(list->showsKeyRing());
+        // It arrives on the selected session.
+        const SessionListModel *model = list->sessionModel();
+        QCOMPARE(model->row(list->keyRow()).session.id(), *h.app->state()->sessionId());
+        QStringList order;
+        for (const SessionRow &r : model->rows())
+            if (!r.heading)
+                order.append(r.session.id());
+        QVERIFY(order.size() >= 2);
+        const auto onSession = [&] { return model->row(list->keyRow()).session.id(); };
+        key(Qt::Key_Home);
+        QCOMPARE(onSession(), order.first());
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            key(Qt::Key_Down);
+            QCOMPARE(onSession(), order.at(i));
+            QVERIFY(!model->row(list->keyRow()).heading);
+        }
+        key(Qt::Key_Down); // stays on the last one
+        QCOMPARE(onSession(), order.last());
+        key(Qt::Key_Up);
+        QCOMPARE(onSession(), order.at(order.size() - 2));
+        QVERIFY(shell->leftPane()->grab().save(looks::shotDir() + QStringLiteral("/session_list_keyboard.png")));
+
+        // Enter opens the session the keyboard is on.
+        const QString other = order.first() == *h.app->state()->sessionId() ? order.at(1) : order.first();
+        key(Qt::Key_Home);
+        if (onSession() != other)
+            key(Qt::Key_Down);
+        QCOMPARE(onSession(), other);
+        QVERIFY(m_backend.clearLog());
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->state()->sessionId() == other, shellWaitMs);
+        QCOMPARE(QApplication::focusWidget(), list);
+
+        // Shift+F10 and the menu key open the menu of that row; Escape gives the focus back.
+        for (const bool menuKey : {false, true}) {
+            if (menuKey)
+                key(Qt::Key_Menu);
+            else
+                key(Qt::Key_F10, Qt::ShiftModifier);
+            QCOMPARE(list->menuOpenRow(), list->keyRow());
+            QVERIFY(QApplication::focusWidget() != list);
+            key(Qt::Key_Escape);
+            finishMenus();
+            QCOMPARE(list->menuOpenRow(), -1);
+            QCOMPARE(QApplication::focusWidget(), list);
+        }
+
+        // An entry with a confirmation: declining it gives the focus back to the list too.
+        key(Qt::Key_Menu);
+        DropdownMenu *menu = nullptr;
+        for (auto *m : shell->window()->findChildren<DropdownMenu *>())
+            if (m->isVisible())
+                menu = m;
+        QVERIFY(menu);
+        GlassDropdownItemWidget *relaunch = nullptr;
+        for (auto *row : menu->rows())
+            if (row->item().label == QLatin1String("Relaunch disconnected agents"))
+                relaunch = row;
+        QVERIFY(relaunch);
+        relaunch->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Return);
+        flush();
+        QWidget *dialog = QApplication::focusWidget();
+        QVERIFY(dialog && !list->isAncestorOf(dialog) && dialog != list);
+        key(Qt::Key_Escape);
+        flush();
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QVERIFY(m_backend.requestLog(QStringLiteral("/api/session/relaunch")).isEmpty());
+    }
+
+    // While the backend is away nothing in the side panes that needs it can be used: the
+    // session list neither opens nor shows its menus (an open one closes), the new-team and
+    // new-session buttons, the session picker, the explorer and the right pane's body are
+    // disabled. Coming back enables them again and leaves the focus where it is.
+    void offlineDisablesTheSidePanesAndKeepsTheFocus()
+    {
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        auto shell = showShell(h.app.get(), 1400);
+        QVERIFY(shell);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->online(), shellWaitMs);
+        LeftPane *left = shell->leftPane();
+        SessionList *list = left->sessionList();
+        const int row = workspace_test::firstSessionRow(list);
+        QVERIFY(list->actionsEnabled());
+        QVERIFY(left->newTeamButton()->isEnabled());
+        QVERIFY(shell->topBar()->sessionButton()->isEnabled());
+        QVERIFY(shell->rightPane()->currentBody()->isEnabled());
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QVERIFY(list->openMenu(row));
+        QCOMPARE(list->menuOpenRow(), row);
+
+        QVERIFY(m_backend.refuseUpgrades(2, 403, QStringLiteral("/ws")));
+        QVERIFY(m_backend.closeSockets(QStringLiteral("ws"), 1001));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.app->online(), shellWaitMs);
+        finishMenus();
+        QVERIFY(h.app->state()); // the kept state is still shown, as not live
+        QVERIFY(!list->actionsEnabled());
+        QCOMPARE(list->menuOpenRow(), -1);
+        // The window's focus stays on the list (the platform may take the activation away
+        // meanwhile; the window keeps its focus widget for when it comes back).
+        QCOMPARE(shell->focusWidget(), list);
+        QVERIFY(!list->openMenu(row));
+        QTest::keyClick(list, Qt::Key_Menu);
+        QCOMPARE(list->menuOpenRow(), -1);
+        QVERIFY(!left->newTeamButton()->isEnabled());
+        QVERIFY(!left->newSessionButton()->isEnabled());
+        QVERIFY(!left->explorer()->isEnabled());
+        QVERIFY(!shell->topBar()->sessionButton()->isEnabled());
+        QVERIFY(!sessionPicker(shell.get(), h.app.get()));
+        QVERIFY(!shell->rightPane()->currentBody()->isEnabled());
+        QVERIFY(shell->grab().save(looks::shotDir() + QStringLiteral("/workspace_offline.png")));
+        QVERIFY(m_backend.clearLog());
+        const int other = [&] {
+            for (int i = 0; i < list->sessionModel()->rowCount(); ++i)
+                if (!list->sessionModel()->row(i).heading
+                    && list->sessionModel()->row(i).session.id() != *h.app->state()->sessionId())
+                    return i;
+            return -1;
+        }();
+        QVERIFY(other >= 0);
+        list->pickRow(other);
+        QTest::keyClick(list, Qt::Key_Return);
+        // The list still scrolls and walks with the keyboard.
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(list->keyRow() >= 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->online(), 30000);
+        flush();
+        QVERIFY(list->actionsEnabled());
+        QVERIFY(left->newTeamButton()->isEnabled());
+        QVERIFY(left->newSessionButton()->isEnabled());
+        QVERIFY(left->explorer()->isEnabled());
+        QVERIFY(shell->topBar()->sessionButton()->isEnabled());
+        QVERIFY(shell->rightPane()->currentBody()->isEnabled());
+        QCOMPARE(shell->focusWidget(), list);
+        // Nothing was asked of the backend while it was away.
+        for (const QJsonValue &v : m_backend.requestLog(QStringLiteral("/api/session")))
+            QVERIFY(v.toObject().value(QStringLiteral("method")).toString() != QLatin1String("POST"));
+        QVERIFY(list->openMenu(row));
     }
 };
 

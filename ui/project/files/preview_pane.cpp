@@ -18,7 +18,7 @@
 #include "ui/project/files/refs_check.h"
 #include "ui/project/files/style_files.h"
 #include "ui/project/files/web_preview.h"
-#include "ui/shell/shell_services.h"
+#include "ui/work/changes/diff_pane.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -314,23 +314,26 @@ void PreviewPane::sync()
             path = dpath;
             slot = m_app->gitSlotId();
         } else {
-            // The diff pane belongs to the changes view; until it is part of the application
-            // the pane names the file and offers to close it.
+            // The diff pane brings its own header (name, Preview, Close); another file or
+            // another folder's file gets a pane of its own, which asks for its diff once.
             const QString key = QStringLiteral("diff:") % dpath % QLatin1Char(':') %
                                 (m_app->gitSlotId() ? QString::number(*m_app->gitSlotId()) : QString());
             m_openedPath.reset();
             m_openedSlot.reset();
-            m_header->show();
+            m_header->hide();
             m_notice->hide();
             static_cast<ElidedLabel *>(m_path)->setFullText(dpath);
-            for (PreviewHeaderButton *b : headerButtons())
-                b->setVisible(b == m_close);
             if (key != m_diffKey || m_kind != QLatin1String("diff")) {
                 m_diffKey = key;
-                m_currentVersion = true;  // Close closes the diff
-                showNote(ShellServices::notBuiltText(QStringLiteral("Diff")), QStringLiteral("diff"));
+                QPointer<AppController> app = m_app;
+                setContent(new DiffPane(m_app, ChangedFile(*diff),
+                                        [app] {
+                                            if (app)
+                                                app->closeDiff();
+                                        },
+                                        this),
+                           QStringLiteral("diff"));
             }
-            m_currentVersion = true;
             return;
         }
     }

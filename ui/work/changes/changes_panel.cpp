@@ -14,6 +14,7 @@
 #include "ui/work/changes/diff_sheet.h"
 #include "ui/work/changes/file_list.h"
 #include "ui/work/changes/pr_button.h"
+#include "ui/work/team/agent_actions.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -89,6 +90,18 @@ ChangesPanel::ChangesPanel(AppController *app, QWidget *parent) : QWidget(parent
     sr->addWidget(m_showing);
     sr->addWidget(m_pickHost);
     sr->addStretch(1);
+    m_merge = new AppButton(QString(), [] {
+        ButtonStyle s = AppButtons::themeOutlined();
+        s.fontSize = 13;
+        s.padding = {12, 6, 12, 6};
+        return s;
+    }, m_scopeRow);
+    m_merge->setIconName(QStringLiteral("merge"));
+    connect(m_merge, &QAbstractButton::clicked, this, &ChangesPanel::mergeWorkspace);
+    sr->addWidget(m_merge);
+    m_merge->hide();
+    // A merge of the same agent started elsewhere (the roster) keeps this button busy too.
+    connect(&AgentActionTracker::instance(), &AgentActionTracker::changed, this, [this] { syncSelectionViews(); });
     TourKeys::chgShowing.attach(m_scopeRow);
     v->addWidget(m_scopeRow);
     m_scopeRow->hide();
@@ -328,6 +341,7 @@ void ChangesPanel::syncScopeRow()
         return;
     m_scopeSignature = signature;
     m_scopeRow->setHidden(parts.isEmpty());
+    m_merge->setVisible(!parts.isEmpty() && slot && known);
     delete m_pick;
     m_pick = nullptr;
     if (parts.isEmpty())
@@ -430,6 +444,11 @@ void ChangesPanel::syncSelectionViews()
     m_commit->setEnabled(act && !m_busy);
     m_discard->setEnabled(act && !m_busy);
     m_init->setEnabled(!m_busy);
+    bool mergeRuns = m_merging;
+    if (m_app && m_app->sid() && m_app->gitSlotId())
+        mergeRuns = mergeRuns || AgentActionTracker::instance().running(*m_app->sid(), *m_app->gitSlotId(),
+                                                                        QStringLiteral("merge"));
+    m_merge->setEnabled(!m_busy && !mergeRuns);
 }
 
 void ChangesPanel::syncHighlight()
@@ -452,6 +471,7 @@ void ChangesPanel::retranslate()
     m_lang = appLang();
     m_showing->setText(::tr(QStringLiteral("Showing")));
     m_init->setText(::tr(QStringLiteral("Initialize git")));
+    m_merge->setText(::tr(QStringLiteral("Merge into main folder")));
     m_notRepo->label()->setText(::tr(QStringLiteral("This project is not a git repository, so changes cannot be tracked.")));
     m_noChanges->label()->setText(::tr(QStringLiteral("No changes since the last commit.")));
     m_refresh->setToolTip(::tr(QStringLiteral("Refresh")));
@@ -664,6 +684,26 @@ void ChangesPanel::refresh()
         return;
     m_app->loadGit();
     m_app->loadPr();
+}
+
+void ChangesPanel::mergeWorkspace()
+{
+    if (!m_app || m_busy || m_merging || !m_app->state())
+        return;
+    const auto slotId = m_app->gitSlotId();
+    const auto slot = slotId ? m_app->state()->slotById(*slotId) : std::nullopt;
+    if (!slot || !slot->workspace())
+        return;
+    // Busy from the press until the merge has been declined or answered.
+    m_merging = true;
+    setBusy(true);
+    QPointer<ChangesPanel> self(this);
+    mergeWorkspaceAction(this, m_app, *slot, [self] {
+        if (!self)
+            return;
+        self->m_merging = false;
+        self->setBusy(false);
+    });
 }
 
 void ChangesPanel::chooseScope(std::optional<qint64> slotId)

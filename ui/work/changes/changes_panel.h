@@ -56,6 +56,8 @@ public:
     AppButton *commitButton() const { return m_commit; }
     AppButton *discardButton() const { return m_discard; }
     AppButton *initButton() const { return m_init; }
+    // "Merge into main folder": shown while an agent's workspace is the folder shown.
+    AppButton *mergeButton() const { return m_merge; }
     BranchMenu *branchMenu() const { return m_branch; }
     PrButton *prButton() const { return m_pr; }
     bool busy() const { return m_busy; }
@@ -76,6 +78,9 @@ public:
     void initGit();
     void refresh();
     void chooseScope(std::optional<qint64> slotId);
+    // Merges the shown workspace into the main project folder, after a confirmation; the
+    // session and the agent are the ones shown when the person pressed the button.
+    void mergeWorkspace();
 
     // Width below which the diff opens in a bottom sheet instead of the right pane.
     static constexpr int narrowWidth = 900;
@@ -116,6 +121,8 @@ private:
     QLabel *m_showing = nullptr;
     QWidget *m_pickHost = nullptr;
     Pick *m_pick = nullptr;
+    AppButton *m_merge = nullptr;
+    bool m_merging = false;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_loading = nullptr;
     EmptyNote *m_error = nullptr;

@@ -3,55 +3,37 @@
 // A real controller connected to the test backend, with helpers that write files into the
 // backend's fixture project and read what the backend was asked.
 
-#include "core/app_controller.h"
-#include "core/model/dashboard_state.h"
-#include "core/text/i18n.h"
-#include "engine/plugins/settings_preferences_store.h"
-#include "tests/support/test_backend.h"
+#include "tests/support/controller_harness.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QUrlQuery>
 
 #include <memory>
 
 namespace files_test {
 
-constexpr int waitMs = 20000;
+using harness::waitMs;
 
-struct Harness {
-    QTemporaryDir dir;
-    std::unique_ptr<SettingsPreferencesStore> prefs;
-    std::unique_ptr<AppController> app;
-    QStringList toasts;
-    QList<ToastRequest> toastRequests;
-
-    Harness(const QString &serverUrl, const QString &token = QString())
+struct Harness : harness::Harness {
+    explicit Harness(const QString &serverUrl, const QString &token = QString())
+        : harness::Harness(serverUrl, options(token))
     {
-        prefs = std::make_unique<SettingsPreferencesStore>(dir.filePath(QStringLiteral("prefs.json")));
-        prefs->setString(QStringLiteral("mode"), QStringLiteral("remote"));
-        prefs->setString(QStringLiteral("remoteUrl"), serverUrl);
-        if (!token.isEmpty())
-            prefs->setString(QStringLiteral("token"), token);
-        app = std::make_unique<AppController>(prefs.get(), AppController::Services{});
-        QObject::connect(app.get(), &AppController::toastRequested, app.get(), [this](const ToastRequest &t) {
-            toasts.append(t.text);
-            toastRequests.append(t);
-        });
     }
-    ~Harness()
-    {
-        bool done = false;
-        app->shutdown([&done] { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
-    }
+    // Connected once the state, its session and the API client are there.
     bool connectAndWait()
     {
         app->connect();
         return QTest::qWaitFor([this] { return app->state() && app->sid() && app->api(); }, waitMs);
+    }
+
+private:
+    static harness::HarnessOptions options(const QString &token)
+    {
+        harness::HarnessOptions opts;
+        opts.token = token;
+        return opts;
     }
 };
 

@@ -2,6 +2,7 @@
 // Chinese, written to build/screenshots/files_*.png; each also checks the theme took effect.
 
 #include "files_harness.h"
+#include "tests/support/screenshot_looks.h"
 
 #include "ui/kit/anim.h"
 #include "ui/kit/style.h"
@@ -19,19 +20,8 @@
 using namespace files_test;
 
 namespace {
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void applyLook(bool dark, const QString &lang)
-{
-    setAppLang(lang);
-    ThemeManager::instance().setDark(dark);
-    ThemeManager::instance().applyTo(qApp);
-}
+using looks::applyLook;
+using looks::shotDir;
 
 void settle()
 {

@@ -10,6 +10,8 @@
 #include "ui/project/files/no_preview.h"
 #include "ui/project/files/preview_pane.h"
 #include "ui/kit/widgets.h"
+#include "ui/work/activity/diff_view.h"
+#include "ui/work/changes/diff_pane.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -316,6 +318,61 @@ private Q_SLOTS:
         QVERIFY(!pane->noticeShown());
         app().closeDiff();
         app().showChanges(std::nullopt);
+    }
+
+    // A changed file that is not shown as its current version gets the changes view's diff
+    // pane with its own header (the preview's is hidden), fetched once per file and folder;
+    // a push or the same file again keeps it, and its Close closes the diff.
+    void changedFileShowsItsDiffPane_data()
+    {
+        QTest::addColumn<QJsonObject>("repo");
+        QTest::addColumn<QJsonObject>("entry");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("previewButton");
+        QTest::newRow("modified text file")
+            << QJsonObject{{"files", QJsonObject{{"notes.txt", "one\ntwo\n"}}},
+                           {"changes", QJsonObject{{"notes.txt", "one\nTWO\n"}}}}
+            << QJsonObject{{"path", "notes.txt"}, {"status", "modified"}} << int(DiffPane::State::Diff) << true;
+        QTest::newRow("deleted binary file")
+            << QJsonObject{{"files", QJsonObject{{"old.png", "not really a png"}}},
+                           {"changes", QJsonObject{{"old.png", QJsonValue::Null}}}}
+            << QJsonObject{{"path", "old.png"}, {"status", "deleted"}, {"binary", true}} << int(DiffPane::State::Binary)
+            << false;
+    }
+    void changedFileShowsItsDiffPane()
+    {
+        QFETCH(QJsonObject, repo);
+        QFETCH(QJsonObject, entry);
+        QFETCH(int, state);
+        QFETCH(bool, previewButton);
+        QVERIFY(!m_backend.control("POST", QStringLiteral("git/setup"), repo).toObject().isEmpty());
+        auto pane = std::make_unique<PreviewPane>(&app());
+        pane->resize(500, 600);
+        pane->show();
+        app().openDiff(entry);
+        QCOMPARE(pane->contentKind(), QStringLiteral("diff"));
+        auto *diff = qobject_cast<DiffPane *>(pane->content());
+        QVERIFY(diff);
+        QCOMPARE(diff->title(), entry.value(QStringLiteral("path")).toString());
+        QVERIFY(!pane->headerButton(QStringLiteral("Reload"))->isVisibleTo(pane.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(int(diff->state()), state, waitMs);
+        QCOMPARE(diff->previewButton() != nullptr, previewButton);
+        if (state == int(DiffPane::State::Diff)) {
+            bool changed = false;
+            for (const DiffLine &l : diff->view()->lines())
+                changed = changed || l.text.contains(QStringLiteral("TWO"));
+            QVERIFY(changed);
+        }
+        // The same file again, or a push, keeps the pane and asks for nothing more.
+        app().openDiff(entry);
+        app().loadGit();
+        QTRY_VERIFY_WITH_TIMEOUT(!app().gitLoading(), waitMs);
+        QCOMPARE(pane->content(), static_cast<QWidget *>(diff));
+        QCOMPARE(m_backend.requestLog(QStringLiteral("/api/git/diff")).size(), 1);
+        QVERIFY(diff->closeButton());
+        diff->closeButton()->click();
+        QVERIFY(!app().openDiffFile());
+        QCOMPARE(pane->contentKind(), QStringLiteral("empty"));
     }
 
     void failedFetchShowsError()

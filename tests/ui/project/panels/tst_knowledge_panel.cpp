@@ -83,12 +83,7 @@ class TestKnowledgePanel : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
-        setAppLang(QStringLiteral("en"));
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        app().connect();
-        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+        QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
     }
     void cleanupTestCase()
     {
@@ -98,10 +93,7 @@ private Q_SLOTS:
     void init()
     {
         setAppLang(QStringLiteral("en"));
-        const quint64 before = app().revisions().state;
-        QVERIFY(m_backend.reset());
-        QVERIFY(m_backend.pushState());
-        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QVERIFY(resetAndPush(m_backend, app()));
         QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-web"), waitMs);
         QVERIFY(m_backend.clearLog());
         m_h->toasts.clear();

@@ -1,6 +1,7 @@
 // Pictures of the plan and knowledge tabs in light and dark, English and Chinese, written as
 // PNG files to <build>/screenshots for review.
 #include "tests/ui/shell/centre_harness.h"
+#include "tests/support/screenshot_looks.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/anim.h"
@@ -14,24 +15,8 @@
 #include <QImage>
 
 using namespace centre_test;
-
-namespace {
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void settle()
-{
-    QCursor::setPos(-100, -100);
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        AnimationClock::instance().finishAll();
-    }
-}
-} // namespace
+using looks::settle;
+using looks::shotDir;
 
 class TestPanelsScreenshots : public QObject
 {
@@ -42,12 +27,8 @@ class TestPanelsScreenshots : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
         AppFonts::loadAvailableFonts();
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        m_h->app->connect();
-        QTRY_VERIFY_WITH_TIMEOUT(m_h->app->state(), waitMs);
+        QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
     }
     void cleanupTestCase() { m_h.reset(); }
 
@@ -56,20 +37,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("lang");
-        for (const char *tab : {"plan", "knowledge"})
-            for (bool dark : {false, true})
-                for (const char *lang : {"en", "zh"})
-                    QTest::addRow("%s_%s_%s", tab, dark ? "dark" : "light", lang)
-                        << QString::fromLatin1(tab) << dark << QString::fromLatin1(lang);
+        for (const QString &tab : {QStringLiteral("plan"), QStringLiteral("knowledge")})
+            looks::forEachLook([&tab](bool dark, const QString &lang) {
+                QTest::newRow(qPrintable(tab + QLatin1Char('_') + looks::lookName(dark, lang))) << tab << dark << lang;
+            });
     }
     void tabs()
     {
         QFETCH(QString, tab);
         QFETCH(bool, dark);
         QFETCH(QString, lang);
-        setAppLang(lang);
-        ThemeManager::instance().setDark(dark);
-        ThemeManager::instance().applyTo(qApp);
+        looks::applyLook(dark, lang);
         QWidget window;
         window.resize(900, 640);
         QWidget *panel = tab == QLatin1String("plan") ? static_cast<QWidget *>(new PlanPanel(m_h->app.get(), &window))

@@ -2,6 +2,7 @@
 // grouped results under a call, an edit's diff, a command with its exit code, a text bubble
 // and two approval cards. Written to <build>/screenshots/activity_<look>.png.
 #include "activity_fixtures.h"
+#include "tests/support/screenshot_looks.h"
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
@@ -20,24 +21,10 @@
 
 using namespace centre_test;
 using namespace activity_test;
+using looks::settle;
+using looks::shotDir;
 
 namespace {
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void settle()
-{
-    QCursor::setPos(-100, -100);
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        AnimationClock::instance().finishAll();
-    }
-}
-
 QJsonObject slotJson(qint64 id, const QString &name, const QString &role)
 {
     return {{"id", id}, {"display_name", name}, {"role", role}, {"agent_type", "claude"}, {"status", "connected"}, {"task_state", "working"}};
@@ -85,20 +72,14 @@ private Q_SLOTS:
 
     void tab_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("lang");
-        for (const bool dark : {false, true})
-            for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")})
-                QTest::newRow(qPrintable((dark ? QStringLiteral("dark_") : QStringLiteral("light_")) + lang)) << dark << lang;
+        looks::addLookRows();
     }
 
     void tab()
     {
         QFETCH(bool, dark);
         QFETCH(QString, lang);
-        setAppLang(lang);
-        ThemeManager::instance().setDark(dark);
-        ThemeManager::instance().applyTo(qApp);
+        looks::applyLook(dark, lang);
         Harness h(m_backend.url().toString());
         h.app->setLang(lang);
         const QJsonObject session{

@@ -17,6 +17,8 @@
 namespace changes_test {
 
 using centre_test::Harness;
+using centre_test::resetAndPush;
+using centre_test::startConnected;
 using centre_test::waitMs;
 // Real git on a machine that runs other builds beside the tests can be slow; preparing and
 // loading a repository gets more time than a plain request.

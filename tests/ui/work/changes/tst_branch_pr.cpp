@@ -54,13 +54,8 @@ class TestBranchPr : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
-        setAppLang(QStringLiteral("en"));
         GitActions::setWebOpener([this](const QUrl &u) { m_opened.append(u); });
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        app().connect();
-        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+        QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
         app().setTab(QStringLiteral("changes"));
     }
     void cleanupTestCase()
@@ -71,10 +66,7 @@ private Q_SLOTS:
     void init()
     {
         setAppLang(QStringLiteral("en"));
-        const quint64 before = app().revisions().state;
-        QVERIFY(m_backend.reset());
-        QVERIFY(m_backend.pushState());
-        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QVERIFY(resetAndPush(m_backend, app()));
         m_h->toasts.clear();
         m_opened.clear();
     }
@@ -206,6 +198,47 @@ private Q_SLOTS:
         p->okButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(menu.nameText(), QStringLiteral("feature/pay"), waitMs);
         QCOMPARE(inspect(m_backend).value(QStringLiteral("branch")).toString(), QStringLiteral("feature/pay"));
+    }
+
+    // The branch menu with the keyboard alone: Down on the trigger opens it on an entry, the
+    // arrows walk the entries both ways, Enter switches to the branch of the focused entry and
+    // the focus goes back to the trigger.
+    void branchMenuWithArrowKeys()
+    {
+        QVERIFY(loadRepo({{QStringLiteral("branches"), QJsonArray{QStringLiteral("dev"), QStringLiteral("qa")}}}));
+        QWidget window;
+        auto *menu = new BranchMenu(&app(), QString(), &window);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(itemLabelled(menu->items(), QStringLiteral("qa")), waitMs);
+        menu->button()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), menu->button());
+        QTest::keyClick(menu->button(), Qt::Key_Down);
+        QVERIFY(menu->button()->openMenu());
+        const auto focusedLabel = [] {
+            auto *row = qobject_cast<GlassDropdownItemWidget *>(QApplication::focusWidget());
+            return row ? row->item().label : QString();
+        };
+        QVERIFY(!focusedLabel().isEmpty());
+        // Down until "qa", then Up and Down again between its neighbours.
+        for (int i = 0; i < 8 && focusedLabel() != QLatin1String("qa"); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focusedLabel(), QStringLiteral("qa"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        const QString above = focusedLabel();
+        QVERIFY(!above.isEmpty() && above != QLatin1String("qa"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focusedLabel(), QStringLiteral("qa"));
+        QVERIFY(m_backend.clearLog());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        QCOMPARE(QApplication::focusWidget(), menu->button());
+        QTRY_COMPARE_WITH_TIMEOUT(menu->nameText(), QStringLiteral("qa"), waitMs);
+        const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/git/switch"));
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.first().value(QStringLiteral("branch")).toString(), QStringLiteral("qa"));
     }
 
     // A branch name that git could read as an option is refused before anything is sent.

@@ -10,7 +10,10 @@
 #include "ui/work/changes/diff_pane.h"
 #include "ui/work/changes/diff_sheet.h"
 #include "ui/work/changes/file_list.h"
+#include "ui/project/files/preview_pane.h"
+#include "ui/shell/shell.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -53,22 +56,14 @@ class TestChangesPanel : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
-        setAppLang(QStringLiteral("en"));
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        app().connect();
-        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+        QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
     }
     void cleanupTestCase() { m_h.reset(); }
 
     void init()
     {
         setAppLang(QStringLiteral("en"));
-        const quint64 before = app().revisions().state;
-        QVERIFY(m_backend.reset());
-        QVERIFY(m_backend.pushState());
-        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QVERIFY(resetAndPush(m_backend, app()));
         m_h->toasts.clear();
     }
 
@@ -499,6 +494,128 @@ private Q_SLOTS:
         QVERIFY(panel->selection().isEmpty());
         QCOMPARE(panel->model()->rowCount(), 0);
         QVERIFY(!panel->actionable());
+    }
+
+    // "Merge into main folder" stands in the scope row only while a workspace is shown. It asks
+    // first, is busy until the answer, and acts on the session and agent shown when it was
+    // pressed, even when the person switched session while the confirmation was open. A merge
+    // that went through shows the main folder again.
+    void mergeWorkspaceButton_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("switchSession");
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("confirmed") << true << false;
+        QTest::newRow("confirmed after a session switch") << true << true;
+    }
+    void mergeWorkspaceButton()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(bool, switchSession);
+        QVERIFY(reloadGit(app()));
+        auto panel = openPanel();
+        QVERIFY(panel->scopeRowShown());
+        QVERIFY(panel->mergeButton()->isHidden());
+        QVERIFY(reloadGit(app(), 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->mergeButton()->isHidden(), waitMs);
+        QCOMPARE(panel->mergeButton()->text(), QStringLiteral("Merge into main folder"));
+        QVERIFY(panel->mergeButton()->isEnabled());
+        const QString sid = *app().sid();
+        QVERIFY(m_backend.clearLog());
+
+        panel->mergeButton()->click();
+        ConfirmDialog *d = openDialog<ConfirmDialog>();
+        QVERIFY(d);
+        bool named = false;
+        for (QLabel *l : d->findChildren<QLabel *>())
+            named = named || l->text() == QLatin1String("Merge the work of Linus?");
+        QVERIFY(named);
+        QVERIFY(panel->busy());
+        QVERIFY(!panel->mergeButton()->isEnabled());
+        panel->mergeButton()->click(); // a second press opens nothing more
+        QCOMPARE(openDialog<ConfirmDialog>(), d);
+
+        if (switchSession) {
+            QJsonObject model = m_backend.model();
+            const QJsonArray sessions = model.value(QStringLiteral("sessions")).toArray();
+            QVERIFY(sessions.size() >= 2);
+            model.insert(QStringLiteral("selected"),
+                         sessions.at(1).toObject().value(QStringLiteral("session")).toObject().value(QStringLiteral("id")));
+            QVERIFY(centre_test::loadAndWait(m_backend, app(), model));
+            QVERIFY(*app().sid() != sid);
+        }
+        if (confirm)
+            d->confirmButton->click();
+        else
+            d->cancelButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy(), waitMs);
+        const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/workspace/merge"));
+        if (!confirm) {
+            QVERIFY(bodies.isEmpty());
+            QCOMPARE(app().gitSlotId(), std::optional<qint64>(2));
+            QVERIFY(panel->mergeButton()->isEnabled());
+            return;
+        }
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.first().value(QStringLiteral("session_id")).toString(), sid);
+        QCOMPARE(bodies.first().value(QStringLiteral("slot_id")).toInt(), 2);
+        if (!switchSession) {
+            QTRY_COMPARE_WITH_TIMEOUT(app().gitSlotId(), std::optional<qint64>(), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->mergeButton()->isHidden(), waitMs);
+        }
+    }
+
+    // In the workspace: from 900 px on, a clicked file's diff shows in the right pane's
+    // preview, in the changes view's diff pane; below, in the bottom sheet.
+    void diffInTheRightPaneOnWideWindows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("899 px: bottom sheet") << 899 << true;
+        QTest::newRow("900 px: right pane") << 900 << false;
+        QTest::newRow("1400 px: right pane") << 1400 << false;
+    }
+    void diffInTheRightPaneOnWideWindows()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sheet);
+        for (const QString &tour : {QStringLiteral("home"), QStringLiteral("session"), QStringLiteral("tab_changes")})
+            m_h->prefs->setFlag(QStringLiteral("tour_shown_") + tour, true);
+        app().closeDiff();
+        QVERIFY(!setupRepo(m_backend, filesSpec(2)).isEmpty());
+        QVERIFY(reloadGit(app()));
+        app().setTab(QStringLiteral("changes"));
+        Shell shell(&app());
+        shell.resize(width, 800);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        ChangesPanel *panel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((panel = shell.findChild<ChangesPanel *>()) != nullptr, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->page(), ChangesPanel::Page::Files, waitMs);
+        const QRect r = panel->list()->visualRect(panel->model()->index(1));
+        QTest::mouseClick(panel->list()->viewport(), Qt::LeftButton, {}, r.center());
+        QCoreApplication::processEvents();
+        if (sheet) {
+            QVERIFY(panel->diffSheet());
+            QVERIFY(!app().openDiffFile());
+            panel->diffSheet()->dismiss();
+            settle();
+            return;
+        }
+        QVERIFY(!panel->diffSheet());
+        QVERIFY(app().openDiffFile());
+        auto *preview = shell.rightPane()->findChild<PreviewPane *>();
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->isVisible());
+        QCOMPARE(preview->contentKind(), QStringLiteral("diff"));
+        auto *diff = qobject_cast<DiffPane *>(preview->content());
+        QVERIFY(diff);
+        QCOMPARE(diff->file().path(), QStringLiteral("f02.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(diff->state(), DiffPane::State::Diff, gitWaitMs);
+        QVERIFY(panel->model()->index(1).data(FileListModel::HighlightRole).toBool());
+        diff->closeButton()->click();
+        QVERIFY(!app().openDiffFile());
+        QCOMPARE(preview->contentKind(), QStringLiteral("empty"));
     }
 
     void narrowOpensSheetWideOpensPane()

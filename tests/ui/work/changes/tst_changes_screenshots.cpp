@@ -2,6 +2,7 @@
 // Chinese: the tab with a diff open beside it (wide) and in the bottom sheet (narrow), the
 // branch menu open, and the pull-request form. Written as PNG files to <build>/screenshots/.
 #include "tests/ui/work/changes/changes_harness.h"
+#include "tests/support/screenshot_looks.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/dropdown.h"
@@ -23,24 +24,14 @@
 using namespace changes_test;
 
 namespace {
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
+using looks::lookName;
+using looks::shotDir;
 
+// The controller's language follows too: the tab reads it from there.
 void applyLook(AppController &app, bool dark, const QString &lang)
 {
-    setAppLang(lang);
+    looks::applyLook(dark, lang);
     app.setLang(lang);
-    ThemeManager::instance().setDark(dark);
-    ThemeManager::instance().applyTo(qApp);
-}
-
-QString lookName(bool dark, const QString &lang)
-{
-    return (dark ? QStringLiteral("dark_") : QStringLiteral("light_")) + lang;
 }
 
 // A window as the workspace shows it: the tab on its surface, and the diff pane at the right.
@@ -75,12 +66,8 @@ class TestChangesScreenshots : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
         AppFonts::loadAvailableFonts();
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        app().connect();
-        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+        QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
         app().setTab(QStringLiteral("changes"));
         QString payment;
         for (int i = 1; i <= 60; ++i)
@@ -111,11 +98,7 @@ private Q_SLOTS:
 
     void looks_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("lang");
-        for (const bool dark : {false, true})
-            for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")})
-                QTest::newRow(qPrintable(lookName(dark, lang))) << dark << lang;
+        looks::addLookRows();
     }
 
     void tabWithDiffOpen_data() { looks_data(); }

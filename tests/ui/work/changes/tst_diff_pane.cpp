@@ -38,20 +38,12 @@ class TestDiffPane : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
-        setAppLang(QStringLiteral("en"));
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        app().connect();
-        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+        QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
     }
     void cleanupTestCase() { m_h.reset(); }
     void init()
     {
-        const quint64 before = app().revisions().state;
-        QVERIFY(m_backend.reset());
-        QVERIFY(m_backend.pushState());
-        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QVERIFY(resetAndPush(m_backend, app()));
         QString big;
         for (int i = 0; i < 25000; ++i)
             big += QStringLiteral("line %1\n").arg(i);

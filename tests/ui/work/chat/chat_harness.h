@@ -3,16 +3,11 @@
 // A real controller connected to the test backend in remote mode, and helpers to shape the
 // selected session's messages and live activity and wait until the controller has them.
 
-#include "core/app_controller.h"
-#include "core/model/dashboard_state.h"
-#include "engine/plugins/settings_preferences_store.h"
-#include "tests/support/test_backend.h"
+#include "tests/support/controller_harness.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTimeZone>
 
 #include <functional>
@@ -20,36 +15,29 @@
 
 namespace chat_test {
 
-constexpr int waitMs = 20000;
+using harness::editedModel;
+using harness::loadAndWait;
+using harness::waitMs;
 
-struct Harness {
-    QTemporaryDir dir;
-    std::unique_ptr<SettingsPreferencesStore> prefs;
-    std::unique_ptr<AppController> app;
-    QStringList toasts;
-
+// The chat's tests see no tours, and the composer's keep drafts in a preferences file of their own.
+struct Harness : harness::Harness {
     explicit Harness(const QString &serverUrl, const QString &prefsPath = QString())
+        : harness::Harness(serverUrl, options(prefsPath))
     {
-        const QString path = prefsPath.isEmpty() ? dir.filePath(QStringLiteral("prefs.json")) : prefsPath;
-        prefs = std::make_unique<SettingsPreferencesStore>(path);
-        prefs->setString(QStringLiteral("mode"), QStringLiteral("remote"));
-        prefs->setString(QStringLiteral("remoteUrl"), serverUrl);
-        for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
-            prefs->setFlag(QStringLiteral("tour_shown_") + id, true);
-        app = std::make_unique<AppController>(prefs.get(), AppController::Services{});
-        QObject::connect(app.get(), &AppController::toastRequested, app.get(),
-                         [this](const ToastRequest &t) { toasts.append(t.text); });
-    }
-    ~Harness()
-    {
-        bool done = false;
-        app->shutdown([&done] { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
     }
     bool connect()
     {
         app->connect();
         return QTest::qWaitFor([this] { return app->state() != nullptr; }, waitMs);
+    }
+
+private:
+    static harness::HarnessOptions options(const QString &prefsPath)
+    {
+        harness::HarnessOptions opts;
+        opts.prefsPath = prefsPath;
+        opts.toursSeen = true;
+        return opts;
     }
 };
 
@@ -70,27 +58,6 @@ inline QJsonObject message(qint64 id, const QString &from, const QString &text, 
     for (auto it = extra.begin(); it != extra.end(); ++it)
         m.insert(it.key(), it.value());
     return m;
-}
-
-// The demo model with the selected session's entry changed by edit.
-inline QJsonObject editedModel(TestBackend &backend, const std::function<void(QJsonObject &entry)> &edit)
-{
-    QJsonObject model = backend.model();
-    QJsonArray sessions = model.value(QStringLiteral("sessions")).toArray();
-    QJsonObject first = sessions.at(0).toObject();
-    edit(first);
-    sessions.replace(0, first);
-    model.insert(QStringLiteral("sessions"), sessions);
-    return model;
-}
-
-// Loads a model and waits until the controller holds the state it pushed.
-inline bool loadAndWait(TestBackend &backend, AppController &app, const QJsonObject &model)
-{
-    const quint64 before = app.revisions().state;
-    if (!backend.loadState(model))
-        return false;
-    return QTest::qWaitFor([&] { return app.revisions().state > before; }, waitMs);
 }
 
 // Appends messages to the selected session and waits for the push that carries them.

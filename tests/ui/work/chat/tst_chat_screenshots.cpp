@@ -2,6 +2,7 @@
 // separators, a system row, kinds with badges, a continuation, a collapsed long message, live
 // rows of two busy agents and the composer. Written to <build>/screenshots/chat_*.png.
 #include "chat_harness.h"
+#include "tests/support/screenshot_looks.h"
 
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
@@ -18,24 +19,10 @@
 #include <QImage>
 
 using namespace chat_test;
+using looks::settle;
+using looks::shotDir;
 
 namespace {
-
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void settle()
-{
-    QCursor::setPos(-100, -100);
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        AnimationClock::instance().finishAll();
-    }
-}
 
 QJsonArray showcase(qint64 now)
 {
@@ -81,20 +68,14 @@ private Q_SLOTS:
 
     void chat_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("lang");
-        for (const bool dark : {false, true})
-            for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")})
-                QTest::newRow(qPrintable((dark ? QStringLiteral("dark_") : QStringLiteral("light_")) + lang)) << dark << lang;
+        looks::addLookRows();
     }
 
     void chat()
     {
         QFETCH(bool, dark);
         QFETCH(QString, lang);
-        setAppLang(lang);
-        ThemeManager::instance().setDark(dark);
-        ThemeManager::instance().applyTo(qApp);
+        looks::applyLook(dark, lang);
         QVERIFY(m_backend.reset());
         Harness h(m_backend.url().toString());
         h.app->setLang(lang);

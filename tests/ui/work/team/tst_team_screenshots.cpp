@@ -2,6 +2,7 @@
 // a workspace, approved, paused offline, in review with a hit limit, idle, released), light and
 // dark, English and Chinese; written as PNG files to <build>/screenshots/.
 #include "team_harness.h"
+#include "tests/support/screenshot_looks.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/anim.h"
@@ -20,12 +21,7 @@ using namespace team_test;
 
 namespace {
 
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
+using looks::shotDir;
 
 // The pane surface the views sit on in the window.
 class Backdrop : public QWidget
@@ -62,12 +58,8 @@ class TestTeamScreenshots : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
         AppFonts::loadAvailableFonts();
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        m_h->app->connect();
-        QTRY_VERIFY_WITH_TIMEOUT(m_h->app->state(), waitMs);
+        QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
         QVERIFY(loadAndWait(m_backend, *m_h->app, editedModel(m_backend, [](QJsonObject &e) {
             e.insert(QStringLiteral("slots"), QJsonDocument::fromJson(mixedTeam()).array());
             e.insert(QStringLiteral("managedSlots"), QJsonArray{1, 2});
@@ -82,11 +74,7 @@ private Q_SLOTS:
 
     void shots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("lang");
-        for (const bool dark : {false, true})
-            for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")})
-                QTest::newRow(qPrintable((dark ? QStringLiteral("dark_") : QStringLiteral("light_")) + lang)) << dark << lang;
+        looks::addLookRows();
     }
     void shots()
     {
@@ -95,7 +83,7 @@ private Q_SLOTS:
         m_h->app->setLang(lang);
         ThemeManager::instance().setDark(dark);
         ThemeManager::instance().applyTo(qApp);
-        const QString look = (dark ? QStringLiteral("dark_") : QStringLiteral("light_")) + lang;
+        const QString look = looks::lookName(dark, lang);
 
         auto *roster = new TeamRoster(m_h->app.get());
         Backdrop rosterPane(roster);
