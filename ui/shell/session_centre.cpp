@@ -1,6 +1,7 @@
 #include "ui/shell/session_centre.h"
 
 #include "ui/project/panels/knowledge_panel.h"
+#include "ui/project/panels/locks_panel.h"
 #include "ui/project/panels/plan_panel.h"
 
 #include "core/app_controller.h"
@@ -180,6 +181,7 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
         return new PlanPanel(app, parent);
     if (shown == QLatin1String("knowledge"))
         return new KnowledgePanel(app, parent);
+    if (shown == QLatin1String("files")) return new LocksPanel(app, parent);
     if (shown == QLatin1String("agents"))
         return new AgentsPanel(app, parent);
     // The other tabs' views come with later work; until one lands its tab says so plainly.
