@@ -18,6 +18,7 @@
 #include "ui/project/panels/agent_items.h"
 #include "ui/project/panels/locks_logic.h"
 #include "ui/project/panels/panel_card.h"
+#include "ui/project/panels/panel_label.h"
 #include "ui/project/panels/panel_table.h"
 
 #include <QDoubleValidator>
@@ -34,37 +35,7 @@ namespace {
 
 QLabel *hintLabel(const QString &text, double px, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(uiFont(px));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, theme().hint);
-    l->setPalette(pal);
-    QObject::connect(&ThemeManager::instance(), &ThemeManager::changed, l, [l] {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, theme().hint);
-        l->setPalette(p);
-    });
-    return l;
-}
-
-// A table that scrolls sideways when it is wider than its card.
-QScrollArea *sideways(PanelTable *table, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(table);
-    auto fit = [scroll, table] { scroll->setFixedHeight(table->height() + 14); };
-    QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, scroll, fit);
-    QObject::connect(table->model(), &QAbstractItemModel::rowsRemoved, scroll, fit);
-    QObject::connect(table->model(), &QAbstractItemModel::modelReset, scroll, fit);
-    fit();
-    return scroll;
+    return panelLabel(text, px, 400, true, parent);
 }
 
 TableCell textCell(const QString &text, CellTone tone = CellTone::Text, bool mono = false)
@@ -120,7 +91,7 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
                               {QString(), 130}},
                              36, m_locksBody);
     m_locks->setObjectName(QStringLiteral("lockTable"));
-    locksLayout->addWidget(sideways(m_locks, m_locksBody));
+    locksLayout->addWidget(sidewaysScroll(m_locks, m_locksBody));
     m_locks->onCell = [this](int row, int column) {
         if (column == UnlockColumn)
             askUnlock(row);
@@ -151,7 +122,7 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
                               {::tr(QStringLiteral("When")), 100}},
                              34, m_zonesBody);
     m_zones->setObjectName(QStringLiteral("zoneTable"));
-    zonesLayout->addWidget(sideways(m_zones, m_zonesBody));
+    zonesLayout->addWidget(sidewaysScroll(m_zones, m_zonesBody));
 
     // Reserve a file.
     auto *reserve = new QWidget(page);

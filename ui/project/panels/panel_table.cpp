@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QPainterPath>
 #include <QSet>
 #include <QToolTip>
@@ -409,3 +410,22 @@ bool TableDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const 
     QToolTip::hideText();
     return true;
 }
+
+// A table that scrolls sideways when it is wider than its card.
+QScrollArea *sidewaysScroll(PanelTable *table, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(table);
+    auto fit = [scroll, table] { scroll->setFixedHeight(table->height() + 14); };
+    QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, scroll, fit);
+    QObject::connect(table->model(), &QAbstractItemModel::rowsRemoved, scroll, fit);
+    QObject::connect(table->model(), &QAbstractItemModel::modelReset, scroll, fit);
+    fit();
+    return scroll;
+}
+

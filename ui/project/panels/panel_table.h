@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
+
 // The colour of a cell's text, resolved when it paints so that it follows theme switches.
 enum class CellTone { Text, Hint, Primary, Accent, Red, Amber, Green, Blue, Purple, Teal, Grey };
 QColor toneColor(CellTone tone);
@@ -124,3 +126,7 @@ public:
 private:
     PanelTable *m_table;
 };
+
+// The table in a frame that scrolls sideways when it is wider than its card; its height
+// follows the table's.
+QScrollArea *sidewaysScroll(PanelTable *table, QWidget *parent);

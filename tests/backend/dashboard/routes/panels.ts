@@ -34,7 +34,7 @@ export function panelsRoutes(ctx: RouteContext): RouteSet {
     return (plan.items as JsonObject[]).find((i) => String(i.id) === String(id));
   }
 
-  // The plan-usage answer; tests set it with POST /__control/plan-usage {usage}.
+  // The plan-usage answer (GET /api/plan-usage); tests set it with POST /__control/plan-usage {usage}.
   let planUsage: Json = [];
 
   function listOf(entry: SessionEntry, key: string): JsonObject[] {
@@ -51,7 +51,7 @@ export function panelsRoutes(ctx: RouteContext): RouteSet {
       planUsage = [];
     },
     control: {
-      "plan-usage": (body) => {
+      "POST /plan-usage": (body) => {
         planUsage = body.usage ?? [];
         return ctx.ok();
       },
