@@ -3,6 +3,7 @@
 #include "ui/project/panels/knowledge_panel.h"
 #include "ui/project/panels/locks_panel.h"
 #include "ui/project/panels/plan_panel.h"
+#include "ui/project/panels/reviews_panel.h"
 #include "ui/project/panels/usage_panel.h"
 
 #include "core/app_controller.h"
@@ -184,6 +185,7 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
         return new KnowledgePanel(app, parent);
     if (shown == QLatin1String("files")) return new LocksPanel(app, parent);
     if (shown == QLatin1String("stats")) return new UsagePanel(app, parent);
+    if (shown == QLatin1String("reviews")) return new ReviewsPanel(app, parent);
     if (shown == QLatin1String("agents"))
         return new AgentsPanel(app, parent);
     // The other tabs' views come with later work; until one lands its tab says so plainly.
