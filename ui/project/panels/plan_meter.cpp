@@ -74,6 +74,7 @@ void PlanMeter::sync()
     m_widths.clear();
     for (const Ring &r : m_rings)
         m_widths.append(gaugeSize + gaugeGap + fm.horizontalAdvance(r.percentText));
+    ++m_repaints;
     updateGeometry();
     update();
 }
@@ -96,7 +97,6 @@ QSize PlanMeter::sizeHint() const
 
 void PlanMeter::paintEvent(QPaintEvent *)
 {
-    ++m_paints;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme &t = theme();

@@ -28,8 +28,8 @@ public:
         }
     };
     const QList<Ring> &rings() const { return m_rings; }
-    // Paint passes since construction (tests).
-    int paints() const { return m_paints; }
+    // How often the rings changed and a repaint was asked for (tests).
+    int repaints() const { return m_repaints; }
     QRect ringRect(int i) const;
 
     QSize sizeHint() const override;
@@ -48,5 +48,5 @@ private:
     AppController *m_app;
     QList<Ring> m_rings;
     QList<int> m_widths;
-    int m_paints = 0;
+    int m_repaints = 0;
 };
