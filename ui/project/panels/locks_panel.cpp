@@ -88,7 +88,7 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
                               {::tr(QStringLiteral("Purpose")), 170, false, true},
                               {::tr(QStringLiteral("Acquired")), 90},
                               {::tr(QStringLiteral("Expires")), 100},
-                              {QString(), 130}},
+                              {QString(), 140}},
                              36, m_locksBody);
     m_locks->setObjectName(QStringLiteral("lockTable"));
     locksLayout->addWidget(sidewaysScroll(m_locks, m_locksBody));

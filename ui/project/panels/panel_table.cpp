@@ -143,8 +143,8 @@ void paintButton(QPainter *p, const QRect &cell, const TableCell &c, bool hovere
 {
     const ButtonStyle style = AppButtons::outlined(toneColor(c.tone));
     const QSize size = AppButton::sizeFor(style, c.text, false);
-    const QRect r(cell.left() + cellPad, cell.center().y() - size.height() / 2 + 1, qMin(size.width(), cell.width() - 2 * cellPad),
-                  size.height());
+    const int h = qMin(size.height(), 28);
+    const QRect r(cell.left() + cellPad, cell.top() + (cell.height() - h) / 2, qMin(size.width(), cell.width() - 2 * cellPad), h);
     ButtonState state;
     state.hovered = hovered;
     state.disabled = c.busy;
@@ -164,8 +164,12 @@ PanelTable::PanelTable(const QList<TableColumn> &columns, int rowHeight, QWidget
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card shows through: no fill of its own behind the rows.
+    setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    setPalette(pal);
     setFocusPolicy(Qt::StrongFocus);
     m_header = new TableHeader(this);
     setViewportMargins(0, m_headerHeight, 0, 0);
@@ -419,6 +423,7 @@ QScrollArea *sidewaysScroll(PanelTable *table, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(table);
     auto fit = [scroll, table] { scroll->setFixedHeight(table->height() + 14); };

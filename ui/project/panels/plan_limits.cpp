@@ -98,8 +98,18 @@ void PlanLimits::sync()
         return;
     }
     auto *flow = new FlowLayout(m_content, 0, 8);
-    for (const PlanUsage &u : *usage)
-        flow->addWidget(providerColumn(u, m_content));
+    QList<QWidget *> columns;
+    int tallest = 0;
+    for (const PlanUsage &u : *usage) {
+        QWidget *col = providerColumn(u, m_content);
+        columns.append(col);
+        tallest = qMax(tallest, col->sizeHint().height());
+    }
+    // Columns of one height, so that side by side their headers line up.
+    for (QWidget *col : columns) {
+        col->setFixedHeight(tallest);
+        flow->addWidget(col);
+    }
 }
 
 QStringList PlanLimits::shownTexts() const

@@ -6,6 +6,7 @@
 #include "ui/kit/style.h"
 #include "ui/project/panels/plan_usage_logic.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -118,7 +119,7 @@ void PlanMeter::paintEvent(QPaintEvent *)
             p.drawLine(QPointF(x, height() / 2.0 - 7), QPointF(x, height() / 2.0 + 7));
         }
     }
-    if (hasFocus())
+    if (m_keyFocus && hasFocus())
         paintFocusRing(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6);
 }
 
@@ -150,4 +151,19 @@ void PlanMeter::keyPressEvent(QKeyEvent *e)
         return;
     }
     KitWidget::keyPressEvent(e);
+}
+
+void PlanMeter::focusInEvent(QFocusEvent *e)
+{
+    // Only focus that came from the keyboard shows the ring.
+    m_keyFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    KitWidget::focusInEvent(e);
+    update();
+}
+
+void PlanMeter::focusOutEvent(QFocusEvent *e)
+{
+    m_keyFocus = false;
+    KitWidget::focusOutEvent(e);
+    update();
 }

@@ -40,6 +40,8 @@ protected:
     bool event(QEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void sync();
@@ -49,4 +51,5 @@ private:
     QList<Ring> m_rings;
     QList<int> m_widths;
     int m_repaints = 0;
+    bool m_keyFocus = false;
 };

@@ -70,7 +70,7 @@ UsagePanel::UsagePanel(AppController *app, QWidget *parent) : QWidget(parent), m
     auto *statsHost = new QWidget(page);
     auto *statsFlow = new FlowLayout(statsHost, 10, 10);
     const QList<QPair<QString, CellTone>> stats{{::tr(QStringLiteral("Tokens (input + output)")), CellTone::Blue},
-                                                {::tr(QStringLiteral("Cost (all agents, as reported)")), CellTone::Green},
+                                                {::tr(QStringLiteral("Cost (all agents)")), CellTone::Green},
                                                 {::tr(QStringLiteral("Cache reads")), CellTone::Purple},
                                                 {::tr(QStringLiteral("Online agents")), CellTone::Green},
                                                 {::tr(QStringLiteral("Messages")), CellTone::Teal}};
@@ -90,7 +90,7 @@ UsagePanel::UsagePanel(AppController *app, QWidget *parent) : QWidget(parent), m
                                {::tr(QStringLiteral("Output")), 80, true},
                                {::tr(QStringLiteral("Cache reads")), 96, true},
                                {::tr(QStringLiteral("Cost")), 80, true},
-                               {::tr(QStringLiteral("Limit")), 160},
+                               {::tr(QStringLiteral("Limit")), 200},
                                {QString(), 104}},
                               56, agentsBody);
     m_agents->setObjectName(QStringLiteral("agentUsageTable"));

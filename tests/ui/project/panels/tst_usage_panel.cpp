@@ -141,7 +141,7 @@ private Q_SLOTS:
         const auto &cards = panel->statCards();
         QCOMPARE(cards.at(0)->value(), fmtTokens(qint64(412'300 + 38'950 + 233'010 + 19'400 + 98'200 + 7'310 + 51'000 + 6'020)));
         QCOMPARE(cards.at(1)->value(), QStringLiteral("$7.48"));
-        QCOMPARE(cards.at(1)->label(), QStringLiteral("Cost (all agents, as reported)"));
+        QCOMPARE(cards.at(1)->label(), QStringLiteral("Cost (all agents)"));
         QCOMPARE(cards.at(1)->limitText(), QStringLiteral("limit $25.00"));
         QVERIFY(std::abs(cards.at(1)->percent().value_or(-1) - 7.48 / 25 * 100) < 1e-9);
         QVERIFY(!cards.at(0)->percent());
