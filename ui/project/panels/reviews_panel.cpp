@@ -93,6 +93,7 @@ FormDialog *ruleDialog(QWidget *context, AppController *app, const Review &revie
     auto form = std::make_shared<Form>();
     form->ruling = preselectedRuling(review);
     const QString reviewId = review.id();
+    const QString session = *sid;
     FormBuilder build = [form](FormDialog *dialog) {
         auto *body = new QWidget(dialog);
         auto *v = new QVBoxLayout(body);
@@ -124,12 +125,12 @@ FormDialog *ruleDialog(QWidget *context, AppController *app, const Review &revie
         return body;
     };
     QPointer<AppController> appPtr(app);
-    auto submit = [appPtr, form, sid, reviewId](FormReply reply) {
+    auto submit = [appPtr, form, session, reviewId](FormReply reply) {
         if (!appPtr) {
             reply.reject(QStringLiteral("Dashboard server unreachable"));
             return;
         }
-        const QJsonObject body{{QStringLiteral("session_id"), *sid},
+        const QJsonObject body{{QStringLiteral("session_id"), session},
                                {QStringLiteral("review_id"), reviewId},
                                {QStringLiteral("ruling"), form->ruling},
                                {QStringLiteral("text"), form->reason ? form->reason->toPlainText().trimmed() : QString()}};
