@@ -1,7 +1,10 @@
 #include "ui/shell/session_centre.h"
 
 #include "ui/project/panels/knowledge_panel.h"
+#include "ui/project/panels/locks_panel.h"
 #include "ui/project/panels/plan_panel.h"
+#include "ui/project/panels/reviews_panel.h"
+#include "ui/project/panels/usage_panel.h"
 
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
@@ -181,6 +184,9 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
         return new PlanPanel(app, parent);
     if (shown == QLatin1String("knowledge"))
         return new KnowledgePanel(app, parent);
+    if (shown == QLatin1String("files")) return new LocksPanel(app, parent);
+    if (shown == QLatin1String("stats")) return new UsagePanel(app, parent);
+    if (shown == QLatin1String("reviews")) return new ReviewsPanel(app, parent);
     if (shown == QLatin1String("agents"))
         return new AgentsPanel(app, parent);
     // The other tabs' views come with later work; until one lands its tab says so plainly.

@@ -14,6 +14,7 @@
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
+#include "ui/project/panels/plan_meter.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -142,13 +143,14 @@ TopBar::TopBar(AppController *app, QWidget *parent) : QWidget(parent), m_app(app
     m_online = new ThemedLabel(QString(), ThemedLabel::Tone::Hint, uiFont(12), this);
     row->addWidget(m_online);
     row->addSpacing(6);
-    // The plan meter belongs to the usage panels; until they exist it shows nothing, as the
-    // meter itself does while no plan reports usage.
+    // The meter hides itself while no plan reports usage; its host hides it on narrow windows.
     m_planMeter = new QWidget(this);
-    m_planMeter->setObjectName(QStringLiteral("planMeter"));
-    m_planMeter->setFixedSize(0, 0);
+    auto *meterRow = new QHBoxLayout(m_planMeter);
+    meterRow->setContentsMargins(0, 0, 0, 0);
+    auto *meter = new PlanMeter(app, m_planMeter);
+    meterRow->addWidget(meter);
     row->addWidget(m_planMeter);
-    TourKeys::planMeter.attach(m_planMeter);
+    TourKeys::planMeter.attach(meter);
 
     auto *broker = new QWidget;
     auto *brow = new QHBoxLayout(broker);

@@ -19,6 +19,9 @@
 #include "ui/work/chat/chat_panel.h"
 #include "ui/work/changes/changes_panel.h"
 #include "ui/project/panels/knowledge_panel.h"
+#include "ui/project/panels/locks_panel.h"
+#include "ui/project/panels/reviews_panel.h"
+#include "ui/project/panels/usage_panel.h"
 #include "ui/project/panels/plan_panel.h"
 #include "ui/work/team/agents_panel.h"
 #include "ui/kit/icons.h"
@@ -270,25 +273,17 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<KnowledgePanel *>(centre.tabView()));
     }
 
-    void everyTabNamesItself_data()
+    // The project panels' tabs show their own views.
+    void projectTabsShowTheirPanels()
     {
-        QTest::addColumn<QString>("tab");
-        QTest::addColumn<QString>("note");
-        QTest::newRow("reviews") << "reviews" << "Reviews is not built yet";
-        QTest::newRow("files") << "files" << "Locks is not built yet";
-        QTest::newRow("stats") << "stats" << "Usage is not built yet";
-    }
-    void everyTabNamesItself()
-    {
-        QFETCH(QString, tab);
-        QFETCH(QString, note);
         SessionCentre centre(&app());
-        app().setTab(tab);
-        QCOMPARE(centre.viewTab(), centre::shownTab(tab));
-        QCOMPARE(centre.tabStrip()->row()->selectedIndex(), centre::tabIndex(tab));
-        auto *n = qobject_cast<EmptyNote *>(centre.tabView());
-        QVERIFY(n);
-        QCOMPARE(n->label()->text(), note);
+        app().setTab(QStringLiteral("reviews"));
+        QCOMPARE(centre.tabStrip()->row()->selectedIndex(), centre::tabIndex(QStringLiteral("reviews")));
+        QVERIFY(qobject_cast<ReviewsPanel *>(centre.tabView()));
+        app().setTab(QStringLiteral("files"));
+        QVERIFY(qobject_cast<LocksPanel *>(centre.tabView()));
+        app().setTab(QStringLiteral("stats"));
+        QVERIFY(qobject_cast<UsagePanel *>(centre.tabView()));
     }
 
     void activityTabShowsTheTimeline()
@@ -643,18 +638,11 @@ private Q_SLOTS:
         QVERIFY(centre.tabStrip()->row()->tabs()[0].label != QLatin1String("Chat"));
         QCOMPARE(centre.tabStrip()->row()->tabs()[0].label, ::tr(QStringLiteral("Chat")));
         QCOMPARE(centre.bar()->gateBadge()->text(), ::tr(QStringLiteral("human gate on")));
-        auto *note = qobject_cast<EmptyNote *>(centre.tabView());
-        QVERIFY(note);
-        QCOMPARE(note->label()->text(), CentreActionsText());
+        QVERIFY(qobject_cast<ReviewsPanel *>(centre.tabView()));
         app().setLang(QStringLiteral("en"));
         QCOMPARE(centre.tabStrip()->row()->tabs()[0].label, QStringLiteral("Chat"));
     }
 
-private:
-    static QString CentreActionsText()
-    {
-        return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(QStringLiteral("Reviews"))}});
-    }
 };
 
 QTEST_MAIN(TestSessionCentre)

@@ -1,0 +1,53 @@
+#pragma once
+
+// Helpers shared by the panel tests: request bodies from the backend's log, the open dialogs,
+// and a state pushed straight through the socket.
+
+#include "tests/ui/shell/centre_harness.h"
+#include "ui/kit/dialogs.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+
+namespace panels_test {
+
+inline QList<QJsonObject> bodiesOf(TestBackend &backend, const QString &path)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : backend.requestLog(path))
+        out.append(v.toObject().value(QStringLiteral("body")).toObject());
+    return out;
+}
+
+template <typename Dialog>
+Dialog *openDialog()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible() && !d->finished())
+            return d;
+    return nullptr;
+}
+
+inline int openDialogCount()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<KitDialog *>(w); d && d->isVisible() && !d->finished())
+            ++n;
+    return n;
+}
+
+// Pushes the backend's current state with `edit` applied, straight through the socket.
+inline bool pushEdited(TestBackend &backend, AppController &app, const std::function<void(QJsonObject &)> &edit)
+{
+    QJsonObject data = backend.dashboard();
+    edit(data);
+    const quint64 before = app.revisions().state;
+    if (!backend.sendWsText(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("state")},
+                                                                        {QStringLiteral("data"), data}})
+                                                  .toJson(QJsonDocument::Compact))))
+        return false;
+    return QTest::qWaitFor([&] { return app.revisions().state > before; }, centre_test::waitMs);
+}
+
+} // namespace panels_test

@@ -1,0 +1,373 @@
+// The locks tab on a real controller connected to the test backend: what the tables show, the
+// times that count down, and the requests it sends (and refuses to send).
+#include "tests/ui/project/panels/panels_test_util.h"
+
+#include "core/text/clock.h"
+#include "core/text/i18n.h"
+#include "ui/kit/widgets.h"
+#include "ui/project/panels/agent_choice.h"
+#include "ui/project/panels/locks_logic.h"
+#include "ui/project/panels/locks_panel.h"
+#include "ui/project/panels/panel_table.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace centre_test;
+using namespace panels_test;
+
+class TestLocksPanel : public QObject
+{
+    Q_OBJECT
+    TestBackend m_backend;
+    std::unique_ptr<Harness> m_h;
+    std::unique_ptr<QWidget> m_window;
+
+    AppController &app() { return *m_h->app; }
+
+    LocksPanel *openPanel()
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+        auto *panel = new LocksPanel(&app(), m_window.get());
+        panel->resize(1000, 700);
+        m_window->show();
+        return panel;
+    }
+
+    static QString cellText(PanelTable *table, int row, int column)
+    {
+        return table->tableModel()->row(row).cells.at(column).text;
+    }
+
+    static QString dialogText(QWidget *dialog)
+    {
+        QStringList texts;
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            texts.append(l->text());
+        return texts.join(QLatin1Char('\n'));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        setAppLang(QStringLiteral("en"));
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        m_h = std::make_unique<Harness>(m_backend.url().toString());
+        app().connect();
+        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+    }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_h.reset();
+    }
+
+    void init()
+    {
+        setAppLang(QStringLiteral("en"));
+        const quint64 before = app().revisions().state;
+        QVERIFY(m_backend.reset());
+        QVERIFY(m_backend.pushState());
+        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-web"), waitMs);
+        QVERIFY(m_backend.clearLog());
+        m_h->toasts.clear();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QVERIFY(m_backend.clearFaults());
+    }
+
+    void timeLeft_data()
+    {
+        QTest::addColumn<qint64>("left");   // expires_at minus now; LLONG_MIN: missing
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("soon");
+        QTest::newRow("61 s") << qint64(61'000) << "in 1m 1s" << false;
+        QTest::newRow("one minute exactly") << qint64(60'000) << "in 1m 0s" << false;
+        QTest::newRow("59 s") << qint64(59'000) << "in 59s" << true;
+        QTest::newRow("now") << qint64(0) << "expired" << true;
+        QTest::newRow("past") << qint64(-5'000) << "expired" << true;
+        QTest::newRow("missing") << std::numeric_limits<qint64>::min() << "expired" << true;
+    }
+    void timeLeft()
+    {
+        QFETCH(qint64, left);
+        QFETCH(QString, text);
+        QFETCH(bool, soon);
+        const qint64 now = 1'700'000'000'000;
+        const qint64 expires = left == std::numeric_limits<qint64>::min() ? 0 : now + left;
+        const LockTimeLeft got = lockTimeLeft(expires, now);
+        QCOMPARE(got.text, text);
+        QCOMPARE(got.soon, soon);
+    }
+
+    void minutesAndPatterns_data()
+    {
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<double>("sent");   // -1: refused
+        QTest::newRow("empty is the default") << "" << 10.0;
+        QTest::newRow("blanks are the default") << "   " << 10.0;
+        QTest::newRow("integer") << " 25 " << 25.0;
+        QTest::newRow("decimal") << "1.5" << 1.5;
+        QTest::newRow("letters") << "ten" << -1.0;
+        QTest::newRow("negative") << "-5" << -1.0;
+        QTest::newRow("zero") << "0" << -1.0;
+        QTest::newRow("inf") << "inf" << -1.0;
+        QTest::newRow("nan") << "nan" << -1.0;
+        QTest::newRow("too large to be finite") << "1e999" << -1.0;
+        QTest::newRow("thousands separator") << "1,000" << -1.0;
+    }
+    void minutesAndPatterns()
+    {
+        QFETCH(QString, minutes);
+        QFETCH(double, sent);
+        const std::optional<double> got = lockMinutes(minutes);
+        if (sent < 0)
+            QVERIFY(!got);
+        else
+            QCOMPARE(got.value_or(-1), sent);
+        QCOMPARE(zonePatterns(QStringLiteral(" src/api/** ,, ,docs/*.md,")),
+                 (QStringList{QStringLiteral("src/api/**"), QStringLiteral("docs/*.md")}));
+        QCOMPARE(zonePatterns(QStringLiteral(" , ,")), QStringList());
+    }
+
+    // The tag removal works on the template: a path or a name holding markup is shown as it is.
+    void forceUnlockTextIsPlain()
+    {
+        QCOMPARE(forceUnlockText(QStringLiteral("src/a.ts"), QStringLiteral("Linus")),
+                 QStringLiteral("src/a.ts is held by Linus. Unlocking lets other agents edit it while the holder may "
+                                "still be writing."));
+        const QString odd = forceUnlockText(QStringLiteral("docs/<b>x</b>.md"), QStringLiteral("<i>{file}</i>"));
+        QVERIFY2(odd.startsWith(QStringLiteral("docs/<b>x</b>.md is held by <i>{file}</i>.")), qPrintable(odd));
+        setAppLang(QStringLiteral("zh"));
+        const QString zh = forceUnlockText(QStringLiteral("a<b>.ts"), QStringLiteral("王芳"));
+        QVERIFY2(zh.contains(QStringLiteral("a<b>.ts")) && zh.contains(QStringLiteral("王芳")) && !zh.contains(QStringLiteral("<span")),
+                 qPrintable(zh));
+    }
+
+    // The tables: holders by name or "Slot {id}", counts in the titles, zones in order.
+    void tablesShowTheState()
+    {
+        QVERIFY(pushEdited(m_backend, app(), [](QJsonObject &d) {
+            QJsonArray locks = d.value(QStringLiteral("fileLocks")).toArray();
+            locks.append(QJsonObject{{QStringLiteral("id"), 12}, {QStringLiteral("file_path"), QStringLiteral("README.md")},
+                                     {QStringLiteral("held_by_slot"), 9},
+                                     {QStringLiteral("expires_at"), double(currentMsSinceEpoch() + 30'000)}});
+            d.insert(QStringLiteral("fileLocks"), locks);
+        }));
+        LocksPanel *panel = openPanel();
+        PanelTable *locks = panel->lockTable();
+        QCOMPARE(panel->locksTitle(), QStringLiteral("Active Locks  2"));
+        QCOMPARE(panel->zonesTitle(), QStringLiteral("Ownership Zones  2"));
+        QCOMPARE(locks->tableModel()->rowCount(), 2);
+        QCOMPARE(cellText(locks, 0, LocksPanel::FileColumn), QStringLiteral("src/api/charge.ts"));
+        QCOMPARE(cellText(locks, 0, LocksPanel::HolderColumn), QStringLiteral("Linus"));
+        QCOMPARE(cellText(locks, 0, LocksPanel::AcquiredColumn), QStringLiteral("12m ago"));
+        QVERIFY(cellText(locks, 0, LocksPanel::ExpiresColumn).startsWith(QStringLiteral("in 1")));
+        QCOMPARE(locks->tableModel()->row(0).cells.at(LocksPanel::ExpiresColumn).tone, CellTone::Hint);
+        QCOMPARE(cellText(locks, 1, LocksPanel::HolderColumn), QStringLiteral("Slot 9"));
+        QCOMPARE(locks->tableModel()->row(1).cells.at(LocksPanel::ExpiresColumn).tone, CellTone::Amber);
+        QCOMPARE(cellText(locks, 1, LocksPanel::AcquiredColumn), QString());
+        QCOMPARE(cellText(panel->zoneTable(), 1, 0), QStringLiteral("src/ui/checkout/**"));
+        QCOMPARE(cellText(panel->zoneTable(), 1, 1), QStringLiteral("Grace"));
+        QVERIFY(panel->noLocksNote()->isHidden());
+
+        QVERIFY(pushEdited(m_backend, app(), [](QJsonObject &d) {
+            d.insert(QStringLiteral("fileLocks"), QJsonArray());
+            d.insert(QStringLiteral("fileOwnership"), QJsonArray());
+        }));
+        QCOMPARE(panel->locksTitle(), QStringLiteral("Active Locks  0"));
+        QVERIFY(!panel->noLocksNote()->isHidden());
+        QVERIFY(!panel->noZonesNote()->isHidden());
+        QCOMPARE(panel->noLocksNote()->text(), QStringLiteral("No active locks"));
+    }
+
+    // A push of other sections leaves the rows alone; the tick rewrites only the times.
+    void updatesInPlace()
+    {
+        LocksPanel *panel = openPanel();
+        TableModel *model = panel->lockTable()->tableModel();
+        model->resetTouched();
+        QVERIFY(pushEdited(m_backend, app(), [](QJsonObject &d) {
+            QJsonArray messages = d.value(QStringLiteral("messages")).toArray();
+            messages.append(QJsonObject{{QStringLiteral("id"), 99}, {QStringLiteral("msg_type"), QStringLiteral("chat")},
+                                        {QStringLiteral("text"), QStringLiteral("hi")}});
+            d.insert(QStringLiteral("messages"), messages);
+        }));
+        QCOMPARE(model->touched(), 0);
+        const TableRow before = model->row(0);
+        // The controller ticks every second while a file is locked.
+        QTRY_VERIFY_WITH_TIMEOUT(model->touched() > 0, waitMs);
+        const TableRow after = model->row(0);
+        QCOMPARE(after.cells.at(LocksPanel::FileColumn), before.cells.at(LocksPanel::FileColumn));
+        QVERIFY(after.cells.at(LocksPanel::ExpiresColumn).text != before.cells.at(LocksPanel::ExpiresColumn).text);
+    }
+
+    // The release names the session shown when the person confirmed, even when another one is
+    // selected before the answer; a double click asks once; without a session nothing goes out.
+    void forceUnlockNamesTheShownSession()
+    {
+        LocksPanel *panel = openPanel();
+        PanelTable *table = panel->lockTable();
+        QTRY_VERIFY(table->isVisible());
+        const QPoint button = table->cellRect(0, LocksPanel::UnlockColumn).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button);
+        QTRY_VERIFY(openDialog<ConfirmDialog>());
+        QCOMPARE(openDialogCount(), 1);
+        ConfirmDialog *confirm = openDialog<ConfirmDialog>();
+        const QString text = dialogText(confirm);
+        QVERIFY2(text.contains(QStringLiteral("src/api/charge.ts is held by Linus.")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Session: demo-web")));
+        QVERIFY(table->tableModel()->row(0).cells.at(LocksPanel::UnlockColumn).busy);
+        app().selectSession(QStringLiteral("demo-paper"));
+        QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-paper"), waitMs);
+        QTest::mouseClick(confirm->confirmButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/files/release")).size(), 1, waitMs);
+        const QJsonObject body = bodiesOf(m_backend, QStringLiteral("/api/files/release")).first();
+        QCOMPARE(body.value(QStringLiteral("session_id")).toString(), QStringLiteral("demo-web"));
+        QCOMPARE(body.value(QStringLiteral("lock_id")).toInt(), 11);
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->toasts.contains(QStringLiteral("Unlock: done")), waitMs);
+        QCOMPARE(m_backend.model().value(QStringLiteral("sessions")).toArray().at(0).toObject()
+                     .value(QStringLiteral("fileLocks")).toArray().size(), 0);
+    }
+
+    void sessionlessUnlockSendsNothing()
+    {
+        LocksPanel *panel = openPanel();
+        QVERIFY(pushEdited(m_backend, app(), [](QJsonObject &d) {
+            d.remove(QStringLiteral("session"));
+            d.remove(QStringLiteral("sessionId"));
+        }));
+        QCOMPARE(panel->lockTable()->tableModel()->rowCount(), 1);
+        panel->askUnlock(0);
+        QTest::qWait(200);
+        QVERIFY(!openDialog<ConfirmDialog>());
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/files/release")).isEmpty());
+        QVERIFY(m_h->toasts.contains(::tr(QStringLiteral("No session selected — pick one on the left or start a New Team"))));
+    }
+
+    // Input the backend cannot use is refused with a message before anything is sent.
+    void acquireRefusesBadInput_data()
+    {
+        QTest::addColumn<bool>("agent");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("no agent, even with no path") << false << "" << "10" << "Pick an agent";
+        QTest::newRow("empty path") << true << "   " << "10" << "Enter the path of the file to lock";
+        QTest::newRow("letters for minutes") << true << "a.ts" << "soon" << "Minutes must be a positive number";
+        QTest::newRow("negative minutes") << true << "a.ts" << "-3" << "Minutes must be a positive number";
+        QTest::newRow("nan minutes") << true << "a.ts" << "nan" << "Minutes must be a positive number";
+    }
+    void acquireRefusesBadInput()
+    {
+        QFETCH(bool, agent);
+        QFETCH(QString, path);
+        QFETCH(QString, minutes);
+        QFETCH(QString, toast);
+        LocksPanel *panel = openPanel();
+        if (agent)
+            panel->reserveAgent()->setValue(2);
+        panel->pathField()->setText(path);
+        panel->minutesField()->setText(minutes);
+        QTest::mouseClick(panel->acquireButton(), Qt::LeftButton);
+        QTest::qWait(150);
+        QCOMPARE(m_h->toasts, QStringList{toast});
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/files/acquire")).isEmpty());
+    }
+
+    // A double click takes one lock; the fields the request used are emptied, minutes and agent stay.
+    void acquireSendsOnce()
+    {
+        BackendFault slow;
+        slow.path = QStringLiteral("/api/files/acquire");
+        slow.delayMs = 400;
+        QVERIFY(m_backend.setFault(slow));
+        LocksPanel *panel = openPanel();
+        panel->reserveAgent()->setValue(3);
+        panel->pathField()->setText(QStringLiteral("  tests/cart.spec.ts "));
+        panel->minutesField()->setText(QStringLiteral(" 1.5 "));
+        panel->purposeField()->setText(QStringLiteral(" regression "));
+        QTest::mouseClick(panel->acquireButton(), Qt::LeftButton);
+        QTest::mouseClick(panel->acquireButton(), Qt::LeftButton);
+        QTest::keyClick(panel->pathField(), Qt::Key_Return);
+        QVERIFY(panel->acquireButton()->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->acquireButton()->busy(), waitMs);
+        const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/files/acquire"));
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.at(0), (QJsonObject{{QStringLiteral("session_id"), QStringLiteral("demo-web")},
+                                            {QStringLiteral("slot_id"), 3},
+                                            {QStringLiteral("file_path"), QStringLiteral("tests/cart.spec.ts")},
+                                            {QStringLiteral("minutes"), 1.5},
+                                            {QStringLiteral("purpose"), QStringLiteral("regression")}}));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->lockTable()->tableModel()->rowCount(), 2, waitMs);
+        QCOMPARE(cellText(panel->lockTable(), 1, LocksPanel::HolderColumn), QStringLiteral("王芳"));
+        QCOMPARE(panel->pathField()->text(), QString());
+        QCOMPARE(panel->purposeField()->text(), QString());
+        QCOMPARE(panel->minutesField()->text(), QStringLiteral(" 1.5 "));
+        QCOMPARE(panel->reserveAgent()->value(), std::optional<qint64>(3));
+        QVERIFY(m_h->toasts.contains(QStringLiteral("Locked tests/cart.spec.ts")));
+    }
+
+    // A refused request keeps what the person typed.
+    void failedAcquireKeepsFields()
+    {
+        LocksPanel *panel = openPanel();
+        panel->reserveAgent()->setValue(1);
+        panel->pathField()->setText(QStringLiteral("src/api/charge.ts"));
+        panel->acquire();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_h->toasts.isEmpty(), waitMs);
+        QVERIFY2(m_h->toasts.last().startsWith(QStringLiteral("Acquire lock failed:")), qPrintable(m_h->toasts.last()));
+        QCOMPARE(panel->pathField()->text(), QStringLiteral("src/api/charge.ts"));
+    }
+
+    void assignZone()
+    {
+        LocksPanel *panel = openPanel();
+        panel->zoneAgent()->setValue(1);
+        panel->patternsField()->setText(QStringLiteral(" , ,"));
+        panel->assign();
+        QTest::qWait(150);
+        QCOMPARE(m_h->toasts, QStringList{QStringLiteral("Enter at least one pattern")});
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/files/ownership")).isEmpty());
+
+        panel->patternsField()->setText(QStringLiteral("docs/** , , README.md,"));
+        QTest::mouseClick(panel->assignButton(), Qt::LeftButton);
+        QTest::mouseClick(panel->assignButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->assignButton()->busy(), waitMs);
+        const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/files/ownership"));
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.at(0).value(QStringLiteral("patterns")).toArray(),
+                 (QJsonArray{QStringLiteral("docs/**"), QStringLiteral("README.md")}));
+        QCOMPARE(bodies.at(0).value(QStringLiteral("slot_id")).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->zoneTable()->tableModel()->rowCount(), 4, waitMs);
+        QCOMPARE(panel->patternsField()->text(), QString());
+    }
+
+    // Agents chosen in one session are not used for another session's requests.
+    void agentChoicesBelongToTheirSession()
+    {
+        LocksPanel *panel = openPanel();
+        panel->reserveAgent()->setValue(2);
+        panel->zoneAgent()->setValue(2);
+        QCOMPARE(panel->reserveAgent()->pick()->buttonText(), QStringLiteral("Linus · Backend Engineer"));
+        app().selectSession(QStringLiteral("demo-paper"));
+        QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-paper"), waitMs);
+        QCOMPARE(panel->reserveAgent()->value(), std::nullopt);
+        QCOMPARE(panel->zoneAgent()->value(), std::nullopt);
+        panel->pathField()->setText(QStringLiteral("notes.md"));
+        panel->acquire();
+        QTest::qWait(150);
+        QCOMPARE(m_h->toasts, QStringList{QStringLiteral("Pick an agent")});
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/files/acquire")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLocksPanel)
+#include "tst_locks_panel.moc"

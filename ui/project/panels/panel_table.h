@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+
+// The colour of a cell's text, resolved when it paints so that it follows theme switches.
+enum class CellTone { Text, Hint, Primary, Accent, Red, Amber, Green, Blue, Purple, Teal, Grey };
+QColor toneColor(CellTone tone);
+
+// One cell of a painted table. A text cell may carry a small second line; a button cell is an
+// outlined button; a bar cell is a usage bar over a small line, with an optional badge; an
+// avatar cell is a slot's circle beside a name and a small second line.
+struct TableCell {
+    enum class Kind { Text, Button, Bar, Avatar };
+    Kind kind = Kind::Text;
+    QString text;
+    QString sub;
+    CellTone tone = CellTone::Text;
+    bool mono = false;
+    bool bold = false;
+    double percent = 0;          // bar cells
+    QString badge;               // bar cells: a red badge under the line when not empty
+    qint64 slot = 0;             // avatar cells: the slot's colour
+    bool busy = false;           // button cells: a request runs
+    QString tooltip;
+
+    bool operator==(const TableCell &o) const = default;
+};
+
+struct TableRow {
+    QString key;                 // identifies the row across pushes
+    QList<TableCell> cells;
+    bool operator==(const TableRow &o) const = default;
+};
+
+struct TableColumn {
+    QString header;              // already translated; may be empty
+    int width = 100;             // the minimum width; a stretching column takes what is left
+    bool numeric = false;        // right-aligned
+    bool stretch = false;
+};
+
+// Rows reconciled by key on every push: unchanged rows stay untouched, changed rows report
+// dataChanged, vanished rows are removed and new ones inserted in place.
+class TableModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    const TableRow &row(int i) const { return m_rows.at(i); }
+    const QList<TableRow> &rows() const { return m_rows; }
+    int indexOfKey(const QString &key) const;
+    void setRows(const QList<TableRow> &rows);
+    // Replaces one cell when it differs; answers whether it did (a repaint of that row only).
+    bool setCell(int row, int column, const TableCell &cell);
+    // Rows reported as changed, inserted or removed since the last resetTouched (tests, bench).
+    int touched() const { return m_touched; }
+    void resetTouched() { m_touched = 0; }
+
+private:
+    QList<TableRow> m_rows;
+    int m_touched = 0;
+};
+
+// The painted table: a header line, then one row per model row, columns side by side. Clicks on
+// a cell and keys on the current row go to the owner; the table changes nothing itself.
+class PanelTable : public QListView
+{
+    Q_OBJECT
+public:
+    PanelTable(const QList<TableColumn> &columns, int rowHeight, QWidget *parent = nullptr);
+
+    TableModel *tableModel() const { return m_model; }
+    const QList<TableColumn> &columns() const { return m_columns; }
+    void setColumns(const QList<TableColumn> &columns);
+    // The cell rectangles of a row rectangle, in column order.
+    QList<QRect> cellRects(const QRect &row) const;
+    // The rectangle of a cell of a row, in viewport coordinates (tests click there).
+    QRect cellRect(int row, int column) const;
+    int rowHeight() const { return m_rowHeight; }
+    int headerHeight() const { return m_headerHeight; }
+
+    std::function<void(int row, int column)> onCell;
+    std::function<bool(int row, QKeyEvent *)> onKey;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitHeight();
+    int columnsWidth() const;
+
+    TableModel *m_model;
+    QWidget *m_header;
+    QList<TableColumn> m_columns;
+    int m_rowHeight;
+    int m_headerHeight = 28;
+};
+
+class TableDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit TableDelegate(PanelTable *table);
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+private:
+    PanelTable *m_table;
+};
+
+// The table in a frame that scrolls sideways when it is wider than its card; its height
+// follows the table's.
+QScrollArea *sidewaysScroll(PanelTable *table, QWidget *parent);

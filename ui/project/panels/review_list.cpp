@@ -1,0 +1,376 @@
+#include "ui/project/panels/review_list.h"
+
+#include "core/model/json_coerce.h"
+#include "core/model/records.h"
+#include "core/text/i18n.h"
+#include "ui/kit/style.h"
+#include "ui/kit/widgets.h"
+#include "ui/project/panels/review_logic.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSet>
+
+ReviewRow reviewRow(const Review &review)
+{
+    ReviewRow r;
+    r.key = review.id();
+    r.title = review.id() + QStringLiteral(" · ") + review.title();
+    r.status = review.status();
+    const ReviewLook status = reviewStatus(r.status);
+    r.statusLabel = ::tr(status.label);
+    r.statusTone = status.tone;
+    r.kind = ::tr(review.kind());
+    if (review.round() > 1)
+        r.round = ::tr(QStringLiteral("Round {n}"), {{QStringLiteral("n"), review.round()}});
+    const ReviewParty author = review.author();
+    r.byLine = ::tr(QStringLiteral("by {name} ({vendor})"),
+                    {{QStringLiteral("name"), author.name()}, {QStringLiteral("vendor"), vendorName(author.type())}});
+    const QList<ReviewParty> waiting = review.waitingFor();
+    if (!waiting.isEmpty()) {
+        QStringList names;
+        for (const ReviewParty &p : waiting)
+            names.append(p.name());
+        r.byLine += QStringLiteral(" · ")
+            + ::tr(QStringLiteral("waiting for {names}"), {{QStringLiteral("names"), names.join(QStringLiteral(", "))}});
+    }
+    r.artifact = review.artifact();
+    if (const auto notes = review.notes(); notes && !notes->isEmpty())
+        r.notes = ::tr(QStringLiteral("Notes")) + QStringLiteral(": ") + *notes;
+    if (const auto dispute = review.dispute())
+        r.dispute = disputeText(*dispute);
+    for (const ReviewVerdict &v : review.verdicts()) {
+        VerdictTile t;
+        t.title = v.name() + QStringLiteral(" (") + vendorName(v.type()) + QStringLiteral(")");
+        const ReviewLook look = verdictLabel(v.verdict());
+        t.label = ::tr(look.label);
+        t.tone = look.tone;
+        t.points = v.points();
+        t.openAtStart = v.verdict() == QLatin1String("major") || v.verdict() == QLatin1String("reject");
+        r.verdicts.append(t);
+    }
+    if (const auto reply = review.reply()) {
+        const bool disputes = textOr(*reply, QLatin1String("stance")) == QLatin1String("dispute");
+        r.reply = ::tr(disputes ? QStringLiteral("The author disputes the points") : QStringLiteral("The author accepts the points"))
+            + QStringLiteral(": ") + textOr(*reply, QLatin1String("text"));
+    }
+    if (const auto decision = review.decision()) {
+        const QString ruling = textOr(*decision, QLatin1String("ruling"));
+        const QString text = textOr(*decision, QLatin1String("text"));
+        r.decision = ::tr(QStringLiteral("Your ruling")) + QStringLiteral(": ") + (ruling.isEmpty() ? QString() : ::tr(rulingLabel(ruling)))
+            + (text.isEmpty() ? QString() : QStringLiteral(" — ") + text);
+    }
+    if (r.status == QLatin1String("disputed"))
+        r.button = ReviewRow::Button::Rule;
+    else if (r.status == QLatin1String("revise") || r.status == QLatin1String("agreed"))
+        r.button = ReviewRow::Button::Overrule;
+    return r;
+}
+
+QVariant ReviewModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return QString(m_rows.at(index.row()).title + QStringLiteral(" · ") + m_rows.at(index.row()).statusLabel);
+    return {};
+}
+
+void ReviewModel::setRows(const QList<ReviewRow> &rows)
+{
+    QSet<QString> incoming;
+    for (const ReviewRow &r : rows)
+        incoming.insert(r.key);
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        if (incoming.contains(m_rows.at(i).key))
+            continue;
+        beginRemoveRows({}, i, i);
+        m_rows.removeAt(i);
+        endRemoveRows();
+        ++m_touched;
+    }
+    int at = 0;
+    for (const ReviewRow &r : rows)
+        if (at < m_rows.size() && m_rows.at(at).key == r.key)
+            ++at;
+    if (at != m_rows.size()) {
+        // A review changed its place (its status or time moved it): lay the list out anew.
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+        m_touched += int(rows.size());
+        return;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        const ReviewRow &r = rows.at(i);
+        if (i < m_rows.size() && m_rows.at(i).key == r.key) {
+            if (!(m_rows.at(i) == r)) {
+                m_rows[i] = r;
+                Q_EMIT dataChanged(index(i), index(i));
+                ++m_touched;
+            }
+            continue;
+        }
+        beginInsertRows({}, i, i);
+        m_rows.insert(i, r);
+        endInsertRows();
+        ++m_touched;
+    }
+}
+
+bool ReviewModel::tileOpen(int row, int tile) const
+{
+    const ReviewRow &r = m_rows.at(row);
+    if (tile < 0 || tile >= r.verdicts.size())
+        return false;
+    return m_open.value(r.key + QLatin1Char('\n') + QString::number(tile), r.verdicts.at(tile).openAtStart);
+}
+
+void ReviewModel::toggleTile(int row, int tile)
+{
+    if (row < 0 || row >= m_rows.size() || tile < 0 || tile >= m_rows.at(row).verdicts.size())
+        return;
+    const bool open = tileOpen(row, tile);
+    m_open.insert(m_rows.at(row).key + QLatin1Char('\n') + QString::number(tile), !open);
+    // The height changes: a layout change makes the view ask for it again.
+    Q_EMIT layoutAboutToBeChanged();
+    Q_EMIT layoutChanged();
+}
+
+namespace {
+
+constexpr int pad = 14;
+constexpr int gap = 6;
+
+// Draws wrapped text (or only measures it) and answers its height.
+int textBlock(QPainter *p, const QFont &font, const QColor &color, int x, int y, int width, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QFontMetrics fm(font);
+    const QRect bounds = fm.boundingRect(QRect(x, y, width, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
+    if (p) {
+        p->setFont(font);
+        p->setPen(color);
+        p->drawText(QRect(x, y, width, bounds.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
+    }
+    return bounds.height();
+}
+
+// A pill badge; answers its width.
+int badge(QPainter *p, int x, int y, const QString &text, const QColor &color)
+{
+    const QFont f = uiFont(11, 600);
+    const QFontMetrics fm(f);
+    const int w = fm.horizontalAdvance(text) + 14;
+    if (p) {
+        const QRectF pill(x, y, w, 18);
+        p->setPen(Qt::NoPen);
+        p->setBrush(withAlpha(color, 0.14));
+        p->drawRoundedRect(pill, 9, 9);
+        p->setFont(f);
+        p->setPen(Badge2::readable(color, theme().dark));
+        p->drawText(pill, Qt::AlignCenter, text);
+    }
+    return w;
+}
+
+} // namespace
+
+ReviewGeometry ReviewDelegate::walk(const ReviewModel &model, int rowIndex, const QRect &rect, QPainter *p, const QPoint &mouse)
+{
+    const ReviewRow &r = model.row(rowIndex);
+    const Theme &t = theme();
+    ReviewGeometry g;
+    const QRect card = rect.adjusted(0, 6, 0, -6);
+    const int x = card.left() + pad;
+    const int width = qMax(80, card.width() - 2 * pad);
+    int y = card.top() + 12;
+
+    // Title and status badge.
+    const QFont titleFont = AppFonts::title(14);
+    const QString status = r.statusLabel;
+    const int statusWidth = QFontMetrics(uiFont(11, 600)).horizontalAdvance(status) + 14;
+    if (p) {
+        p->setFont(titleFont);
+        p->setPen(t.text);
+        const QRect titleRect(x, y, width - statusWidth - 8, 22);
+        p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+                    p->fontMetrics().elidedText(r.title, Qt::ElideRight, titleRect.width()));
+    }
+    badge(p, x + width - statusWidth, y + 2, status, toneColor(r.statusTone));
+    y += 28;
+
+    // Meta line.
+    int mx = x;
+    mx += badge(p, mx, y, r.kind, StatusColor::grey()) + 6;
+    if (!r.round.isEmpty())
+        mx += badge(p, mx, y, r.round, StatusColor::grey()) + 6;
+    if (p) {
+        p->setFont(uiFont(11.5));
+        p->setPen(t.hint);
+        const QRect meta(mx, y, x + width - mx, 18);
+        p->drawText(meta, Qt::AlignVCenter | Qt::AlignLeft, p->fontMetrics().elidedText(r.byLine, Qt::ElideRight, meta.width()));
+    }
+    y += 18 + gap;
+
+    const auto block = [&](const QString &text, const QFont &font, const QColor &color) {
+        const int h = textBlock(p, font, color, x, y, width, text);
+        if (h > 0)
+            y += h + gap;
+    };
+    block(r.artifact, uiFont(13), t.text);
+    block(r.notes, uiFont(12.5), t.hint);
+    block(r.dispute, uiFont(12.5, 600), StatusColor::red());
+
+    for (int i = 0; i < r.verdicts.size(); ++i) {
+        const VerdictTile &tile = r.verdicts.at(i);
+        const bool open = model.tileOpen(rowIndex, i);
+        const QRect header(x, y, width, 28);
+        g.tileHeaders.append(header);
+        const int labelWidth = QFontMetrics(uiFont(11, 600)).horizontalAdvance(tile.label) + 14;
+        if (p) {
+            if (header.contains(mouse))
+                p->fillRect(header, withAlpha(t.accent, 0.08));
+            p->setFont(uiFont(12));
+            p->setPen(t.hint);
+            p->drawText(QRect(x, y, 16, 28), Qt::AlignCenter, open ? QStringLiteral("▾") : QStringLiteral("▸"));
+            p->setFont(uiFont(12.5, 600));
+            p->setPen(t.text);
+            const int titleWidth = qMax(0, width - 24 - labelWidth - 8);
+            const QString shown = p->fontMetrics().elidedText(tile.title, Qt::ElideRight, titleWidth);
+            p->drawText(QRect(x + 20, y, titleWidth, 28), Qt::AlignVCenter | Qt::AlignLeft, shown);
+            badge(p, x + 20 + p->fontMetrics().horizontalAdvance(shown) + 8, y + 5, tile.label, toneColor(tile.tone));
+        }
+        y += 28;
+        if (open) {
+            const int h = textBlock(p, uiFont(12.5), t.text, x + 20, y, width - 20, tile.points);
+            y += h > 0 ? h + gap : 0;
+        }
+    }
+    if (!r.verdicts.isEmpty())
+        y += gap;
+    block(r.reply, uiFont(12.5), t.text);
+    block(r.decision, uiFont(12.5, 600), StatusColor::purple());
+
+    if (r.button != ReviewRow::Button::None) {
+        const bool rule = r.button == ReviewRow::Button::Rule;
+        const ButtonStyle style = rule ? AppButtons::filled(StatusColor::red()) : AppButtons::themeText();
+        const QString text = rule ? ::tr(QStringLiteral("Rule")) : ::tr(QStringLiteral("Overrule"));
+        const QSize size = AppButton::sizeFor(style, text, false);
+        g.button = QRect(x + width - size.width(), y, size.width(), size.height());
+        if (p) {
+            ButtonState state;
+            state.hovered = g.button.contains(mouse);
+            AppButton::paint(*p, g.button, style, state, text);
+        }
+        y += size.height() + gap;
+    }
+    y += 8;
+    g.height = y - rect.top() + 6;
+    if (p) {
+        // The frame goes last so that its height is known.
+        const QRectF frame = QRectF(card.left(), card.top(), card.width(), g.height - 12).adjusted(0.5, 0.5, -0.5, -0.5);
+        p->setPen(QPen(t.border, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(frame, Metrics::radiusCard, Metrics::radiusCard);
+    }
+    return g;
+}
+
+ReviewDelegate::ReviewDelegate(ReviewView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+QSize ReviewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int width = m_view->viewport()->width();
+    const ReviewGeometry g = walk(*m_view->reviewModel(), index.row(), QRect(0, 0, width, 0), nullptr);
+    return {option.rect.width(), g.height};
+}
+
+void ReviewDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_HasFocus)
+        p->fillRect(option.rect.adjusted(0, 6, 0, -6), withAlpha(theme().accent, 0.06));
+    const QPoint mouse = option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+    walk(*m_view->reviewModel(), index.row(), option.rect, p, (option.state & QStyle::State_MouseOver) ? mouse : QPoint(-1, -1));
+    p->restore();
+}
+
+ReviewView::ReviewView(ReviewModel *model, QWidget *parent) : QListView(parent), m_model(model)
+{
+    setModel(model);
+    setItemDelegate(new ReviewDelegate(this));
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setResizeMode(QListView::Adjust);
+    connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { viewport()->update(); });
+}
+
+ReviewGeometry ReviewView::geometryOf(int row) const
+{
+    return ReviewDelegate::walk(*m_model, row, visualRect(m_model->index(row)), nullptr);
+}
+
+void ReviewView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Card heights follow the width.
+    scheduleDelayedItemsLayout();
+}
+
+void ReviewView::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    viewport()->update();
+}
+
+void ReviewView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return;
+    const ReviewGeometry g = geometryOf(index.row());
+    if (g.button.contains(pos)) {
+        if (onRule)
+            onRule(m_model->row(index.row()).key);
+        return;
+    }
+    for (int i = 0; i < g.tileHeaders.size(); ++i)
+        if (g.tileHeaders.at(i).contains(pos)) {
+            m_model->toggleTile(index.row(), i);
+            return;
+        }
+}
+
+void ReviewView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex index = currentIndex();
+    if (index.isValid()) {
+        const ReviewRow &r = m_model->row(index.row());
+        // Enter rules on the current card; Space opens or closes its verdicts.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && r.button != ReviewRow::Button::None
+            && onRule) {
+            onRule(r.key);
+            return;
+        }
+        if (event->key() == Qt::Key_Space) {
+            for (int i = 0; i < r.verdicts.size(); ++i)
+                m_model->toggleTile(index.row(), i);
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "ui/project/panels/panel_table.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class Review;
+
+// One reviewer's verdict as a tile of its card.
+struct VerdictTile {
+    QString title;        // "name (Vendor)"
+    QString label;        // translated verdict label
+    CellTone tone = CellTone::Grey;
+    QString points;
+    bool openAtStart = false;   // "major" and "reject" start open
+    bool operator==(const VerdictTile &o) const = default;
+};
+
+// One review card, its texts already translated; `key` is the review's id.
+struct ReviewRow {
+    enum class Button { None, Rule, Overrule };
+    QString key;
+    QString title;
+    QString status;
+    QString statusLabel;
+    CellTone statusTone = CellTone::Grey;
+    QString kind;
+    QString round;        // "Round {n}" when above 1, else empty
+    QString byLine;       // "by {name} ({vendor})" and "· waiting for …"
+    QString artifact;
+    QString notes;        // "Notes: …" or empty
+    QString dispute;
+    QList<VerdictTile> verdicts;
+    QString reply;
+    QString decision;
+    Button button = Button::None;
+    bool operator==(const ReviewRow &o) const = default;
+};
+ReviewRow reviewRow(const Review &review);
+
+// The reviews in the tab's order, reconciled by id on every push. Which tiles are open belongs
+// to the tiles: kept here by review id and tile, across pushes.
+class ReviewModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    const ReviewRow &row(int i) const { return m_rows.at(i); }
+    const QList<ReviewRow> &rows() const { return m_rows; }
+    void setRows(const QList<ReviewRow> &rows);
+    bool tileOpen(int row, int tile) const;
+    void toggleTile(int row, int tile);
+    int touched() const { return m_touched; }
+    void resetTouched() { m_touched = 0; }
+
+private:
+    QList<ReviewRow> m_rows;
+    QHash<QString, bool> m_open;   // "id\ntile" → open, once the person toggled it
+    int m_touched = 0;
+};
+
+// Where the parts of a card lie for a width; the delegate paints and hit-tests with it.
+struct ReviewGeometry {
+    int height = 0;
+    QRect button;
+    QList<QRect> tileHeaders;
+};
+
+class ReviewView;
+
+class ReviewDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit ReviewDelegate(ReviewView *view);
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Lays a card out in `rect` (its full row) and paints it when `p` is given.
+    static ReviewGeometry walk(const ReviewModel &model, int row, const QRect &rect, QPainter *p, const QPoint &mouse = {});
+
+private:
+    ReviewView *m_view;
+};
+
+// The painted list of review cards. A click on a tile's header opens or closes it; a click on
+// Rule or Overrule (or Enter on the current card) asks the owner to open the ruling form.
+class ReviewView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit ReviewView(ReviewModel *model, QWidget *parent = nullptr);
+    ReviewModel *reviewModel() const { return m_model; }
+    std::function<void(const QString &reviewId)> onRule;
+    ReviewGeometry geometryOf(int row) const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    ReviewModel *m_model;
+};
