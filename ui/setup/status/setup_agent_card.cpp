@@ -10,6 +10,7 @@
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_texts.h"
 #include "ui/setup/status/status_seal.h"
+#include "ui/setup/status/style_setup.h"
 #include "ui/setup/status/test_result_box.h"
 
 #include <QHBoxLayout>
@@ -60,6 +61,19 @@ protected:
 
 private:
     bool m_up = false;
+};
+
+// A one-pixel rule in the theme's divider colour.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), theme().border);
+    }
 };
 
 // The step's circle: its number, or a tick on an accent fill once done.
@@ -124,7 +138,7 @@ SetupAgentCard::SetupAgentCard(SetupModel *model, const QString &id, QWidget *pa
     head->addLayout(names, 1);
     m_seal = new StatusSeal(headContent);
     head->addWidget(m_seal, 0, Qt::AlignVCenter);
-    m_test = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, headContent);
+    m_test = new AppButton(QString(), &SetupStyle::smallOutlined, headContent);
     head->addWidget(m_test, 0, Qt::AlignVCenter);
     auto *chevron = new Chevron(headContent);
     m_chevron = chevron;
@@ -134,17 +148,14 @@ SetupAgentCard::SetupAgentCard(SetupModel *model, const QString &id, QWidget *pa
     connect(m_test, &QAbstractButton::clicked, this, [this] { m_model->test(m_id); });
 
     m_headerResultSlot = new QVBoxLayout;
-    m_headerResultSlot->setContentsMargins(14, 0, 14, 12);
+    m_headerResultSlot->setContentsMargins(14, 0, 14, 0);
     outer->addLayout(m_headerResultSlot);
 
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(14, 0, 14, 14);
     body->setSpacing(14);
-    auto *divider = new QFrame(m_body);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    body->addWidget(divider);
+    body->addWidget(new Divider(m_body));
     m_waiting = plainLabel(m_body);
     m_waiting->setWordWrap(true);
     body->addWidget(m_waiting);
@@ -218,6 +229,8 @@ void SetupAgentCard::sync()
         if (!m_headerResult) {
             m_headerResult = new TestResultBox(*test, this);
             m_headerResultSlot->addWidget(m_headerResult);
+            m_headerResult->show();
+            m_headerResultSlot->setContentsMargins(14, 0, 14, 12);
         } else {
             m_headerResult->setTest(*test);
         }
@@ -225,6 +238,7 @@ void SetupAgentCard::sync()
         parkFocus(m_headerResult, m_header);
         delete m_headerResult;
         m_headerResult = nullptr;
+        m_headerResultSlot->setContentsMargins(14, 0, 14, 0);
     }
     m_body->setVisible(m_expanded);
     if (m_expanded)
@@ -255,6 +269,7 @@ void SetupAgentCard::syncSteps()
         for (int i = 0; i < steps.size(); ++i) {
             auto *row = new ToolStepRow(m_model, m_id, steps.at(i), i + 1, m_body);
             m_stepsLayout->addWidget(row);
+            row->show();
             m_stepRows.append(row);
         }
         ++m_stepBuilds;
@@ -323,6 +338,7 @@ void ToolStepRow::syncAction()
         if (!m_result) {
             m_result = new TestResultBox(*test, this);
             m_col->addWidget(m_result);
+            m_result->show();
         } else {
             m_result->setTest(*test);
         }

@@ -7,6 +7,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/status_seal.h"
+#include "ui/setup/status/style_setup.h"
 #include "ui/setup/status/test_result_box.h"
 
 #include <QHBoxLayout>
@@ -103,6 +104,7 @@ void SetupStatusList::sync()
         for (const QString &id : ids) {
             auto *r = new ToolStatusRow(m_model, id, m_rows);
             m_rowsLayout->addWidget(r);
+            r->show();
             m_rowList.append(r);
         }
         ++m_rowsMade;
@@ -134,7 +136,7 @@ ToolStatusRow::ToolStatusRow(SetupModel *model, const QString &id, QWidget *pare
     row->addLayout(names, 1);
     m_seal = new StatusSeal(this);
     row->addWidget(m_seal, 0, Qt::AlignVCenter);
-    m_test = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, this);
+    m_test = new AppButton(QString(), &SetupStyle::smallOutlined, this);
     row->addWidget(m_test, 0, Qt::AlignVCenter);
     m_col->addLayout(row);
     connect(m_test, &QAbstractButton::clicked, this, [this] { m_model->test(m_id); });
@@ -162,6 +164,7 @@ void ToolStatusRow::sync()
         if (!m_result) {
             m_result = new TestResultBox(*test, this);
             m_col->addWidget(m_result);
+            m_result->show();
         } else {
             m_result->setTest(*test);
         }

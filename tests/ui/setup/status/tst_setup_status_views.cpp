@@ -128,7 +128,8 @@ private Q_SLOTS:
         auto *claude = list->row(QStringLiteral("claude"));
         QCOMPARE(claude->seal()->word(), QStringLiteral("Signed in"));
         QCOMPARE(claude->subline()->toolTip(), QStringLiteral("2.1.0 · ada@example.com"));
-        QVERIFY(claude->testButton()->isVisible());
+        QVERIFY2(claude->testButton()->isVisible(),
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(claude->isVisible()).arg(list->isVisible()).arg(m_window->isVisible())));
         QCOMPARE(list->row(QStringLiteral("codex"))->seal()->word(), QStringLiteral("Installed"));
         QCOMPARE(list->row(QStringLiteral("codex"))->subline()->toolTip(), QStringLiteral("0.40.0"));
         QCOMPARE(list->row(QStringLiteral("gemini"))->seal()->word(), QStringLiteral("Not installed"));
