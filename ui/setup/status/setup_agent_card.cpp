@@ -7,6 +7,7 @@
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/setup/status/command_block.h"
+#include "ui/setup/status/elided_text.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_texts.h"
 #include "ui/setup/status/status_seal.h"
@@ -132,8 +133,7 @@ SetupAgentCard::SetupAgentCard(SetupModel *model, const QString &id, QWidget *pa
     nameRow->addWidget(m_vendor);
     nameRow->addStretch(1);
     names->addLayout(nameRow);
-    m_role = plainLabel(headContent);
-    m_role->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_role = new ElidedText(headContent);
     names->addWidget(m_role);
     head->addLayout(names, 1);
     m_seal = new StatusSeal(headContent);
@@ -203,10 +203,8 @@ void SetupAgentCard::sync()
         m_vendor->setText(tool->vendor ? QStringLiteral("  ") + *tool->vendor : QString());
         m_vendor->setVisible(bool(tool->vendor));
         m_role->setFont(uiFont(12));
-        tint(m_role, theme().hint);
-        const QString role = ::tr(tool->role);
-        m_role->setText(m_role->fontMetrics().elidedText(role, Qt::ElideRight, qMax(60, m_role->width())));
-        m_role->setToolTip(role);
+        m_role->setColor(theme().hint);
+        m_role->setText(::tr(tool->role));
         m_seal->setState(*tool, test);
         m_seal->show();
         const bool testing = m_model->testing(m_id);

@@ -7,6 +7,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/widgets.h"
 #include "ui/setup/status/command_block.h"
+#include "ui/setup/status/elided_text.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_status_list.h"
 #include "ui/setup/status/status_seal.h"
@@ -127,14 +128,14 @@ private Q_SLOTS:
         QVERIFY(!list->findChild<QProgressBar *>()->isVisible());
         auto *claude = list->row(QStringLiteral("claude"));
         QCOMPARE(claude->seal()->word(), QStringLiteral("Signed in"));
-        QCOMPARE(claude->subline()->toolTip(), QStringLiteral("2.1.0 · ada@example.com"));
+        QCOMPARE(claude->subline()->text(), QStringLiteral("2.1.0 · ada@example.com"));
         QVERIFY2(claude->testButton()->isVisible(),
                  qPrintable(QStringLiteral("%1 %2 %3").arg(claude->isVisible()).arg(list->isVisible()).arg(m_window->isVisible())));
         QCOMPARE(list->row(QStringLiteral("codex"))->seal()->word(), QStringLiteral("Installed"));
-        QCOMPARE(list->row(QStringLiteral("codex"))->subline()->toolTip(), QStringLiteral("0.40.0"));
+        QCOMPARE(list->row(QStringLiteral("codex"))->subline()->text(), QStringLiteral("0.40.0"));
         QCOMPARE(list->row(QStringLiteral("gemini"))->seal()->word(), QStringLiteral("Not installed"));
         QVERIFY(!list->row(QStringLiteral("gemini"))->testButton()->isVisible());
-        QCOMPARE(list->row(QStringLiteral("qwen"))->subline()->toolTip(), QStringLiteral("Coding agent"));
+        QCOMPARE(list->row(QStringLiteral("qwen"))->subline()->text(), QStringLiteral("Coding agent"));
     }
 
     void signedOutAgentOffersNoTest()

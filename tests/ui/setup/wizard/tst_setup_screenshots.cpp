@@ -9,6 +9,7 @@
 #include "ui/onboarding/setup_gate.h"
 #include "ui/setup/status/setup_agent_card.h"
 #include "ui/setup/status/setup_model.h"
+#include "ui/setup/status/setup_status_list.h"
 #include "ui/setup/status/setup_texts.h"
 #include "ui/setup/wizard/agents_page.h"
 #include "ui/setup/wizard/setup_wizard.h"
@@ -120,6 +121,39 @@ private Q_SLOTS:
         w->closeWizard();
         QCOMPARE(closed, 1);
         QTRY_VERIFY(!setupOpen().value());
+        setAppLang(QStringLiteral("en"));
+    }
+
+    // The settings' compact list, with one passed test.
+    void statusList_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("lang");
+        for (bool dark : {false, true})
+            for (const char *lang : {"en", "zh"})
+                QTest::addRow("%s_%s", dark ? "dark" : "light", lang) << dark << QString::fromLatin1(lang);
+    }
+    void statusList()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, lang);
+        setAppLang(lang);
+        ThemeManager::instance().setDark(dark);
+        ThemeManager::instance().applyTo(qApp);
+        QWidget window;
+        window.resize(620, 520);
+        window.setAutoFillBackground(true);
+        auto *list = new SetupStatusList(m_h->app.get(), &window);
+        list->setGeometry(20, 20, 580, 480);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list->rowIds().isEmpty(), waitMs);
+        list->model()->test(QStringLiteral("claude"));
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->testOf(QStringLiteral("claude")), waitMs);
+        settle();
+        const QImage img = window.grab().toImage();
+        QVERIFY(img.save(shotDir() + QStringLiteral("/setup_status_list_%1_%2.png").arg(dark ? "dark" : "light", lang)));
+        const double lum = relativeLuminance(img.pixelColor(img.width() - 4, img.height() - 4));
+        QVERIFY2(dark ? lum < 0.2 : lum > 0.6, qPrintable(QString::number(lum)));
         setAppLang(QStringLiteral("en"));
     }
 };
