@@ -1,6 +1,7 @@
 #include "ui/setup/status/setup_agent_card.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/anim.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/spaced_label.h"
@@ -38,13 +39,13 @@ QLabel *plainLabel(QWidget *parent)
 // The header's chevron: points down when collapsed, up when expanded.
 class Chevron : public QWidget {
 public:
-    explicit Chevron(QWidget *parent) : QWidget(parent) { setFixedSize(20, 20); }
+    explicit Chevron(QWidget *parent) : QWidget(parent), m_turn(this, 0) { setFixedSize(20, 20); }
     void setUp(bool up)
     {
         if (up == m_up)
             return;
         m_up = up;
-        update();
+        m_turn.animateTo(up ? 1 : 0, 180);
     }
 
 protected:
@@ -52,16 +53,15 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (m_up) {
-            p.translate(width() / 2.0, height() / 2.0);
-            p.rotate(180);
-            p.translate(-width() / 2.0, -height() / 2.0);
-        }
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(180 * m_turn.value());
+        p.translate(-width() / 2.0, -height() / 2.0);
         p.drawPixmap(0, 0, Icons::pixmap(QStringLiteral("expand_more"), theme().hint, 20, devicePixelRatioF()));
     }
 
 private:
     bool m_up = false;
+    AnimatedValue m_turn;   // half a turn when expanded
 };
 
 // A one-pixel rule in the theme's divider colour.

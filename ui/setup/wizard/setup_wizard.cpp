@@ -2,6 +2,7 @@
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
+#include "ui/kit/anim.h"
 #include "ui/kit/clock.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/focus_guard.h"
@@ -174,6 +175,14 @@ SetupWizard::SetupWizard(QWidget *context, AppController *app, Clock &clock)
     scheduleRefresh();
 }
 
+void SetupWizard::appear()
+{
+    m_appear = std::make_unique<AnimatedValue>(this, 0.0);
+    m_appear->onStep = [this](double v) { setWindowOpacity(v); };
+    setWindowOpacity(0);
+    m_appear->animateTo(1, 280, QEasingCurve::OutQuad);
+}
+
 SetupWizard::~SetupWizard()
 {
     if (m_barrier)
@@ -335,5 +344,6 @@ void showSetupWizard(QWidget *context, AppController *app, bool force, std::func
         done();
     });
     wizard->open();
+    wizard->appear();
     wizard->primaryButton()->setFocus(Qt::OtherFocusReason);
 }

@@ -4,8 +4,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class AgentsPage;
+class AnimatedValue;
 class AppButton;
 class AppController;
 class Clock;
@@ -47,6 +49,10 @@ public:
 Q_SIGNALS:
     void wizardClosed();
 
+public:
+    // Comes in over 280 ms, fading in.
+    void appear();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void showEvent(QShowEvent *) override;
@@ -74,6 +80,7 @@ private:
     AppButton *m_leave;
     AppButton *m_back;
     AppButton *m_primary;
+    std::unique_ptr<AnimatedValue> m_appear;
 };
 
 // Opens the wizard unless one is open, or (without force) the setup was done before. closed

@@ -219,7 +219,11 @@ private Q_SLOTS:
     {
         auto *list = openList();
         QTRY_VERIFY_WITH_TIMEOUT(!list->rowIds().isEmpty(), waitMs);
+        StatusSeal *seal = list->row(QStringLiteral("gemini"))->seal();
+        const int englishWidth = seal->sizeHint().width();
         app().setLang(QStringLiteral("zh"));
+        // The seal's word is shorter in Chinese: its size follows the language.
+        QVERIFY2(seal->sizeHint().width() < englishWidth, qPrintable(QString::number(seal->sizeHint().width())));
         QCOMPARE(list->checkAgainButton()->text(), ::tr(QStringLiteral("Check again")));
         QVERIFY(list->checkAgainButton()->text() != QStringLiteral("Check again"));
         app().setLang(QStringLiteral("en"));
