@@ -9,6 +9,7 @@
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
+#include "ui/setup/wizard/setup_wizard.h"
 #include "ui/shell/backend_dialogs.h"
 
 #include <QDir>
@@ -108,11 +109,9 @@ void brokerDialog(QWidget *context, AppController *app)
         ::brokerDialog(context, app);
 }
 
-void showSetupWizard(QWidget *, AppController *, bool, std::function<void()> closed)
+void showSetupWizard(QWidget *context, AppController *app, bool force, std::function<void()> closed)
 {
-    // The wizard does not exist yet, so it never opens: the caller goes on at once.
-    if (closed)
-        closed();
+    ::showSetupWizard(context, app, force, std::move(closed));
 }
 
 } // namespace ShellServices

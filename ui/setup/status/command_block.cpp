@@ -32,7 +32,7 @@ CommandBlock::CommandBlock(const QString &command, Clock &clock, QWidget *parent
     : QWidget(parent), m_command(command), m_clock(clock)
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 6, 6);
+    row->setContentsMargins(12, 9, 6, 6);
     row->setSpacing(0);
     m_prompt = new QLabel(comment() ? QString() : QStringLiteral("$ "), this);
     m_prompt->setTextFormat(Qt::PlainText);
@@ -45,9 +45,14 @@ CommandBlock::CommandBlock(const QString &command, Clock &clock, QWidget *parent
     m_text->setFont(AppFonts::mono(13));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     colour(m_text, comment() ? SetupStyle::commandComment() : SetupStyle::commandText());
-    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    row->addWidget(m_text, 1, Qt::AlignTop);
     if (!comment()) {
-        m_copy = new AppButton(QString(), [] { return AppButtons::text(SetupStyle::commandGold()); }, this);
+        m_copy = new AppButton(QString(), [] {
+            ButtonStyle style = AppButtons::text(SetupStyle::commandGold());
+            style.fontSize = 13;
+            style.padding = QMargins(10, 3, 10, 3);
+            return style;
+        }, this);
         row->addSpacing(8);
         row->addWidget(m_copy, 0, Qt::AlignTop);
         connect(m_copy, &QAbstractButton::clicked, this, &CommandBlock::copy);

@@ -1,15 +1,18 @@
 #include "ui/setup/status/setup_agent_card.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/anim.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/spaced_label.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/setup/status/command_block.h"
+#include "ui/setup/status/elided_text.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_texts.h"
 #include "ui/setup/status/status_seal.h"
+#include "ui/setup/status/style_setup.h"
 #include "ui/setup/status/test_result_box.h"
 
 #include <QHBoxLayout>
@@ -36,13 +39,13 @@ QLabel *plainLabel(QWidget *parent)
 // The header's chevron: points down when collapsed, up when expanded.
 class Chevron : public QWidget {
 public:
-    explicit Chevron(QWidget *parent) : QWidget(parent) { setFixedSize(20, 20); }
+    explicit Chevron(QWidget *parent) : QWidget(parent), m_turn(this, 0) { setFixedSize(20, 20); }
     void setUp(bool up)
     {
         if (up == m_up)
             return;
         m_up = up;
-        update();
+        m_turn.animateTo(up ? 1 : 0, 180);
     }
 
 protected:
@@ -50,16 +53,28 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (m_up) {
-            p.translate(width() / 2.0, height() / 2.0);
-            p.rotate(180);
-            p.translate(-width() / 2.0, -height() / 2.0);
-        }
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(180 * m_turn.value());
+        p.translate(-width() / 2.0, -height() / 2.0);
         p.drawPixmap(0, 0, Icons::pixmap(QStringLiteral("expand_more"), theme().hint, 20, devicePixelRatioF()));
     }
 
 private:
     bool m_up = false;
+    AnimatedValue m_turn;   // half a turn when expanded
+};
+
+// A one-pixel rule in the theme's divider colour.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), theme().border);
+    }
 };
 
 // The step's circle: its number, or a tick on an accent fill once done.
@@ -118,13 +133,12 @@ SetupAgentCard::SetupAgentCard(SetupModel *model, const QString &id, QWidget *pa
     nameRow->addWidget(m_vendor);
     nameRow->addStretch(1);
     names->addLayout(nameRow);
-    m_role = plainLabel(headContent);
-    m_role->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_role = new ElidedText(headContent);
     names->addWidget(m_role);
     head->addLayout(names, 1);
     m_seal = new StatusSeal(headContent);
     head->addWidget(m_seal, 0, Qt::AlignVCenter);
-    m_test = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, headContent);
+    m_test = new AppButton(QString(), &SetupStyle::smallOutlined, headContent);
     head->addWidget(m_test, 0, Qt::AlignVCenter);
     auto *chevron = new Chevron(headContent);
     m_chevron = chevron;
@@ -134,17 +148,14 @@ SetupAgentCard::SetupAgentCard(SetupModel *model, const QString &id, QWidget *pa
     connect(m_test, &QAbstractButton::clicked, this, [this] { m_model->test(m_id); });
 
     m_headerResultSlot = new QVBoxLayout;
-    m_headerResultSlot->setContentsMargins(14, 0, 14, 12);
+    m_headerResultSlot->setContentsMargins(14, 0, 14, 0);
     outer->addLayout(m_headerResultSlot);
 
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(14, 0, 14, 14);
     body->setSpacing(14);
-    auto *divider = new QFrame(m_body);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    body->addWidget(divider);
+    body->addWidget(new Divider(m_body));
     m_waiting = plainLabel(m_body);
     m_waiting->setWordWrap(true);
     body->addWidget(m_waiting);
@@ -192,10 +203,8 @@ void SetupAgentCard::sync()
         m_vendor->setText(tool->vendor ? QStringLiteral("  ") + *tool->vendor : QString());
         m_vendor->setVisible(bool(tool->vendor));
         m_role->setFont(uiFont(12));
-        tint(m_role, theme().hint);
-        const QString role = ::tr(tool->role);
-        m_role->setText(m_role->fontMetrics().elidedText(role, Qt::ElideRight, qMax(60, m_role->width())));
-        m_role->setToolTip(role);
+        m_role->setColor(theme().hint);
+        m_role->setText(::tr(tool->role));
         m_seal->setState(*tool, test);
         m_seal->show();
         const bool testing = m_model->testing(m_id);
@@ -218,6 +227,8 @@ void SetupAgentCard::sync()
         if (!m_headerResult) {
             m_headerResult = new TestResultBox(*test, this);
             m_headerResultSlot->addWidget(m_headerResult);
+            m_headerResult->show();
+            m_headerResultSlot->setContentsMargins(14, 0, 14, 12);
         } else {
             m_headerResult->setTest(*test);
         }
@@ -225,6 +236,7 @@ void SetupAgentCard::sync()
         parkFocus(m_headerResult, m_header);
         delete m_headerResult;
         m_headerResult = nullptr;
+        m_headerResultSlot->setContentsMargins(14, 0, 14, 0);
     }
     m_body->setVisible(m_expanded);
     if (m_expanded)
@@ -255,6 +267,7 @@ void SetupAgentCard::syncSteps()
         for (int i = 0; i < steps.size(); ++i) {
             auto *row = new ToolStepRow(m_model, m_id, steps.at(i), i + 1, m_body);
             m_stepsLayout->addWidget(row);
+            row->show();
             m_stepRows.append(row);
         }
         ++m_stepBuilds;
@@ -323,6 +336,7 @@ void ToolStepRow::syncAction()
         if (!m_result) {
             m_result = new TestResultBox(*test, this);
             m_col->addWidget(m_result);
+            m_result->show();
         } else {
             m_result->setTest(*test);
         }

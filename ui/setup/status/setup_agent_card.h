@@ -49,7 +49,7 @@ private:
     QWidget *m_header;
     QLabel *m_name;
     QLabel *m_vendor;
-    QLabel *m_role;
+    class ElidedText *m_role;
     StatusSeal *m_seal;
     AppButton *m_test;
     QWidget *m_chevron;

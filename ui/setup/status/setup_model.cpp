@@ -5,6 +5,13 @@
 
 SetupModel::SetupModel(AppController *app, QObject *parent) : QObject(parent), m_app(app) {}
 
+SetupModel::~SetupModel()
+{
+    for (const QPointer<ApiReply> &reply : std::as_const(m_inFlight))
+        if (reply)
+            reply->abort();
+}
+
 void SetupModel::refresh()
 {
     if (m_loading)
@@ -16,8 +23,9 @@ void SetupModel::refresh()
     const quint64 ticket = ++m_nextTicket;
     m_loadTicket = ticket;
     Q_EMIT changed();
-    api->post(QStringLiteral("setup/status"), QJsonObject())
-        ->then(
+    m_inFlight.removeAll(nullptr);
+    m_inFlight.append(api->post(QStringLiteral("setup/status"), QJsonObject()));
+    m_inFlight.last()->then(
             this,
             [this, ticket](const QJsonValue &answer) {
                 if (ticket != m_loadTicket)
@@ -61,8 +69,9 @@ void SetupModel::test(const QString &id)
         m_testing.remove(id);
         Q_EMIT changed();
     };
-    api->post(QStringLiteral("setup/test"), QJsonObject{{QStringLiteral("id"), id}})
-        ->then(
+    m_inFlight.removeAll(nullptr);
+    m_inFlight.append(api->post(QStringLiteral("setup/test"), QJsonObject{{QStringLiteral("id"), id}}));
+    m_inFlight.last()->then(
             this,
             [finish](const QJsonValue &answer) {
                 if (auto t = SetupDecode::test(answer))

@@ -8,6 +8,7 @@
 #include <QSet>
 
 class AppController;
+class ApiReply;
 
 // What the backend knows about the agent tools on this computer, and the last live test of each.
 // Every view that shows tool status owns one; two views never share a list or a result. The
@@ -16,6 +17,8 @@ class SetupModel : public QObject {
     Q_OBJECT
 public:
     explicit SetupModel(AppController *app, QObject *parent = nullptr);
+    // Requests still running are cancelled: their answers are wanted by nobody.
+    ~SetupModel() override;
 
     // Loads the status list; does nothing while a load runs or before any connection exists.
     void refresh();
@@ -46,4 +49,5 @@ private:
     QHash<QString, quint64> m_testing;   // tool id → the ticket of the test in flight
     quint64 m_nextTicket = 0;
     quint64 m_listRevision = 0;
+    QList<QPointer<ApiReply>> m_inFlight;
 };

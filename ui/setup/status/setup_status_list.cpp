@@ -5,8 +5,10 @@
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
+#include "ui/setup/status/elided_text.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/status_seal.h"
+#include "ui/setup/status/style_setup.h"
 #include "ui/setup/status/test_result_box.h"
 
 #include <QHBoxLayout>
@@ -51,6 +53,7 @@ SetupStatusList::SetupStatusList(AppController *app, QWidget *parent)
     m_checkAgain->setIconName(QStringLiteral("refresh"));
     foot->addWidget(m_checkAgain);
     col->addLayout(foot);
+    col->addStretch(1);   // rows keep their own height in a taller place
     connect(m_checkAgain, &QAbstractButton::clicked, m_model, &SetupModel::refresh);
     connect(m_model, &SetupModel::changed, this, &SetupStatusList::sync);
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, &SetupStatusList::sync);
@@ -103,6 +106,7 @@ void SetupStatusList::sync()
         for (const QString &id : ids) {
             auto *r = new ToolStatusRow(m_model, id, m_rows);
             m_rowsLayout->addWidget(r);
+            r->show();
             m_rowList.append(r);
         }
         ++m_rowsMade;
@@ -125,16 +129,13 @@ ToolStatusRow::ToolStatusRow(SetupModel *model, const QString &id, QWidget *pare
     names->setSpacing(2);
     m_name = new QLabel(this);
     m_name->setTextFormat(Qt::PlainText);
-    m_sub = new QLabel(this);
-    m_sub->setTextFormat(Qt::PlainText);
-    m_sub->setMinimumWidth(40);
-    m_sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_sub = new ElidedText(this);
     names->addWidget(m_name);
     names->addWidget(m_sub);
     row->addLayout(names, 1);
     m_seal = new StatusSeal(this);
     row->addWidget(m_seal, 0, Qt::AlignVCenter);
-    m_test = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, this);
+    m_test = new AppButton(QString(), &SetupStyle::smallOutlined, this);
     row->addWidget(m_test, 0, Qt::AlignVCenter);
     m_col->addLayout(row);
     connect(m_test, &QAbstractButton::clicked, this, [this] { m_model->test(m_id); });
@@ -149,10 +150,8 @@ void ToolStatusRow::sync()
     m_name->setFont(uiFont(14, 600));
     m_name->setText(tool->name);
     m_sub->setFont(uiFont(12));
-    tint(m_sub, theme().hint);
-    const QString sub = toolSubline(*tool);
-    m_sub->setText(m_sub->fontMetrics().elidedText(sub, Qt::ElideRight, qMax(40, m_sub->width())));
-    m_sub->setToolTip(sub);
+    m_sub->setColor(theme().hint);
+    m_sub->setText(toolSubline(*tool));
     m_seal->setState(*tool, test);
     const bool testing = m_model->testing(m_id);
     m_test->setVisible(tool->ready());
@@ -162,6 +161,7 @@ void ToolStatusRow::sync()
         if (!m_result) {
             m_result = new TestResultBox(*test, this);
             m_col->addWidget(m_result);
+            m_result->show();
         } else {
             m_result->setTest(*test);
         }

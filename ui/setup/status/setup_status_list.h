@@ -52,7 +52,7 @@ public:
     class StatusSeal *seal() const { return m_seal; }
     AppButton *testButton() const { return m_test; }
     class TestResultBox *result() const { return m_result; }
-    QLabel *subline() const { return m_sub; }
+    class ElidedText *subline() const { return m_sub; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -61,7 +61,7 @@ private:
     SetupModel *m_model;
     QString m_id;
     QLabel *m_name;
-    QLabel *m_sub;
+    class ElidedText *m_sub;
     class StatusSeal *m_seal;
     AppButton *m_test;
     class TestResultBox *m_result = nullptr;

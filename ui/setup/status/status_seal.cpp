@@ -32,8 +32,9 @@ StatusSeal::StatusSeal(const SetupTool &tool, const std::optional<SetupTest> &te
 void StatusSeal::setState(const SetupTool &tool, const std::optional<SetupTest> &test)
 {
     const SealLook look = sealLook(tool, test);
-    if (look.word == m_look.word && look.color == m_look.color)
+    if (look.word == m_look.word && look.color == m_look.color && m_measuredIn == appLang())
         return;
+    m_measuredIn = appLang();
     m_look = look;
     setAccessibleName(::tr(m_look.word));
     updateGeometry();

@@ -25,4 +25,5 @@ protected:
 
 private:
     SealLook m_look;
+    QString m_measuredIn;   // the language the size was taken in
 };

@@ -7,6 +7,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/widgets.h"
 #include "ui/setup/status/command_block.h"
+#include "ui/setup/status/elided_text.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_status_list.h"
 #include "ui/setup/status/status_seal.h"
@@ -127,13 +128,14 @@ private Q_SLOTS:
         QVERIFY(!list->findChild<QProgressBar *>()->isVisible());
         auto *claude = list->row(QStringLiteral("claude"));
         QCOMPARE(claude->seal()->word(), QStringLiteral("Signed in"));
-        QCOMPARE(claude->subline()->toolTip(), QStringLiteral("2.1.0 · ada@example.com"));
-        QVERIFY(claude->testButton()->isVisible());
+        QCOMPARE(claude->subline()->text(), QStringLiteral("2.1.0 · ada@example.com"));
+        QVERIFY2(claude->testButton()->isVisible(),
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(claude->isVisible()).arg(list->isVisible()).arg(m_window->isVisible())));
         QCOMPARE(list->row(QStringLiteral("codex"))->seal()->word(), QStringLiteral("Installed"));
-        QCOMPARE(list->row(QStringLiteral("codex"))->subline()->toolTip(), QStringLiteral("0.40.0"));
+        QCOMPARE(list->row(QStringLiteral("codex"))->subline()->text(), QStringLiteral("0.40.0"));
         QCOMPARE(list->row(QStringLiteral("gemini"))->seal()->word(), QStringLiteral("Not installed"));
         QVERIFY(!list->row(QStringLiteral("gemini"))->testButton()->isVisible());
-        QCOMPARE(list->row(QStringLiteral("qwen"))->subline()->toolTip(), QStringLiteral("Coding agent"));
+        QCOMPARE(list->row(QStringLiteral("qwen"))->subline()->text(), QStringLiteral("Coding agent"));
     }
 
     void signedOutAgentOffersNoTest()
@@ -217,7 +219,11 @@ private Q_SLOTS:
     {
         auto *list = openList();
         QTRY_VERIFY_WITH_TIMEOUT(!list->rowIds().isEmpty(), waitMs);
+        StatusSeal *seal = list->row(QStringLiteral("gemini"))->seal();
+        const int englishWidth = seal->sizeHint().width();
         app().setLang(QStringLiteral("zh"));
+        // The seal's word is shorter in Chinese: its size follows the language.
+        QVERIFY2(seal->sizeHint().width() < englishWidth, qPrintable(QString::number(seal->sizeHint().width())));
         QCOMPARE(list->checkAgainButton()->text(), ::tr(QStringLiteral("Check again")));
         QVERIFY(list->checkAgainButton()->text() != QStringLiteral("Check again"));
         app().setLang(QStringLiteral("en"));
