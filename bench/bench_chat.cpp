@@ -3,7 +3,8 @@
 // line of 10,000 characters every hundred messages), against the same with 100 messages:
 //   chat_first_paint_ms   opening the chat tab until its first frame is painted;
 //   chat_append_ratio     a push that appends one message, 10,000 present over 100 present
-//                         (from the controller's notification, after decoding, until idle);
+//                         (from the controller's notification, after decoding, until idle;
+//                         UI-thread CPU time, as the live and tick figures);
 //   chat_live_ratio       the larger of the same ratio for a live-text update of one agent
 //                         (chat_live_text_ratio) and for the one-second tick (chat_tick_ratio);
 //   chat_scroll_page_ms   scrolling one page through the long messages (median; max beside);
@@ -12,6 +13,7 @@
 // VELQUORA_CHAT_BENCH_BARE=1 measures the chat panel alone in a window (the rest of the shell's
 // share left out); VELQUORA_CHAT_BENCH_TAB=<tab> runs the appends under another tab.
 #include "bench/support/state_generator.h"
+#include "bench/support/thread_clock.h"
 #include "core/app_controller.h"
 #include "core/model/records.h"
 #include "core/text/i18n.h"
@@ -51,9 +53,13 @@ public:
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Pushes, live updates and ticks are timed in CPU time of the UI thread (what they cost it,
+// however busy the machine); the first paint and scrolling in wall time.
+using Clock = ThreadCpuClock;
+using Wall = std::chrono::steady_clock;
 
-double ms(Clock::time_point a, Clock::time_point b)
+template <typename TimePoint>
+double ms(TimePoint a, TimePoint b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
@@ -203,7 +209,7 @@ Figures measure(int messages, int rounds)
     Figures f;
     const double rssBefore = rssMb();
 
-    const Clock::time_point open = Clock::now();
+    const Wall::time_point open = Wall::now();
     app.setTab(QStringLiteral("chat"));
     if (bare) {
         auto *bareView = new ChatPanel(&app, window.get());
@@ -211,7 +217,7 @@ Figures measure(int messages, int rounds)
         bareView->show();
     }
     drain();
-    f.firstPaintMs = ms(open, Clock::now());
+    f.firstPaintMs = ms(open, Wall::now());
     auto *panel = window->findChild<ChatPanel *>();
     if (!panel) {
         std::fprintf(stderr, "the chat tab did not open\n");
@@ -259,10 +265,10 @@ Figures measure(int messages, int rounds)
     drain();
     std::vector<double> pages;
     for (int k = 0; k < 30 && bar->value() < bar->maximum(); ++k) {
-        const Clock::time_point t = Clock::now();
+        const Wall::time_point t = Wall::now();
         bar->setValue(bar->value() + bar->pageStep());
         drain();
-        pages.push_back(ms(t, Clock::now()));
+        pages.push_back(ms(t, Wall::now()));
     }
     f.scrollMs = median(pages);
     f.scrollMaxMs = pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());

@@ -1,5 +1,7 @@
-// The workspace window's view work, measured with the whole window shown offscreen:
-//   tick_ms       the controller's one-second tick, from its notification until the event
+// The workspace window's view work, measured with the whole window shown offscreen, in CPU
+// time of the UI thread:
+//   tick_ms       the controller's one-second tick while one agent is busy (its live row shows
+//                 the elapsed time) and files are locked, from its notification until the event
 //                 queue is idle (layout and painting included);
 //   push_view_ms  a state push that changes one agent's task state and one session's
 //                 last_active_at, from the moment the new
@@ -8,6 +10,7 @@
 // each with 500 sessions, 40 agents and 5,000 messages loaded, and the ratios against the same
 // with 5 sessions and 50 messages. A ratio near 1 means the view cost does not grow with history.
 #include "bench/support/state_generator.h"
+#include "bench/support/thread_clock.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
@@ -26,16 +29,25 @@
 #include <cstdio>
 #include <vector>
 
-// The controller's own one-second tick, revisions and all, as its timer raises it.
+// The controller's own one-second tick, revisions and all, as its timer raises it, and live
+// activity without a backend.
 class AppControllerTestAccess
 {
 public:
-    static void tick(AppController &app) { app.notify(Change::Tick); }
+    static void tick(AppController &app) { app.onTick(); }
+    static void setLive(AppController &app, const QMap<qint64, LiveActivity> &live)
+    {
+        app.m_liveMap = live;
+        app.m_liveSid = app.sid();
+        app.m_liveAt.start();
+        app.notify(Change::Live);
+    }
+    static quint64 tickRevision(const AppController &app) { return app.revisions().tick; }
 };
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ThreadCpuClock;
 
 double median(std::vector<double> v)
 {
@@ -108,11 +120,24 @@ Figures measure(const StateShape &shape)
     shell.resize(1440, 900);
     shell.show();
     drain();
+    // The first agent is busy: the tick has its elapsed time to show.
+    const qint64 busySlot = app.state()->slots().value(0).id();
+    AppControllerTestAccess::setLive(
+        app, {{busySlot, LiveActivity(QJsonObject{{QStringLiteral("busy"), true},
+                                                  {QStringLiteral("phase"), QStringLiteral("writing")},
+                                                  {QStringLiteral("text"), QStringLiteral("Drafting the answer.")},
+                                                  {QStringLiteral("since"), QDateTime::currentMSecsSinceEpoch() - 30000}})}});
+    drain();
 
     const int rounds = qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") : 40;
     std::vector<double> ticks, views;
     for (int round = 0; round < rounds + 3; ++round) {
+        const quint64 ticked = AppControllerTestAccess::tickRevision(app);
         AppControllerTestAccess::tick(app);
+        if (AppControllerTestAccess::tickRevision(app) == ticked) {
+            std::fprintf(stderr, "the tick did not run\n");
+            std::exit(1);
+        }
         drain();
         const double tick = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 

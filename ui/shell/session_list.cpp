@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -382,8 +383,81 @@ constexpr int menuBox = 26;
 
 SessionListModel::SessionListModel(QObject *parent) : QAbstractListModel(parent) {}
 
+bool SessionListModel::patchInPlace(const QList<Session> &sessions, const std::optional<QString> &selectedId)
+{
+    if (sessions.size() != m_input.size() || m_rowOf.size() != m_input.size() || m_rows.isEmpty())
+        return false;
+    // Records of unchanged sessions share their decoded object with the previous push, so
+    // this walk is one pointer comparison per session.
+    QList<qsizetype> changed;
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        if (sessions.at(i).json() == m_input.at(i).json())
+            continue;
+        // Past a handful the full reconcile costs about the same.
+        if (changed.size() >= 16 || sessions.at(i).id() != m_input.at(i).id())
+            return false;
+        changed.append(i);
+    }
+    QList<OrderKey> keys = m_orderKeys;
+    for (const qsizetype i : std::as_const(changed)) {
+        const QString status = sessionStatus(sessions.at(i));
+        if (status != m_rows.at(m_rowOf.at(i)).status)
+            return false; // it moves to another group
+        keys[i] = OrderKey{sessionStatusRank(status), sessions.at(i).lastActiveAt()};
+    }
+    const auto inOrder = [&keys](qsizetype a, qsizetype b) {
+        const OrderKey &ka = keys.at(a);
+        const OrderKey &kb = keys.at(b);
+        if (ka.rank != kb.rank)
+            return ka.rank < kb.rank;
+        return ka.lastActive != kb.lastActive ? ka.lastActive > kb.lastActive : a < b;
+    };
+    for (const qsizetype i : std::as_const(changed)) {
+        const qsizetype place = m_placeOf.at(i);
+        if (place > 0 && !inOrder(m_order.at(place - 1), i))
+            return false;
+        if (place + 1 < m_order.size() && !inOrder(i, m_order.at(place + 1)))
+            return false;
+    }
+    m_orderKeys = std::move(keys);
+    for (const qsizetype i : std::as_const(changed)) {
+        m_input[i] = sessions.at(i);
+        const int row = m_rowOf.at(i);
+        m_rows[row].session = sessions.at(i);
+        const QModelIndex ix = index(row);
+        Q_EMIT dataChanged(ix, ix);
+    }
+    if (selectedId != m_selected) {
+        const std::optional<QString> old = m_selected;
+        m_selected = selectedId;
+        for (int row = 0; row < m_rows.size(); ++row) {
+            const SessionRow &r = m_rows.at(row);
+            if (!r.heading && (r.session.id() == old || r.session.id() == selectedId)) {
+                const QModelIndex ix = index(row);
+                Q_EMIT dataChanged(ix, ix);
+            }
+        }
+    }
+    return true;
+}
+
 void SessionListModel::setSessions(const QList<Session> &sessions, const std::optional<QString> &selectedId)
 {
+    if (patchInPlace(sessions, selectedId))
+        return;
+    const auto remember = qScopeGuard([this, &sessions] {
+        // Where each given session sits, for the next push's in-place patch.
+        m_input = sessions;
+        m_placeOf.resize(m_order.size());
+        for (qsizetype place = 0; place < m_order.size(); ++place)
+            m_placeOf[m_order.at(place)] = place;
+        m_rowOf.resize(m_order.size());
+        qsizetype place = 0;
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (!m_rows.at(row).heading && place < m_order.size())
+                m_rowOf[m_order.at(place++)] = row;
+        }
+    });
     // The same order as sortedSessions, from keys read once per session; sorted again only
     // when the previous order no longer follows them.
     QList<OrderKey> orderKeys;
@@ -593,6 +667,13 @@ SessionList::~SessionList()
     // An open menu outlives this list's members when both go with the window.
     if (m_menu)
         disconnect(m_menu, nullptr, viewport(), nullptr);
+}
+
+void SessionList::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // Rows keep their height (a heading stays a heading: that takes a reset), so a changed row
+    // repaints alone; QListView would lay out every row again and repaint the whole list.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void SessionList::showEvent(QShowEvent *e)

@@ -129,8 +129,15 @@ private:
         qint64 lastActive = 0;
         friend bool operator==(const OrderKey &, const OrderKey &) = default;
     };
+    // A push that changed a few sessions without moving them (the usual "last active" bump)
+    // updates their rows alone; false when the full reconcile is needed.
+    bool patchInPlace(const QList<Session> &sessions, const std::optional<QString> &selectedId);
     QList<OrderKey> m_orderKeys;
     QList<qsizetype> m_order;
+    // The sessions as last given (unsorted), each one's place in m_order and its row.
+    QList<Session> m_input;
+    QList<qsizetype> m_placeOf;
+    QList<int> m_rowOf;
     std::optional<QString> m_selected;
     int m_resets = 0;
 };
@@ -170,6 +177,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void leaveEvent(QEvent *e) override;
     bool viewportEvent(QEvent *e) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

@@ -132,6 +132,89 @@ private Q_SLOTS:
         QCOMPARE(ids(model), sortedIds(sessions(100, 100, 100)));
     }
 
+    // Whatever a push changes, the rows are those of a fresh sort; a push that changes sessions
+    // without moving them updates just their rows (one dataChanged each, no reset).
+    void pushesGiveTheRowsOfAFreshSort_data()
+    {
+        QTest::addColumn<QList<int>>("bumped");      // sessions whose time grows by the amount
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("pauseId");        // a session that becomes paused
+        QTest::addColumn<QString>("selectAfter");
+        QTest::addColumn<int>("rowUpdates");          // -1: rows re-made (a reset)
+        QTest::newRow("nothing") << QList<int>{} << qint64(0) << QString() << QStringLiteral("s1") << 0;
+        QTest::newRow("bump in place") << QList<int>{2} << qint64(1) << QString() << QStringLiteral("s1") << 1;
+        QTest::newRow("two bumps in place") << QList<int>{2, 5} << qint64(1) << QString() << QStringLiteral("s1") << 2;
+        QTest::newRow("tie kept in the given order") << QList<int>{3} << qint64(20) << QString() << QStringLiteral("s1") << 1;
+        QTest::newRow("tie that the given order moves") << QList<int>{2} << qint64(20) << QString() << QStringLiteral("s1") << -1;
+        QTest::newRow("bump past a neighbour") << QList<int>{3} << qint64(25) << QString() << QStringLiteral("s1") << -1;
+        QTest::newRow("bump to the top") << QList<int>{7} << qint64(1000) << QString() << QStringLiteral("s1") << -1;
+        QTest::newRow("status change") << QList<int>{} << qint64(0) << QStringLiteral("s4") << QStringLiteral("s1") << -1;
+        QTest::newRow("selection moves") << QList<int>{} << qint64(0) << QString() << QStringLiteral("s6") << 2;
+        QTest::newRow("bump and selection") << QList<int>{1} << qint64(2) << QString() << QStringLiteral("s6") << 3;
+    }
+
+    void pushesGiveTheRowsOfAFreshSort()
+    {
+        QFETCH(QList<int>, bumped);
+        QFETCH(qint64, amount);
+        QFETCH(QString, pauseId);
+        QFETCH(QString, selectAfter);
+        QFETCH(int, rowUpdates);
+        // Ten sessions 20 apart (s0 newest), s8 and s9 paused; given in a scrambled order.
+        const auto make = [&](bool after) {
+            QList<Session> out;
+            for (const int i : {4, 0, 9, 2, 7, 5, 1, 8, 3, 6}) {
+                const QString id = QStringLiteral("s%1").arg(i);
+                qint64 at = 1000 - 20 * i;
+                if (after && bumped.contains(i))
+                    at += amount;
+                const bool paused = i >= 8 || (after && id == pauseId);
+                out.append(Session(QJsonObject{{QStringLiteral("id"), id},
+                                               {QStringLiteral("name"), QStringLiteral("Session %1").arg(i)},
+                                               {QStringLiteral("status"), paused ? QStringLiteral("paused") : QStringLiteral("active")},
+                                               {QStringLiteral("last_active_at"), at}}));
+            }
+            return out;
+        };
+        const auto shape = [](const QList<SessionRow> &rows) {
+            QStringList out;
+            for (const SessionRow &r : rows)
+                out.append(r.heading ? QString(QLatin1String("#") + r.status)
+                                     : QString(r.session.id() + QStringLiteral("@") + QString::number(r.session.lastActiveAt())));
+            return out;
+        };
+        SessionListModel model;
+        model.setSessions(make(false), QStringLiteral("s1"));
+        const int resets = model.resetCount();
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const QList<Session> next = make(true);
+        model.setSessions(next, selectAfter);
+        QCOMPARE(shape(model.rows()), shape(sessionRows(sortedSessions(next))));
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const SessionRow &r = model.row(row);
+            QCOMPARE(model.data(model.index(row), SessionListModel::SelectedRole).toBool(),
+                     !r.heading && r.session.id() == selectAfter);
+        }
+        if (rowUpdates < 0) {
+            QVERIFY(model.resetCount() > resets || changed.count() > 0);
+        } else {
+            QCOMPARE(model.resetCount(), resets);
+            QCOMPARE(changed.count(), rowUpdates);
+            for (const QList<QVariant> &args : std::as_const(changed))
+                QCOMPARE(args.at(0).toModelIndex(), args.at(1).toModelIndex());
+        }
+        // And the push after it still patches from the right places.
+        QList<Session> again = next;
+        for (Session &s : again) {
+            if (s.id() == QStringLiteral("s0"))
+                s = Session(QJsonObject{{QStringLiteral("id"), s.id()}, {QStringLiteral("name"), s.name()},
+                                        {QStringLiteral("status"), QStringLiteral("active")},
+                                        {QStringLiteral("last_active_at"), s.lastActiveAt() + 5000}});
+        }
+        model.setSessions(again, selectAfter);
+        QCOMPARE(shape(model.rows()), shape(sessionRows(sortedSessions(again))));
+    }
+
     void groupsAndOrder()
     {
         QVERIFY(m_backend.loadState(sixSessions()));

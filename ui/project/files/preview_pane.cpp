@@ -160,7 +160,11 @@ PreviewPane::PreviewPane(AppController *app, QWidget *parent) : QWidget(parent),
     m_notice->hide();
     m_column->addWidget(m_notice);
     if (app)
-        connect(app, &AppController::changed, this, &PreviewPane::sync);
+        connect(app, &AppController::changed, this, [this](Changes what) {
+            // The tick and the live and activity polls change nothing the pane shows.
+            if (what & ~Changes(Change::Tick | Change::Live | Change::Activity))
+                sync();
+        });
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
         retranslate();
         update();

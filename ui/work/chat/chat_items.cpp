@@ -258,6 +258,15 @@ MessageMark messageMark(const QList<Message> &messages)
     return {messages.size(), messages.first().id(), messages.last()};
 }
 
+ChatDelta chatDeltaOf(const MessageDelta &delta)
+{
+    if (delta.reset || !delta.changed.isEmpty() || !delta.removed.isEmpty())
+        return {};
+    if (delta.appended.isEmpty())
+        return {ChatDelta::Kind::Same, 0};
+    return {ChatDelta::Kind::Append, delta.appended.first()};
+}
+
 ChatDelta messageDelta(const MessageMark &before, const QList<Message> &after)
 {
     if (before.count == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/records.h"
+#include "core/model/state_changes.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -97,6 +98,9 @@ struct ChatDelta {
     qsizetype from = 0;
 };
 ChatDelta messageDelta(const MessageMark &before, const QList<Message> &after);
+// The controller's per-push delta as the stream follows it: appends only, anything else
+// (a message changed or removed, a reset) rebuilds.
+ChatDelta chatDeltaOf(const MessageDelta &delta);
 inline ChatDelta messageDelta(const QList<Message> &before, const QList<Message> &after)
 {
     return messageDelta(messageMark(before), after);

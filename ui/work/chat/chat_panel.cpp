@@ -92,13 +92,18 @@ void ChatPanel::sync(Changes what)
 {
     if (!m_app || !m_app->state())
         return;
+    // The tick alone only moves the live rows' elapsed times.
+    if (m_built && !(what & ~Changes(Change::Tick))) {
+        if (!m_list->live().isEmpty())
+            m_list->tick();
+        return;
+    }
     const DashboardState &state = *m_app->state();
     const Revisions &rev = m_app->revisions();
     const std::optional<QString> sid = state.sessionId();
     const ChatFilter filter = chatFilterOf(*m_app);
     const QString lang = appLang();
-    const bool stateChanged = !m_built || rev.state != m_stateRev;
-    const QString slots = stateChanged ? slotsSignature() : m_slots;
+    const QString slots = !m_built || rev.slotsPeers != m_slotsRev ? slotsSignature() : m_slots;
     const bool sessionChanged = !m_built || sid != m_sessionId;
     bool rowsTouched = false;
 
@@ -110,8 +115,10 @@ void ChatPanel::sync(Changes what)
     } else if (filter != m_filter || lang != m_lang || slots != m_slots) {
         m_list->rowsChanged(m_stream.rebuild(state, filter));
         rowsTouched = true;
-    } else if (stateChanged) {
-        const ChatStream::Update update = m_stream.apply(state, filter, messageDelta(m_messages, state.messages()));
+    } else if (rev.messages != m_messagesRev) {
+        // The controller's delta is against the push before; one missed in between rebuilds.
+        const ChatDelta delta = rev.messages == m_messagesRev + 1 ? chatDeltaOf(m_app->messageDelta()) : ChatDelta{};
+        const ChatStream::Update update = m_stream.apply(state, filter, delta);
         m_list->rowsChanged(update);
         rowsTouched = update.kind != ChatStream::Update::Kind::None;
     }
@@ -127,7 +134,8 @@ void ChatPanel::sync(Changes what)
     m_filter = filter;
     m_lang = lang;
     m_slots = slots;
-    m_messages = messageMark(state.messages());
+    m_messagesRev = rev.messages;
+    m_slotsRev = rev.slotsPeers;
     m_stateRev = rev.state;
     m_liveRev = rev.live;
     m_liveExpanded = m_app->liveExpanded();

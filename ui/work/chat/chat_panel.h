@@ -66,8 +66,7 @@ private:
     ChatFilter m_filter;
     QString m_lang;
     QString m_slots;
-    MessageMark m_messages;
-    quint64 m_stateRev = 0, m_liveRev = 0, m_settingsRev = 0;
+    quint64 m_stateRev = 0, m_liveRev = 0, m_settingsRev = 0, m_messagesRev = 0, m_slotsRev = 0;
     qsizetype m_lastCount = 0;
     bool m_newBelow = false;
     bool m_liveExpanded = true;

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+Q_DECLARE_METATYPE(MessageDelta)
+
 namespace {
 
 const qint64 base = 1767607200000;  // 2026-01-05T10:00:00Z
@@ -296,6 +298,44 @@ private Q_SLOTS:
         QCOMPARE(kind(three, trimmed).kind, ChatDelta::Kind::Reset);
         QCOMPARE(kind(three, two).kind, ChatDelta::Kind::Reset);
         QCOMPARE(kind({}, {}).kind, ChatDelta::Kind::Same);
+    }
+
+    // The controller's per-push delta as the stream follows it.
+    void chatDeltaOfControllerDelta_data()
+    {
+        QTest::addColumn<MessageDelta>("delta");
+        QTest::addColumn<int>("kind"); // ChatDelta::Kind
+        QTest::addColumn<int>("from");
+        MessageDelta none;
+        none.reset = false;
+        MessageDelta appended = none;
+        appended.appended = {5, 6};
+        appended.appendedIds = {15, 16};
+        MessageDelta changed = none;
+        changed.changed = {2};
+        changed.changedIds = {12};
+        MessageDelta removed = none;
+        removed.removed = {0};
+        removed.removedIds = {10};
+        MessageDelta both = appended;
+        both.removed = {1};
+        both.removedIds = {11};
+        QTest::newRow("reset") << MessageDelta{} << int(ChatDelta::Kind::Reset) << 0;
+        QTest::newRow("nothing") << none << int(ChatDelta::Kind::Same) << 0;
+        QTest::newRow("appended") << appended << int(ChatDelta::Kind::Append) << 5;
+        QTest::newRow("changed in place") << changed << int(ChatDelta::Kind::Reset) << 0;
+        QTest::newRow("removed") << removed << int(ChatDelta::Kind::Reset) << 0;
+        QTest::newRow("removed and appended") << both << int(ChatDelta::Kind::Reset) << 0;
+    }
+
+    void chatDeltaOfControllerDelta()
+    {
+        QFETCH(MessageDelta, delta);
+        QFETCH(int, kind);
+        QFETCH(int, from);
+        const ChatDelta d = chatDeltaOf(delta);
+        QCOMPARE(int(d.kind), kind);
+        QCOMPARE(int(d.from), from);
     }
 
     void streamAppends_data()

@@ -118,6 +118,45 @@ private Q_SLOTS:
         QCOMPARE(f.panel->toolbar()->countText(), QStringLiteral("301 messages"));
     }
 
+    // Pushes that edit or remove a message before the last show the list as the state has it;
+    // a push that only appends keeps the rows made.
+    void editsAndRemovalsBeforeTheEndShow_data()
+    {
+        QTest::addColumn<int>("editAt");   // index of the message whose text changes, -1 none
+        QTest::addColumn<int>("removeAt"); // index of the message removed, -1 none
+        QTest::newRow("edit in the middle") << 2 << -1;
+        QTest::newRow("edit of the first") << 0 << -1;
+        QTest::newRow("removal in the middle") << -1 << 3;
+        QTest::newRow("edit and removal") << 1 << 4;
+    }
+
+    void editsAndRemovalsBeforeTheEndShow()
+    {
+        QFETCH(int, editAt);
+        QFETCH(int, removeAt);
+        const qint64 now = currentMsSinceEpoch();
+        const QJsonArray before = manyMessages(8, now);
+        Fixture f = open(before);
+        QVERIFY(f.panel);
+        QJsonArray after = before;
+        if (editAt >= 0) {
+            QJsonObject m = after.at(editAt).toObject();
+            m.insert(QStringLiteral("text"), QStringLiteral("Edited text"));
+            after.replace(editAt, m);
+        }
+        if (removeAt >= 0)
+            after.removeAt(removeAt);
+        QVERIFY(loadAndWait(m_backend, *f.h->app, editedModel(m_backend, [&](QJsonObject &entry) {
+            entry.insert(QStringLiteral("messages"), after);
+        })));
+        QStringList shown, expected;
+        for (const ChatItem &item : f.panel->stream().items())
+            shown.append(item.message.json().value(QStringLiteral("text")).toString());
+        for (const QJsonValue &v : std::as_const(after))
+            expected.append(v.toObject().value(QStringLiteral("text")).toString());
+        QCOMPARE(shown, expected);
+    }
+
     void expansionSurvivesPushes()
     {
         const qint64 now = currentMsSinceEpoch();

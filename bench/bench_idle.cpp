@@ -1,0 +1,135 @@
+// Wake-ups of an idle window: the whole process (every thread) with the application's root
+// view (splash, workspace, toasts) shown offscreen on the generated state once the splash ended, its periodic timers running and no agent busy, counted as
+// context switches (voluntary and not) over a stretch of idle time:
+//   idle_wakeups_ratio        wake-ups per second with file locks held, over the same without;
+//   idle_wakeups_lock_per_s   the first figure, idle_wakeups_free_per_s the second.
+// The window settles (the splash ends, first paints) before the count starts.
+// VELQUORA_IDLE_SECONDS sets the stretch (10 s by default).
+#include "bench/support/state_generator.h"
+#include "core/app_controller.h"
+#include "core/text/i18n.h"
+#include "engine/plugins/settings_preferences_store.h"
+#include "ui/kit/style.h"
+#include "core/model/app_types.h"
+#include "ui/onboarding/splash.h"
+#include "ui/shell/root_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+
+// The controller's timers as a connection starts them, without a backend behind them.
+class AppControllerTestAccess
+{
+public:
+    static void startPolls(AppController &app) { app.startPolls(); }
+};
+
+namespace {
+
+// Context switches of every thread of this process so far.
+qint64 contextSwitches()
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+void run(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double wakeupsPerSecond(bool locks, int seconds)
+{
+    QTemporaryDir dir;
+    SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+    prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+    // Tours seen: an open tour is not the idle window this measures.
+    for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
+        prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
+    for (const QString &tab : visibleTabs())
+        prefs.setFlag(QStringLiteral("tour_shown_tab_") + tab, true);
+    AppController app(&prefs, AppController::Services{});
+
+    StateShape shape;
+    shape.messages = 200;
+    QJsonObject data = generateState(shape);
+    if (!locks)
+        data.insert(QStringLiteral("fileLocks"), QJsonArray());
+    const QJsonObject push{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}};
+    app.handleSocketText(QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact)));
+
+    RootView root(&app);
+    root.resize(1440, 900);
+    root.show();
+    AppControllerTestAccess::startPolls(app);
+    // The window settles (first paints, the splash's end) before counting.
+    for (int waited = 0; waited < 15000 && !LaunchSplash::finished().value(); waited += 100)
+        run(100);
+    if (!LaunchSplash::finished().value()) {
+        std::fprintf(stderr, "the splash did not finish\n");
+        std::exit(1);
+    }
+    run(2000);
+    const qint64 before = contextSwitches();
+    run(seconds * 1000);
+    return double(contextSwitches() - before) / seconds;
+}
+
+} // namespace
+
+// Each case runs in a process of its own (this program again, with "--case lock" or "--case
+// free"), so that nothing of one window's life is left in the other's.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const int seconds = qEnvironmentVariableIntValue("VELQUORA_IDLE_SECONDS") > 0
+        ? qEnvironmentVariableIntValue("VELQUORA_IDLE_SECONDS")
+        : 10;
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--case")) {
+        I18n::load();
+        ThemeManager::instance().applyTo(&qapp);
+        std::printf("%.3f\n", wakeupsPerSecond(args.at(2) == QLatin1String("lock"), seconds));
+        return 0;
+    }
+    const auto measure = [&](const QString &which) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), which});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "the %s case failed\n", qPrintable(which));
+            std::exit(1);
+        }
+        return child.readAllStandardOutput().trimmed().toDouble();
+    };
+    const double free = measure(QStringLiteral("free"));
+    const double locked = measure(QStringLiteral("lock"));
+    std::printf("idle_wakeups_ratio: %.3f\n", locked / std::max(free, 1e-6));
+    std::printf("idle_wakeups_lock_per_s: %.1f\n", locked);
+    std::printf("idle_wakeups_free_per_s: %.1f\n", free);
+    return 0;
+}
