@@ -356,6 +356,10 @@ private Q_SLOTS:
     QVERIFY(choose(form->modelFields()->effortPick(), QString()));
     form->tokenLimitEdit()->clear();
     form->chooser()->radio(QStringLiteral("auto"))->click();
+    // The effort menu closes first; then Enter in a one-line field submits.
+    QTRY_VERIFY_WITH_TIMEOUT(!form->modelFields()->effortPick()->button()->openMenu(), waitMs);
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    form->tokenLimitEdit()->setFocus();
     QTest::keyClick(form->tokenLimitEdit(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(d->finished(), waitMs);
     QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/agents/settings")),
@@ -367,23 +371,23 @@ private Q_SLOTS:
   }
 
   void settingsOfUnattendedAndProviderAgents() {
-    QJsonObject provider{{"model", "deepseek-chat"}, {"effort", "max"}, {"provider_id", "deepseek"}};
-    QVERIFY(setSlots(QJsonArray{
-        slotJson(3, QStringLiteral("Fang"), QStringLiteral("QA Engineer"), QStringLiteral("gemini"),
-                 QStringLiteral("idle"), {{"approval_mode", "ask"}}),
-        slotJson(6, QStringLiteral("Deep"), QStringLiteral("Worker"), QStringLiteral("claude"), QStringLiteral("working"),
-                 provider)}));
+    // The dialog takes the agent as it was shown; the backend knows agents 3 and 1.
+    const Slot fang(slotJson(3, QStringLiteral("Fang"), QStringLiteral("QA Engineer"), QStringLiteral("gemini"),
+                             QStringLiteral("idle"), {{"approval_mode", "ask"}}));
+    const Slot deep(slotJson(1, QStringLiteral("Deep"), QStringLiteral("Worker"), QStringLiteral("claude"),
+                             QStringLiteral("working"),
+                             {{"model", "deepseek-chat"}, {"effort", "max"}, {"provider_id", "deepseek"}}));
     SettingsForm *form = nullptr;
-    FormDialog *d = openSettings(slot(3), &form);
+    FormDialog *d = openSettings(fang, &form);
     QVERIFY(d && form);
     QCOMPARE(form->tokenLimitEdit()->text(), QString());
     QVERIFY(form->chooser()->radio(QStringLiteral("ask"))->isChecked());
     QVERIFY(!form->chooser()->radio(QStringLiteral("ask"))->isEnabled());
     QVERIFY(form->chooser()->radio(QStringLiteral("bypass"))->isEnabled());
     submitAndWait(d);
-    QTRY_VERIFY_WITH_TIMEOUT(d->finished(), waitMs);
+    QVERIFY2(d->finished(), qPrintable(d->errorText()));
 
-    d = openSettings(slot(6), &form);
+    d = openSettings(deep, &form);
     QVERIFY(d && form);
     QCOMPARE(form->modelFields()->sourcePick()->buttonText(), QStringLiteral("DeepSeek"));
     QVERIFY(form->modelFields()->noEffortText()->isVisible());

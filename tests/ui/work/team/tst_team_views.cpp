@@ -205,10 +205,11 @@ private Q_SLOTS:
         QCOMPARE(roster.currentPage(), roster.noAgentsNote());
         QCOMPARE(roster.noAgentsNote()->label()->text(), QStringLiteral("No agents yet"));
         QCOMPARE(panel.emptyNote()->label()->text(), QStringLiteral("No agents in this session"));
+        // Neither view is shown: the add-agent dialog has no view to open over, and says nothing.
         roster.addButton()->click();
         panel.addButton()->click();
-        QCOMPARE(m_h->toasts, (QStringList{QStringLiteral("Add agent is not built yet"),
-                                           QStringLiteral("Add agent is not built yet")}));
+        QTest::qWait(200);
+        QVERIFY(m_h->toasts.isEmpty());
         QVERIFY(loadAndWait(m_backend, app(), QJsonDocument::fromJson(R"({"selected":null,"brokerAlive":true,"sessions":[]})").object()));
         QCOMPARE(roster.currentPage(), roster.noSessionNote());
         QCOMPARE(roster.noSessionNote()->label()->text(), QStringLiteral("No session selected"));
