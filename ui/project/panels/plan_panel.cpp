@@ -127,7 +127,8 @@ PlanPanel::PlanPanel(AppController *app, QWidget *parent)
                 m_agent.reset();
             }
         }
-        if (what & (Change::State | Change::Session | Change::Settings))
+        // The tasks, the agents they name and the language; nothing else of a push shows here.
+        if (what & (Change::Plan | Change::SlotsPeers | Change::Session | Change::Settings))
             sync();
     });
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { m_view->viewport()->update(); });

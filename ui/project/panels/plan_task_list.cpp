@@ -279,3 +279,10 @@ void PlanTaskView::keyPressEvent(QKeyEvent *event)
     }
     QListView::keyPressEvent(event);
 }
+
+void PlanTaskView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // Every row has the same height, so a changed task repaints alone; QListView would lay out
+    // every row again and repaint the whole list.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
