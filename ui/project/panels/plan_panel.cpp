@@ -128,6 +128,10 @@ PlanPanel::PlanPanel(AppController *app, QWidget *parent)
             }
         }
         // The tasks, the agents they name and the language; nothing else of a push shows here.
+        if (what & (Change::SlotsPeers | Change::Session | Change::Settings)) {
+            m_builtItems.clear();
+            m_builtRows.clear();
+        }
         if (what & (Change::Plan | Change::SlotsPeers | Change::Session | Change::Settings))
             sync();
     });
@@ -155,6 +159,8 @@ void PlanPanel::sync()
     if (!hasPlan) {
         if (m_planCard)
             m_planCard->hide();
+        m_builtItems.clear();
+        m_builtRows.clear();
         m_model->setRows({});
         return;
     }
@@ -175,9 +181,18 @@ void PlanPanel::sync()
         if (!agents.contains(slot.id()))
             agents.insert(slot.id(), agentLabel(slot));
     QList<PlanTaskRow> rows;
+    QList<QJsonObject> built;
     rows.reserve(plan.items().size());
+    built.reserve(plan.items().size());
     for (const PlanItem &item : plan.items()) {
         const QJsonObject &j = item.json();
+        const qsizetype at = rows.size();
+        built.append(j);
+        // Same data as the item built at this place last time: its row stands as it was.
+        if (at < m_builtItems.size() && m_builtItems.at(at) == j) {
+            rows.append(m_builtRows.at(at));
+            continue;
+        }
         PlanTaskRow r;
         r.id = j.value(QLatin1String("id"));
         if (r.id.isUndefined() || r.id.isNull())
@@ -189,6 +204,8 @@ void PlanPanel::sync()
         r.agentLabel = r.slot ? agents.value(*r.slot) : ::tr(QStringLiteral("unassigned"));
         rows.append(r);
     }
+    m_builtItems = built;
+    m_builtRows = rows;
     m_model->setRows(rows);
     m_noTasks->setVisible(rows.isEmpty());
     m_view->setVisible(!rows.isEmpty());

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/project/panels/plan_task_list.h"
+
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -67,6 +71,11 @@ private:
     EmptyNote *m_noPlan = nullptr;
     QPointer<CardBox> m_planCard;
     QString m_title;
+    // The rows built from the plan's items at the last sync, reused for every item the push
+    // left alone (an unchanged item shares its data with the one before). Cleared when the
+    // agents, the session or the language change, which every row shows.
+    QList<QJsonObject> m_builtItems;
+    QList<PlanTaskRow> m_builtRows;
     QWidget *m_planHeader = nullptr;
     UsageBar *m_bar = nullptr;
     QLabel *m_percent = nullptr;
