@@ -75,7 +75,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("lang");
-        for (const QString tab : {QStringLiteral("plan"), QStringLiteral("knowledge"), QStringLiteral("files"),
+        for (const QString &tab : {QStringLiteral("plan"), QStringLiteral("knowledge"), QStringLiteral("files"),
                                   QStringLiteral("stats"), QStringLiteral("reviews"), QStringLiteral("meter")})
             looks::forEachLook([&tab](bool dark, const QString &lang) {
                 QTest::newRow(qPrintable(tab + QLatin1Char('_') + looks::lookName(dark, lang))) << tab << dark << lang;
