@@ -161,9 +161,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shell.tours()->overlay(), shellWaitMs);
         TourOverlay *o = shell.tours()->overlay();
         QCOMPARE(TourController::activeTourId(), QStringLiteral("home"));
-        // The plan gauges are not part of the top bar yet: their place holder has no area, so
-        // the step that would point at it is left out rather than shown over mid-window.
-        QVERIFY(TourKeys::planMeter.widget() && TourKeys::planMeter.widget()->isVisible());
+        // The test backend serves no plan usage, so the plan meter stays hidden and the step
+        // that would point at it is left out rather than shown over mid-window.
+        QVERIFY(TourKeys::planMeter.widget() && !TourKeys::planMeter.widget()->isVisible());
         QCOMPARE(labels(o->tourSteps()), QStringList({QStringLiteral("tour-sidebar"), QStringLiteral("tour-preview"),
                                                       QStringLiteral("tour-settings")}));
         QCOMPARE(TourKeys::sidebar.widget(), static_cast<QWidget *>(shell.leftPane()));
