@@ -39,7 +39,7 @@ class TestAgentDialogs : public QObject {
   }
 
   // Opens the add-agent form over the context and waits for its three loads.
-  AddAgentForm *openAddAgent(FormDialog **dialog = nullptr, const QString &sid = QStringLiteral("demo-web")) {
+  AddAgentForm *openAddAgent(QPointer<FormDialog> *dialog = nullptr, const QString &sid = QStringLiteral("demo-web")) {
     bool done = false;
     FormDialog *d = nullptr;
     addAgentDialog(m_context.get(), &app(), sid, [&](FormDialog *f) {
@@ -52,6 +52,9 @@ class TestAgentDialogs : public QObject {
       *dialog = d;
     return d->findChild<AddAgentForm *>();
   }
+
+  // A finished dialog deletes itself once the event loop runs: gone counts as finished.
+  static bool finishedOrGone(const QPointer<FormDialog> &d) { return !d || d->finished(); }
 
   FormDialog *openSettings(const Slot &s, SettingsForm **form) {
     bool done = false;
@@ -66,9 +69,9 @@ class TestAgentDialogs : public QObject {
     return d;
   }
 
-  void submitAndWait(FormDialog *d) {
+  void submitAndWait(const QPointer<FormDialog> &d) {
     d->submit();
-    QTRY_VERIFY_WITH_TIMEOUT(d->finished() || !d->busy(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d) || !d->busy(), waitMs);
   }
 
 private Q_SLOTS:
@@ -110,7 +113,7 @@ private Q_SLOTS:
 
   void addAgentLaunchesForItsSession() {
     QVERIFY(serveRegistries(m_backend, providersJson(), clisJson(), {{QStringLiteral("claude"), false}}));
-    FormDialog *d = nullptr;
+    QPointer<FormDialog> d;
     AddAgentForm *form = openAddAgent(&d);
     QVERIFY(form);
     QCOMPARE(form->sessionId(), QStringLiteral("demo-web"));
@@ -142,7 +145,7 @@ private Q_SLOTS:
     // Enter in a one-line field submits.
     form->nameEdit()->setFocus();
     QTest::keyClick(form->nameEdit(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(d->finished(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d), waitMs);
     const QList<QJsonObject> bodies = bodiesOf(m_backend, QStringLiteral("/api/agents/add"));
     QCOMPARE(bodies.size(), 1);
     QCOMPARE(bodies.first(), QJsonDocument::fromJson("{\"session_id\":\"demo-web\",\"agent_type\":\"codex\",\"name\":\"Bo\","
@@ -163,7 +166,7 @@ private Q_SLOTS:
     QFETCH(QString, type);
     QFETCH(QString, cli);
     QFETCH(QString, error);
-    FormDialog *d = nullptr;
+    QPointer<FormDialog> d;
     AddAgentForm *form = openAddAgent(&d);
     QVERIFY(form);
     form->chooseType(type);
@@ -174,7 +177,7 @@ private Q_SLOTS:
       QTest::keyClicks(form->taskEdit(), QStringLiteral("Go"));
     }
     submitAndWait(d);
-    QVERIFY(!d->finished());
+    QVERIFY(!finishedOrGone(d));
     QCOMPARE(d->errorText(), error);
     QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/agents/add")).isEmpty());
     // The values stay for a correction.
@@ -184,7 +187,7 @@ private Q_SLOTS:
 
   void addAgentApiPicksTheFirstProviderThatArrives() {
     QVERIFY(serveRegistries(m_backend, QJsonArray{}, clisJson()));
-    FormDialog *d = nullptr;
+    QPointer<FormDialog> d;
     AddAgentForm *form = openAddAgent(&d);
     QVERIFY(form);
     form->chooseType(QStringLiteral("api"));
@@ -198,7 +201,7 @@ private Q_SLOTS:
     // "Manage providers…" opens the registry over the form and returns at once; the form stays.
     QVERIFY(form->modelFields()->manageProvidersButton());
     form->modelFields()->manageProvidersButton()->click();
-    QVERIFY(!d->finished());
+    QVERIFY(!finishedOrGone(d));
     // A provider saved there reaches the form through the controller's reload.
     QVERIFY(serve(m_backend, QStringLiteral("/api/providers/list"), providersJson()));
     bool loaded = false;
@@ -209,7 +212,7 @@ private Q_SLOTS:
     // The Claude source stays the login.
     QCOMPARE(form->values().claudeProviderId, QString());
     submitAndWait(d);
-    QTRY_VERIFY_WITH_TIMEOUT(d->finished(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d), waitMs);
     QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/agents/add")).first().value(QStringLiteral("provider")).toString(),
              QStringLiteral("deepseek"));
   }
@@ -255,7 +258,7 @@ private Q_SLOTS:
   }
 
   void addAgentWorksWithTheKeyboard() {
-    FormDialog *d = nullptr;
+    QPointer<FormDialog> d;
     AddAgentForm *form = openAddAgent(&d);
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowActive(d));
@@ -307,12 +310,12 @@ private Q_SLOTS:
   }
 
   void escapeCancelsWithoutSending() {
-    FormDialog *d = nullptr;
+    QPointer<FormDialog> d;
     AddAgentForm *form = openAddAgent(&d);
     QVERIFY(form);
     QTest::keyClicks(form->nameEdit(), QStringLiteral("Bo"));
     QTest::keyClick(form->nameEdit(), Qt::Key_Escape);
-    QVERIFY(d->finished());
+    QVERIFY(finishedOrGone(d));
     QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/agents/add")).isEmpty());
   }
 
@@ -328,11 +331,11 @@ private Q_SLOTS:
   void settingsRefusesAnUnreadableLimit() {
     QFETCH(QString, typed);
     SettingsForm *form = nullptr;
-    FormDialog *d = openSettings(slot(2), &form);
+    QPointer<FormDialog> d = openSettings(slot(2), &form);
     QVERIFY(d && form);
     form->tokenLimitEdit()->setText(typed);
     submitAndWait(d);
-    QVERIFY(!d->finished());
+    QVERIFY(!finishedOrGone(d));
     QCOMPARE(d->errorText(), QStringLiteral("Token limit: enter a number without units or signs, or leave it empty"));
     QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/agents/settings")).isEmpty());
     QVERIFY(form->tokenLimitEdit()->hasFocus());
@@ -340,7 +343,7 @@ private Q_SLOTS:
 
   void settingsShowsAndSavesTheAgent() {
     SettingsForm *form = nullptr;
-    FormDialog *d = openSettings(slot(1), &form);
+    QPointer<FormDialog> d = openSettings(slot(1), &form);
     QVERIFY(d && form);
     // Ada: claude on opus, effort high, a limit of 1.5M; the session default is the hint.
     QCOMPARE(form->modelFields()->modelEdit()->text(), QStringLiteral("opus"));
@@ -361,7 +364,7 @@ private Q_SLOTS:
     QVERIFY(QTest::qWaitForWindowActive(d));
     form->tokenLimitEdit()->setFocus();
     QTest::keyClick(form->tokenLimitEdit(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(d->finished(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d), waitMs);
     QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/agents/settings")),
              QList<QJsonObject>{QJsonDocument::fromJson("{\"session_id\":\"demo-web\",\"slot_id\":1,\"model\":\"sonnet\","
         "\"approval_mode\":\"auto\",\"token_limit\":null,\"effort\":\"\"}").object()});
@@ -378,21 +381,21 @@ private Q_SLOTS:
                              QStringLiteral("working"),
                              {{"model", "deepseek-chat"}, {"effort", "max"}, {"provider_id", "deepseek"}}));
     SettingsForm *form = nullptr;
-    FormDialog *d = openSettings(fang, &form);
+    QPointer<FormDialog> d = openSettings(fang, &form);
     QVERIFY(d && form);
     QCOMPARE(form->tokenLimitEdit()->text(), QString());
     QVERIFY(form->chooser()->radio(QStringLiteral("ask"))->isChecked());
     QVERIFY(!form->chooser()->radio(QStringLiteral("ask"))->isEnabled());
     QVERIFY(form->chooser()->radio(QStringLiteral("bypass"))->isEnabled());
     submitAndWait(d);
-    QVERIFY2(d->finished(), qPrintable(d->errorText()));
+    QVERIFY2(finishedOrGone(d), qPrintable(d ? d->errorText() : QString()));
 
     d = openSettings(deep, &form);
     QVERIFY(d && form);
     QCOMPARE(form->modelFields()->sourcePick()->buttonText(), QStringLiteral("DeepSeek"));
     QVERIFY(form->modelFields()->noEffortText()->isVisible());
     submitAndWait(d);
-    QTRY_VERIFY_WITH_TIMEOUT(d->finished(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d), waitMs);
     const QList<QJsonObject> bodies = bodiesOf(m_backend, QStringLiteral("/api/agents/settings"));
     QCOMPARE(bodies.size(), 2);
     QVERIFY(!bodies.at(0).contains(QStringLiteral("effort")));
@@ -405,7 +408,7 @@ private Q_SLOTS:
 
   void roleDialogAssigns() {
     roleDialog(m_context.get(), &app(), QStringLiteral("demo-web"), slot(2));
-    FormDialog *d = openForm();
+    QPointer<FormDialog> d = openForm();
     QVERIFY(d);
     auto *form = d->findChild<RoleForm *>();
     QVERIFY(form);
@@ -415,7 +418,7 @@ private Q_SLOTS:
     form->descriptionEdit()->clear();
     QVERIFY(QTest::qWaitForWindowActive(d));
     QTest::keyClick(form->descriptionEdit(), Qt::Key_Return, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(d->finished(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d), waitMs);
     QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/agents/role")),
              QList<QJsonObject>{QJsonDocument::fromJson("{\"session_id\":\"demo-web\",\"slot_id\":2,\"role\":\"Tech Lead\","
         "\"role_description\":\"\"}").object()});
@@ -429,10 +432,10 @@ private Q_SLOTS:
     f.body = "{\"ok\":false,\"error\":\"broker busy\"}";
     QVERIFY(m_backend.setFault(f));
     roleDialog(m_context.get(), &app(), QStringLiteral("demo-web"), slot(1));
-    FormDialog *d = openForm();
+    QPointer<FormDialog> d = openForm();
     QVERIFY(d);
     submitAndWait(d);
-    QVERIFY(!d->finished());
+    QVERIFY(!finishedOrGone(d));
     QCOMPARE(d->errorText(), QStringLiteral("broker busy"));
     QVERIFY(m_h->toasts.isEmpty());
   }
@@ -461,7 +464,7 @@ private Q_SLOTS:
         slotJson(1, QStringLiteral("Ada"), QStringLiteral("Worker"), QStringLiteral("claude"), QStringLiteral("working")),
         slotJson(2, QStringLiteral("Linus"), QStringLiteral("Worker"), QStringLiteral("codex"), QStringLiteral("released"))}));
     sendBackDialog(m_context.get(), &app(), QStringLiteral("demo-web"), 2);
-    FormDialog *d = openForm();
+    QPointer<FormDialog> d = openForm();
     QVERIFY(d);
     auto *form = d->findChild<SendBackForm *>();
     QVERIFY(form);
@@ -475,7 +478,7 @@ private Q_SLOTS:
 
   void sendBackSendsTheTickedAgents() {
     sendBackDialog(m_context.get(), &app(), QStringLiteral("demo-web"), std::nullopt);
-    FormDialog *d = openForm();
+    QPointer<FormDialog> d = openForm();
     QVERIFY(d);
     auto *form = d->findChild<SendBackForm *>();
     QVERIFY(form);
@@ -501,7 +504,7 @@ private Q_SLOTS:
     QVERIFY(choose(form->rolePick(2), QStringLiteral("Worker")));
     QCOMPARE(form->roleChoice(2), QStringLiteral("Worker"));
     d->submitButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(d->finished(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d), waitMs);
     QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/agents/batch-sendback")),
              QList<QJsonObject>{QJsonDocument::fromJson("{\"session_id\":\"demo-web\",\"assignments\":["
         "{\"slot_id\":2,\"role\":\"Worker\",\"feedback\":\"Handle refunds too\"}]}").object()});
@@ -511,7 +514,7 @@ private Q_SLOTS:
 
   void sendBackRefusesAnAgentReleasedMeanwhile() {
     sendBackDialog(m_context.get(), &app(), QStringLiteral("demo-web"), 2);
-    FormDialog *d = openForm();
+    QPointer<FormDialog> d = openForm();
     QVERIFY(d);
     auto *form = d->findChild<SendBackForm *>();
     QTest::keyClicks(form->feedbackEdit(2), QStringLiteral("Again"));
