@@ -6,6 +6,7 @@
 #include "ui/kit/anim.h"
 #include "ui/kit/style.h"
 #include "ui/setup/settings/settings_window.h"
+#include "tests/support/screenshot_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -13,14 +14,9 @@
 
 using namespace settings_test;
 
-namespace {
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
+using looks::shotDir;
 
+namespace {
 void settle()
 {
     QCursor::setPos(-100, -100);

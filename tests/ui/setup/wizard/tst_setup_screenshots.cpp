@@ -13,6 +13,7 @@
 #include "ui/setup/status/setup_texts.h"
 #include "ui/setup/wizard/agents_page.h"
 #include "ui/setup/wizard/setup_wizard.h"
+#include "tests/support/screenshot_looks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,23 +23,8 @@
 
 using namespace centre_test;
 
-namespace {
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void settle()
-{
-    QCursor::setPos(-100, -100);
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        AnimationClock::instance().finishAll();
-    }
-}
-} // namespace
+using looks::shotDir;
+using looks::settle;
 
 class TestSetupScreenshots : public QObject {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include "ui/teams/agent_dialogs/settings_dialog.h"
 #include "ui/teams/fields/growing_text.h"
 #include "ui/teams/fields/model_fields.h"
+#include "tests/support/screenshot_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -24,21 +25,10 @@
 using namespace dialogs_test;
 using namespace registry_fixture;
 
+using looks::shotDir;
+using looks::settle;
+
 namespace {
-QString shotDir() {
-  const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-  QDir().mkpath(dir);
-  return dir;
-}
-
-void settle() {
-  QCursor::setPos(-100, -100);
-  for (int i = 0; i < 5; ++i) {
-    QApplication::processEvents();
-    AnimationClock::instance().finishAll();
-  }
-}
-
 class Backdrop : public QWidget {
 protected:
   void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), theme().surface); }

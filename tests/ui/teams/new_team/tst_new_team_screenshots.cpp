@@ -8,6 +8,7 @@
 #include "ui/teams/new_team/new_session_dialog.h"
 #include "ui/teams/new_team/new_team_dialog.h"
 #include "ui/teams/new_team/team_agent_row.h"
+#include "tests/support/screenshot_looks.h"
 
 #include <QCursor>
 #include <QDir>
@@ -16,24 +17,8 @@
 
 using namespace new_team_test;
 
-namespace {
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void settle()
-{
-    QCursor::setPos(-100, -100);
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        AnimationClock::instance().finishAll();
-    }
-}
-
-} // namespace
+using looks::shotDir;
+using looks::settle;
 
 class TestNewTeamScreenshots : public QObject
 {

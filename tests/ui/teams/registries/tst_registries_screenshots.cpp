@@ -7,6 +7,7 @@
 #include "ui/kit/style.h"
 #include "ui/teams/registries/clis_dialog.h"
 #include "ui/teams/registries/providers_dialog.h"
+#include "tests/support/screenshot_looks.h"
 
 #include <QDir>
 #include <QLayout>
@@ -15,14 +16,9 @@
 
 using namespace registries_test;
 
-namespace {
-QString shotDir()
-{
-    const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
+using looks::shotDir;
 
+namespace {
 void settle()
 {
     for (int i = 0; i < 8; ++i) {
