@@ -198,7 +198,9 @@ private Q_SLOTS:
         QVERIFY(!s.app->online());
         QVERIFY(s.app->state());  // the last state stays, marked as not live
         QTRY_VERIFY_WITH_TIMEOUT(s.app->online(), waitMs);
-        QCOMPARE(s.app->backendLoss(), AppController::BackendLoss::None);
+        // The socket may reach the new backend a moment before the supervisor's own readiness
+        // probe does; the loss clears with that probe.
+        QTRY_COMPARE_WITH_TIMEOUT(s.app->backendLoss(), AppController::BackendLoss::None, waitMs);
         QCOMPARE(s.app->backendRestarts(), 1);
         QVERIFY(s.app->backend()->childPid() != pid);
         QCOMPARE(s.app->backend()->status(), BackendStatus::Running);
