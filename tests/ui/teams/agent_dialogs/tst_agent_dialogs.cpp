@@ -3,6 +3,8 @@
 // their widgets, focus and caret while pushes and registry reloads arrive.
 #include "tests/ui/teams/agent_dialogs/dialogs_harness.h"
 
+#include "tests/support/dialog_state.h"
+
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "ui/kit/fields.h"
@@ -52,9 +54,6 @@ class TestAgentDialogs : public QObject {
       *dialog = d;
     return d->findChild<AddAgentForm *>();
   }
-
-  // A finished dialog deletes itself once the event loop runs: gone counts as finished.
-  static bool finishedOrGone(const QPointer<FormDialog> &d) { return !d || d->finished(); }
 
   FormDialog *openSettings(const Slot &s, SettingsForm **form) {
     bool done = false;

@@ -3,6 +3,8 @@
 // real remote, the form's fields and what it sends, and which addresses are opened.
 #include "tests/ui/work/changes/changes_harness.h"
 
+#include "tests/support/dialog_state.h"
+
 #include "core/text/i18n.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/widgets.h"
@@ -291,13 +293,13 @@ private Q_SLOTS:
         PrButton pr(&app(), false);
         QCOMPARE(pr.label(), QStringLiteral("Push & create PR"));
         pr.press();
-        FormDialog *form = openDialog<FormDialog>();
+        QPointer<FormDialog> form = openDialog<FormDialog>();
         QVERIFY(form);
         auto *title = form->findChild<QLineEdit *>();
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("Work of Linus"));
         form->submit();
-        QTRY_VERIFY_WITH_TIMEOUT(form->finished(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(form), waitMs);
         const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/git/pr"));
         QCOMPARE(bodies.size(), 1);
         QCOMPARE(bodies.first().value(QStringLiteral("slot_id")).toInt(), 2);
@@ -318,7 +320,7 @@ private Q_SLOTS:
         QVERIFY(github(m_backend, {{QStringLiteral("base"), QStringLiteral("main")}}));
         PrButton pr(&app(), false);
         pr.press();
-        FormDialog *form = openDialog<FormDialog>();
+        QPointer<FormDialog> form = openDialog<FormDialog>();
         QVERIFY(form);
         // Only the current branch: the default branch note, and no "base" is sent.
         bool defaultNote = false;
@@ -340,9 +342,9 @@ private Q_SLOTS:
         QVERIFY(m_backend.setFault(broken));
         form->submit();
         QTRY_COMPARE_WITH_TIMEOUT(form->errorText(), QStringLiteral("gh: not logged in"), waitMs);
-        QVERIFY(!form->finished());
+        QVERIFY(!finishedOrGone(form));
         form->submit();
-        QTRY_VERIFY_WITH_TIMEOUT(form->finished(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(form), waitMs);
         const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/git/pr"));
         QCOMPARE(bodies.size(), 2);
         QCOMPARE(bodies.last().value(QStringLiteral("title")).toString(), QStringLiteral("Checkout"));
@@ -357,14 +359,14 @@ private Q_SLOTS:
         QVERIFY(loadRepo({{QStringLiteral("remote"), true}}));
         PrButton pr(&app(), false);
         pr.press();
-        FormDialog *form = openDialog<FormDialog>();
+        QPointer<FormDialog> form = openDialog<FormDialog>();
         QVERIFY(form);
         form->findChild<QLineEdit *>()->setText(QStringLiteral("Main work"));
         app().showChanges(2);
         form->submit();
         QTRY_VERIFY_WITH_TIMEOUT(form->errorShown(), waitMs);
         QCOMPARE(form->errorText(), QStringLiteral("The session or the folder shown has changed; nothing was sent."));
-        QVERIFY(!form->finished());
+        QVERIFY(!finishedOrGone(form));
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/git/pr")).isEmpty());
     }
 
@@ -386,11 +388,11 @@ private Q_SLOTS:
         QVERIFY(github(m_backend, {{QStringLiteral("url"), url}}));
         PrButton pr(&app(), false);
         pr.press();
-        FormDialog *form = openDialog<FormDialog>();
+        QPointer<FormDialog> form = openDialog<FormDialog>();
         QVERIFY(form);
         form->findChild<QLineEdit *>()->setText(QStringLiteral("T"));
         form->submit();
-        QTRY_VERIFY_WITH_TIMEOUT(form->finished(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(form), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(m_h->toasts.contains(QStringLiteral("Pull request created")), waitMs);
         QTest::qWait(100);
         QCOMPARE(m_opened.size(), opens ? 1 : 0);
