@@ -8,6 +8,7 @@
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/teams/registries/registry_widgets.h"
+#include "ui/teams/registries/registry_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,16 +20,10 @@
 
 namespace {
 
-QPointer<FormDialog> &openDialog()
+RegistryWindowState &windowState()
 {
-    static QPointer<FormDialog> dialog;
-    return dialog;
-}
-
-QPointer<AppController> &opening()
-{
-    static QPointer<AppController> loadingFor;
-    return loadingFor;
+    static RegistryWindowState state;
+    return state;
 }
 
 QString textOf(const QJsonValue &v)
@@ -550,59 +545,14 @@ void ClisPanel::save(const FormReply &reply)
 
 FormDialog *openClisDialog()
 {
-    FormDialog *d = openDialog();
-    return d && !d->finished() ? d : nullptr;
+    return windowState().shown();
 }
 
 void clisDialog(QWidget *context, AppController *app, std::function<void()> closed)
 {
-    if (FormDialog *d = openClisDialog()) {
-        d->raise();
-        d->activateWindow();
-        if (closed)
-            closed();
-        return;
-    }
-    if (!app || opening() == app) {
-        if (closed)
-            closed();
-        return;
-    }
-    opening() = app;
-    QPointer<QWidget> ctx(context);
-    QPointer<AppController> appGuard(app);
-    app->loadClis([ctx, appGuard, closed = std::move(closed)](const QList<CliProfile> &) {
-        opening() = nullptr;
-        if (!ctx || !ctx->isVisible() || !appGuard) {
-            if (closed)
-                closed();
-            return;
-        }
-        FormOptions opts;
-        opts.cancelLabel = QStringLiteral("Close");
-        opts.wide = true;
-        auto panel = std::make_shared<QPointer<ClisPanel>>();
-        FormDialog *d = formDialog(
-            ctx,
-            [appGuard, panel](FormDialog *dialog) {
-                auto *p = new ClisPanel(appGuard, dialog);
-                *panel = p;
-                return p;
-            },
-            [panel](FormReply reply) {
-                if (*panel)
-                    (*panel)->save(reply);
-                else
-                    reply.reject(QStringLiteral("Dashboard server unreachable"));
-            },
-            QStringLiteral("Save CLI"), QStringLiteral("Agent CLIs"), opts,
-            [closed](bool) {
-                if (closed)
-                    closed();
-            });
-        d->setObjectName(QStringLiteral("clisDialog"));
-        openDialog() = d;
-        if (*panel)
-            (*panel)->nameField()->setFocus(Qt::OtherFocusReason);
-    });
+    const RegistryWindow window{QStringLiteral("clisDialog"), QStringLiteral("Agent CLIs"), QStringLiteral("Save CLI"),
+                                [](AppController *a, std::function<void()> ready) {
+                                    a->loadClis([ready](const auto &) { ready(); });
+                                }};
+    openRegistryWindow<ClisPanel>(windowState(), window, context, app, std::move(closed));
 }

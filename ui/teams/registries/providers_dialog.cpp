@@ -7,6 +7,7 @@
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/teams/registries/registry_widgets.h"
+#include "ui/teams/registries/registry_window.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -16,18 +17,10 @@
 
 namespace {
 
-QPointer<FormDialog> &openDialog()
+RegistryWindowState &windowState()
 {
-    static QPointer<FormDialog> dialog;
-    return dialog;
-}
-
-// The controller whose load will open the dialog: a second call waits for it instead. A
-// controller that goes away never answers, so its pending opening goes with it.
-QPointer<AppController> &opening()
-{
-    static QPointer<AppController> loadingFor;
-    return loadingFor;
+    static RegistryWindowState state;
+    return state;
 }
 
 QString textOf(const QJsonValue &v)
@@ -462,60 +455,14 @@ void ProvidersPanel::confirmDelete(const QString &id)
 
 FormDialog *openProvidersDialog()
 {
-    FormDialog *d = openDialog();
-    return d && !d->finished() ? d : nullptr;
+    return windowState().shown();
 }
 
 void providersDialog(QWidget *context, AppController *app, std::function<void()> closed)
 {
-    if (FormDialog *d = openProvidersDialog()) {
-        d->raise();
-        d->activateWindow();
-        if (closed)
-            closed();
-        return;
-    }
-    if (!app || opening() == app) {
-        if (closed)
-            closed();
-        return;
-    }
-    opening() = app;
-    QPointer<QWidget> ctx(context);
-    QPointer<AppController> appGuard(app);
-    app->loadProviders([ctx, appGuard, closed = std::move(closed)](const QList<ApiProvider> &) {
-        opening() = nullptr;
-        // The view that asked may have gone while the list loaded: then nothing opens.
-        if (!ctx || !ctx->isVisible() || !appGuard) {
-            if (closed)
-                closed();
-            return;
-        }
-        FormOptions opts;
-        opts.cancelLabel = QStringLiteral("Close");
-        opts.wide = true;
-        auto panel = std::make_shared<QPointer<ProvidersPanel>>();
-        FormDialog *d = formDialog(
-            ctx,
-            [appGuard, panel](FormDialog *dialog) {
-                auto *p = new ProvidersPanel(appGuard, dialog);
-                *panel = p;
-                return p;
-            },
-            [panel](FormReply reply) {
-                if (*panel)
-                    (*panel)->save(reply);
-                else
-                    reply.reject(QStringLiteral("Dashboard server unreachable"));
-            },
-            QStringLiteral("Save provider"), QStringLiteral("Model providers"), opts,
-            [closed](bool) {
-                if (closed)
-                    closed();
-            });
-        d->setObjectName(QStringLiteral("providersDialog"));
-        openDialog() = d;
-        if (*panel)
-            (*panel)->nameField()->setFocus(Qt::OtherFocusReason);
-    });
+    const RegistryWindow window{QStringLiteral("providersDialog"), QStringLiteral("Model providers"), QStringLiteral("Save provider"),
+                                [](AppController *a, std::function<void()> ready) {
+                                    a->loadProviders([ready](const auto &) { ready(); });
+                                }};
+    openRegistryWindow<ProvidersPanel>(windowState(), window, context, app, std::move(closed));
 }
