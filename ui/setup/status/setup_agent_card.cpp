@@ -9,6 +9,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/setup/status/command_block.h"
 #include "ui/setup/status/elided_text.h"
+#include "ui/setup/status/setup_labels.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_texts.h"
 #include "ui/setup/status/status_seal.h"
@@ -21,20 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void tint(QLabel *label, const QColor &c)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, c);
-    label->setPalette(p);
-}
-
-QLabel *plainLabel(QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 // The header's chevron: points down when collapsed, up when expanded.
 class Chevron : public QWidget {

@@ -6,6 +6,7 @@
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/setup/status/elided_text.h"
+#include "ui/setup/status/setup_labels.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/status_seal.h"
 #include "ui/setup/status/style_setup.h"
@@ -18,12 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-void tint(QLabel *label, const QColor &c)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, c);
-    label->setPalette(p);
-}
 } // namespace
 
 SetupStatusList::SetupStatusList(AppController *app, QWidget *parent)

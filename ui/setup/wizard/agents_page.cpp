@@ -10,6 +10,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/setup/status/command_block.h"
 #include "ui/setup/status/setup_agent_card.h"
+#include "ui/setup/status/setup_labels.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_texts.h"
 #include "ui/setup/wizard/wizard_rules.h"
@@ -23,20 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void tint(QLabel *label, const QColor &c)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, c);
-    label->setPalette(p);
-}
-
-QLabel *plainLabel(QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 // A prerequisite program: green with a tick when installed, amber with a download icon when not.
 class PrereqChip : public QWidget {

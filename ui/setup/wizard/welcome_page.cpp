@@ -5,6 +5,7 @@
 #include "ui/kit/spaced_label.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
+#include "ui/setup/status/setup_labels.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_texts.h"
 #include "ui/shell/shell_kit.h"
@@ -15,13 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void tint(QLabel *label, const QColor &c)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, c);
-    label->setPalette(p);
-}
 
 // An icon in a thin accent circle.
 class PointIcon : public QWidget {
