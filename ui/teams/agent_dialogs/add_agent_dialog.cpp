@@ -9,6 +9,7 @@
 #include "ui/shell/shell_services.h"
 #include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
+#include "ui/teams/agent_dialogs/form_post.h"
 #include "ui/teams/fields/agent_tables.h"
 #include "ui/teams/fields/approval_mode_chooser.h"
 #include "ui/teams/fields/field_note.h"
@@ -173,20 +174,7 @@ void AddAgentForm::submit(FormReply reply) {
     reply.reject(b.error);
     return;
   }
-  QPointer<AppController> app(m_app);
-  m_app->post(QStringLiteral("agents/add"), b.body, [reply, app](const ActionResult &r) {
-    if (!r.ok) {
-      reply.reject(r.error);
-      return;
-    }
-    if (app) {
-      const QJsonValue msg = r.value.toObject().value(QLatin1String("message"));
-      app->toast(msg.isString() && !msg.toString().isEmpty() ? ::tr(msg.toString())
-                                                              : ::tr(QStringLiteral("Agent launched")),
-                 ToastKind::Ok);
-    }
-    reply.accept();
-  });
+  postFromForm(m_app, QStringLiteral("agents/add"), b.body, QStringLiteral("Agent launched"), reply);
 }
 
 void addAgentDialog(QWidget *context, AppController *app, const QString &sessionId,

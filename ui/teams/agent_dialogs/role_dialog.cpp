@@ -9,6 +9,7 @@
 #include "ui/teams/agent_dialogs/agent_dialog_rules.h"
 #include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
+#include "ui/teams/agent_dialogs/form_post.h"
 #include "ui/teams/fields/field_note.h"
 #include "ui/teams/fields/growing_text.h"
 
@@ -40,20 +41,7 @@ RoleForm::RoleForm(AppController *app, const QString &sessionId, const Slot &slo
 
 void RoleForm::submit(FormReply reply) {
   const FormBody b = roleBody(m_sid, m_slotId, m_role->text(), m_description->text());
-  QPointer<AppController> app(m_app);
-  m_app->post(QStringLiteral("agents/role"), b.body, [reply, app](const ActionResult &r) {
-    if (!r.ok) {
-      reply.reject(r.error);
-      return;
-    }
-    if (app) {
-      const QJsonValue msg = r.value.toObject().value(QLatin1String("message"));
-      app->toast(msg.isString() && !msg.toString().isEmpty() ? ::tr(msg.toString())
-                                                              : ::tr(QStringLiteral("Role assigned")),
-                 ToastKind::Ok);
-    }
-    reply.accept();
-  });
+  postFromForm(m_app, QStringLiteral("agents/role"), b.body, QStringLiteral("Role assigned"), reply);
 }
 
 void roleDialog(QWidget *context, AppController *app, const QString &sessionId, const Slot &slot,

@@ -10,6 +10,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
+#include "ui/teams/agent_dialogs/form_post.h"
 #include "ui/teams/fields/field_note.h"
 #include "ui/teams/fields/growing_text.h"
 #include "ui/teams/fields/indicator_tone.h"
@@ -243,18 +244,7 @@ void SendBackForm::submit(FormReply reply) {
     reply.reject(b.error);
     return;
   }
-  m_app->post(QStringLiteral("agents/batch-sendback"), b.body, [reply, app](const ActionResult &r) {
-    if (!r.ok) {
-      reply.reject(r.error);
-      return;
-    }
-    if (app) {
-      const QJsonValue msg = r.value.toObject().value(QLatin1String("message"));
-      app->toast(msg.isString() && !msg.toString().isEmpty() ? ::tr(msg.toString()) : ::tr(QStringLiteral("Sent back")),
-                 ToastKind::Ok);
-    }
-    reply.accept();
-  });
+  postFromForm(m_app, QStringLiteral("agents/batch-sendback"), b.body, QStringLiteral("Sent back"), reply);
 }
 
 void sendBackDialog(QWidget *context, AppController *app, const QString &sessionId, std::optional<qint64> slotId,

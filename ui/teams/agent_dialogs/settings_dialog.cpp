@@ -9,6 +9,7 @@
 #include "ui/teams/agent_dialogs/agent_dialog_rules.h"
 #include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
+#include "ui/teams/agent_dialogs/form_post.h"
 #include "ui/teams/fields/approval_mode_chooser.h"
 #include "ui/teams/fields/model_fields.h"
 
@@ -87,19 +88,7 @@ void SettingsForm::submit(FormReply reply) {
     m_limit->selectAll();
     return;
   }
-  QPointer<AppController> app(m_app);
-  m_app->post(QStringLiteral("agents/settings"), b.body, [reply, app](const ActionResult &r) {
-    if (!r.ok) {
-      reply.reject(r.error);
-      return;
-    }
-    if (app) {
-      const QJsonValue msg = r.value.toObject().value(QLatin1String("message"));
-      app->toast(msg.isString() && !msg.toString().isEmpty() ? ::tr(msg.toString()) : ::tr(QStringLiteral("Saved")),
-                 ToastKind::Ok);
-    }
-    reply.accept();
-  });
+  postFromForm(m_app, QStringLiteral("agents/settings"), b.body, QStringLiteral("Saved"), reply);
 }
 
 void settingsDialog(QWidget *context, AppController *app, const QString &sessionId, const Slot &slot,
