@@ -73,12 +73,7 @@ class TestAgentFields : public QObject {
 
 private Q_SLOTS:
   void initTestCase() {
-    I18n::load();
-    setAppLang(QStringLiteral("en"));
-    QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-    m_h = std::make_unique<Harness>(m_backend.url().toString());
-    app().connect();
-    QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
+    QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
   }
   void cleanupTestCase() { m_h.reset(); }
   void init() { setAppLang(QStringLiteral("en")); }
