@@ -48,8 +48,10 @@ void finishStart(const std::shared_ptr<Startup> &s)
         s->secrets->setParent(controller);
     auto *guard = new QuitGuard(controller, {}, controller);
     guard->watchTerminationSignals();
-    s->host->setRootWidget(new RootView(controller));
+    // The connection first: the socket and the first requests are under way (and the state is
+    // decoded on its own thread) while the interface is being built.
     controller->connect();
+    s->host->setRootWidget(new RootView(controller));
     controller->notifier()->init();
 }
 

@@ -5,8 +5,10 @@
 #include "engine/plugins/url_launcher.h"
 #include "engine/plugins/web_view.h"
 #include "host/app_library.h"
+#include "host/fonts_channel.h"
 #include "host/host_engine.h"
 #include "host/main_window.h"
+#include "host/plugins/register_plugins.h"
 #include "host/push_bridge.h"
 #include "host/window_rules.h"
 
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSettings>
+#include <QWebSocket>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void close_hidesAndKeepsTheSameEngine();
     void pushBridge_followsTheWindowsEngine();
     void appLibrary_runsAndShowsItsRoot();
+    void appLibrary_opensTheSocketBeforeTheRoot();
     void appLibrary_missingOrBroken_data();
     void appLibrary_missingOrBroken();
     void candidatePaths_followTheBuildTree();
@@ -227,6 +231,44 @@ void TestMainWindow::appLibrary_runsAndShowsItsRoot()
     QVERIFY(status);
     // The connect screen: remote mode, no state yet.
     QCOMPARE(status->text(), QStringLiteral("Connect"));
+}
+
+void TestMainWindow::appLibrary_opensTheSocketBeforeTheRoot()
+{
+    const QString binary = qEnvironmentVariable("VELQUORA_BINARY_DIR");
+    QVERIFY(!binary.isEmpty());
+    const QString prefsFile = m_dir.filePath(QStringLiteral("socket-first.json"));
+    {
+        QFile prefs(prefsFile);
+        QVERIFY(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        prefs.write("{\"mode\": \"remote\", \"remoteUrl\": \"http://127.0.0.1:9\"}\n");
+    }
+    // The controller the library makes is a child of the application; an earlier start's
+    // controller (and its reconnecting socket) is not this one's.
+    const QObjectList before = QCoreApplication::instance()->children();
+    QPointer<QWidget> placed;
+    QList<QAbstractSocket::SocketState> socketsAtRoot;
+    HostEngine engine([&](QWidget *root) {
+        placed = root;
+        for (QObject *child : QCoreApplication::instance()->children()) {
+            if (before.contains(child))
+                continue;
+            for (const QWebSocket *ws : child->findChildren<QWebSocket *>())
+                socketsAtRoot.append(ws->state());
+        }
+    });
+    QWidget host;
+    RegisterGeneratedPlugins(&engine.registry(), &host, nullptr, prefsFile);
+    const auto fonts = attachFontsChannel(engine.hostMessenger());
+    AppLibrary library;
+    QVERIFY2(library.run(AppLibrary::candidatePaths(binary + QStringLiteral("/host")), &engine),
+             qPrintable(library.errorText()));
+    QTRY_VERIFY(placed);
+    QCOMPARE(placed->objectName(), QStringLiteral("rootView"));
+    // The dashboard socket was opened (and is connecting) before the interface was handed over.
+    QCOMPARE(socketsAtRoot.size(), 1);
+    QVERIFY(socketsAtRoot.first() != QAbstractSocket::UnconnectedState);
+    delete placed.data();
 }
 
 void TestMainWindow::appLibrary_missingOrBroken_data()

@@ -5,6 +5,7 @@
 #include "ui/project/files/preview_pane.h"
 
 #include "core/app_controller.h"
+#include "core/launch_probe.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/preferences_store.h"
@@ -315,11 +316,10 @@ RightPane::RightPane(AppController *app, QWidget *parent) : QWidget(parent), m_a
     col->addWidget(header);
     col->addWidget(new Hairline(Qt::Horizontal, this));
     m_body = new QStackedWidget(this);
-    // The preview pane lives while its tab is shown (it is built in sync).
+    // The preview pane lives while its tab is shown, and the roster from the first time its
+    // tab is shown on (both are built in sync): the start does not pay for a hidden tab.
     m_preview = new QWidget(m_body);
-    m_team = new TeamRoster(app, m_body);
     m_body->addWidget(m_preview);
-    m_body->addWidget(m_team);
     col->addWidget(m_body, 1);
     TourKeys::preview.attach(this);
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
@@ -359,6 +359,10 @@ void RightPane::sync()
         m_body->removeWidget(m_preview);
         m_preview->deleteLater();
         m_preview = next;
+    }
+    if (!preview && !m_team) {
+        m_team = new TeamRoster(m_app, m_body);
+        m_body->addWidget(m_team);
     }
     m_previewTab->set(::tr(QStringLiteral("Preview")), preview);
     m_teamTab->set(teamLabel(), !preview);
@@ -644,4 +648,7 @@ void Shell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), theme().surface);
+    // The workspace exists only with a state, so its first frame is the one the probe times.
+    if (LaunchProbe::armed())
+        LaunchProbe::framePainted(this, "workspace_painted");
 }

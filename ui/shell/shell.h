@@ -106,6 +106,8 @@ public:
     QString teamLabel() const;
     QWidget *tabWidget(const QString &id) const;
     QWidget *currentBody() const;
+    // The Team tab's roster; null until that tab has been shown.
+    QWidget *teamBody() const { return m_team; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -118,7 +120,7 @@ private:
     class PaneTab *m_teamTab;
     QStackedWidget *m_body;
     QWidget *m_preview;
-    QWidget *m_team;
+    QWidget *m_team = nullptr;
 };
 
 // The workspace: the top bar over the left pane, the session centre and the right pane, with

@@ -14,6 +14,7 @@
 #include "core/terminal/term_session.h"
 #include "ui/shell/top_bar.h"
 #include "ui/kit/widgets.h"
+#include "ui/work/team/team_roster.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -249,6 +250,32 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(h.app->sid(), std::optional<QString>(QStringLiteral("demo-paper")), shellWaitMs);
         if (!shell->narrow())
             QVERIFY(shell->leftPane()->isVisible());
+    }
+
+    void theRosterIsBuiltWhenItsTabIsFirstShown()
+    {
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        auto shell = showShell(h.app.get(), 1400);
+        QVERIFY(shell);
+        RightPane *pane = shell->rightPane();
+        QCOMPARE(pane->tab(), QStringLiteral("preview"));
+        // A hidden tab costs nothing at the start.
+        QVERIFY(!pane->teamBody());
+        QVERIFY(shell->findChildren<TeamRoster *>().isEmpty());
+        click(pane->tabWidget(QStringLiteral("team")));
+        QCOMPARE(pane->tab(), QStringLiteral("team"));
+        QPointer<QWidget> roster = pane->teamBody();
+        QVERIFY(qobject_cast<TeamRoster *>(roster.data()));
+        QCOMPARE(pane->currentBody(), roster.data());
+        QVERIFY(roster->isVisible());
+        // Once built it stays: leaving the tab and coming back shows the same roster.
+        click(pane->tabWidget(QStringLiteral("preview")));
+        QVERIFY(pane->currentBody() != roster.data());
+        QVERIFY(roster && !roster->isVisible());
+        click(pane->tabWidget(QStringLiteral("team")));
+        QCOMPARE(pane->currentBody(), roster.data());
+        QCOMPARE(shell->findChildren<TeamRoster *>().size(), 1);
     }
 
     void previewKeepsThePreviewTab()

@@ -1,0 +1,219 @@
+// Start-up time: from exec to the first painted workspace, over a bare window's exec to its
+// first paint, both measured in this run on this machine.
+//   launch_ms        the velquora program, pointed at the test backend serving the reference
+//                    state (bench/support/state_generator.h), through the user's preferences file
+//                    of a private home: exec to the first frame of the workspace with the state;
+//   launch_bare_ms   launch_bare_window, a Qt Widgets window with nothing in it: exec to first paint;
+//   launch_ratio     the first over the second.
+// Both programs report their first frame through the start-up probe (VELQUORA_LAUNCH_PROBE, see
+// core/launch_probe.h), which gives the monotonic clock's reading; the elapsed time is taken
+// against the reading just before the program is started. Each figure is the median of
+// VELQUORA_LAUNCH_RUNS runs (5 by default), launches and bare windows alternating, after one
+// unmeasured warm-up of each. Every program runs with QT_QPA_PLATFORM=offscreen.
+// VELQUORA_LAUNCH_WRAP (a command and its arguments, split at spaces) runs the velquora program
+// (not the bare window) under a tool, e.g. "perf record -g -o /tmp/launch.data" to see where the
+// start spends its time; VELQUORA_LAUNCH_PROGRAM times another build of the program (its
+// application library beside it), e.g. an older one against this one on the same load.
+#include "bench/support/state_generator.h"
+#include "core/model/app_types.h"
+#include "engine/plugins/settings_preferences_store.h"
+#include "tests/support/test_backend.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int waitLimitMs = 60000;
+
+double monotonicMs()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+[[noreturn]] void fail(const QString &why)
+{
+    std::fprintf(stderr, "bench_launch: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+// The backend's model for a state: every session listed, the selected one carrying the
+// state's other sections, so that its /ws push is the state itself.
+QJsonObject modelOf(const QJsonObject &state)
+{
+    QJsonArray sessions;
+    const QString selected = state.value(QStringLiteral("sessionId")).toString();
+    for (const QJsonValue &s : state.value(QStringLiteral("sessions")).toArray()) {
+        QJsonObject entry{{QStringLiteral("session"), s}};
+        if (s.toObject().value(QStringLiteral("id")).toString() == selected) {
+            for (auto it = state.begin(); it != state.end(); ++it) {
+                if (it.key() != QLatin1String("sessions") && it.key() != QLatin1String("sessionId")
+                    && it.key() != QLatin1String("session"))
+                    entry.insert(it.key(), it.value());
+            }
+        }
+        sessions.append(entry);
+    }
+    return {{QStringLiteral("selected"), selected}, {QStringLiteral("brokerAlive"), true},
+            {QStringLiteral("sessions"), sessions}};
+}
+
+// A home of its own: nothing of this machine's user (preferences, window frame, keyring,
+// running instance) reaches the programs.
+QProcessEnvironment privateEnvironment(const QString &root, const QString &probe)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("DISPLAY"),
+                                QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("XDG_CONFIG_DIRS"),
+                                QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("QT_STYLE_OVERRIDE")})
+        env.remove(name);
+    const QDir dir(root);
+    const auto sub = [&](const QString &name) {
+        dir.mkpath(name);
+        return dir.filePath(name);
+    };
+    env.insert(QStringLiteral("HOME"), sub(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), sub(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), sub(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), sub(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), sub(QStringLiteral("state")));
+    const QString runtime = sub(QStringLiteral("runtime"));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELQUORA_LAUNCH_PROBE"), probe);
+    return env;
+}
+
+// The preferences a returning user has: the remote server with its token, setup and tours done.
+void writePreferences(const QString &configHome, const TestBackend &backend)
+{
+    SettingsPreferencesStore prefs(configHome + QStringLiteral("/velquora/preferences.json"));
+    prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+    prefs.setString(QStringLiteral("remoteUrl"), backend.url().toString());
+    prefs.setString(QStringLiteral("token"), backend.token());
+    prefs.setFlag(QStringLiteral("setup_done_v1"), true);
+    for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
+        prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
+    for (const QString &tab : visibleTabs())
+        prefs.setFlag(QStringLiteral("tour_shown_tab_") + tab, true);
+}
+
+// Starts program and waits for its probe line; the milliseconds from just before the start to
+// the frame it reports. The program is stopped afterwards (terminated, killed when it lingers).
+double timeToFirstFrame(const QString &program, const QProcessEnvironment &env, const QString &probe,
+                        const QStringList &wrap = {})
+{
+    QFile::remove(probe);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    QStringList command = wrap;
+    command.append(program);
+    const double started = monotonicMs();
+    child.start(command.takeFirst(), command);
+    if (!child.waitForStarted(10000))
+        fail(QStringLiteral("%1 did not start: %2").arg(program, child.errorString()));
+    // A failing run leaves no program behind (fail() ends this process without unwinding).
+    const auto abandon = [&child](const QString &why) {
+        child.kill();
+        child.waitForFinished(5000);
+        fail(why);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray line;
+    while (line.isEmpty()) {
+        if (child.state() == QProcess::NotRunning)
+            fail(QStringLiteral("%1 ended (code %2) before its first frame").arg(program).arg(child.exitCode()));
+        if (waited.elapsed() > waitLimitMs)
+            abandon(QStringLiteral("%1 painted nothing within %2 ms").arg(program).arg(waitLimitMs));
+        // Only a whole line counts: the program may be writing it right now.
+        QFile file(probe);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray read = file.readLine();
+            if (read.endsWith('\n'))
+                line = read.trimmed();
+        }
+        // Also what notices the program's end.
+        if (line.isEmpty())
+            child.waitForFinished(2);
+    }
+    const QList<QByteArray> parts = line.split(' ');
+    bool ok = false;
+    const double painted = parts.size() == 2 ? parts.at(1).toDouble(&ok) : 0;
+    if (!ok)
+        abandon(QStringLiteral("unreadable probe line: %1").arg(QString::fromUtf8(line)));
+    child.terminate();
+    if (!child.waitForFinished(10000)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    return painted - started;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = qEnvironmentVariableIntValue("VELQUORA_LAUNCH_RUNS") > 0
+        ? qEnvironmentVariableIntValue("VELQUORA_LAUNCH_RUNS")
+        : 5;
+
+    TestBackend backend(QStringLiteral("launch-bench-token"));
+    if (!backend.start())
+        fail(QStringLiteral("the test backend did not start: %1").arg(backend.errorString()));
+    if (!backend.loadState(modelOf(generateState())))
+        fail(QStringLiteral("the state was not loaded: %1").arg(backend.errorString()));
+
+    QTemporaryDir root;
+    if (!root.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    const QString probe = root.filePath(QStringLiteral("probe.txt"));
+    const QProcessEnvironment env = privateEnvironment(root.path(), probe);
+    writePreferences(env.value(QStringLiteral("XDG_CONFIG_HOME")), backend);
+
+    const QString launchProgram = qEnvironmentVariableIsEmpty("VELQUORA_LAUNCH_PROGRAM")
+        ? QStringLiteral(VELQUORA_PROGRAM)
+        : qEnvironmentVariable("VELQUORA_LAUNCH_PROGRAM");
+    const QString bareProgram = QStringLiteral(BARE_WINDOW_PROGRAM);
+    const QStringList wrap = qEnvironmentVariable("VELQUORA_LAUNCH_WRAP").split(u' ', Qt::SkipEmptyParts);
+    timeToFirstFrame(launchProgram, env, probe, wrap);
+    timeToFirstFrame(bareProgram, env, probe);
+    std::vector<double> launch;
+    std::vector<double> bare;
+    for (int i = 0; i < runs; ++i) {
+        launch.push_back(timeToFirstFrame(launchProgram, env, probe, wrap));
+        bare.push_back(timeToFirstFrame(bareProgram, env, probe));
+    }
+    const double launchMs = median(launch);
+    const double bareMs = median(bare);
+    std::printf("launch_ms: %.1f\n", launchMs);
+    std::printf("launch_bare_ms: %.1f\n", bareMs);
+    std::printf("launch_ratio: %.3f\n", launchMs / std::max(bareMs, 1e-6));
+    return 0;
+}
