@@ -246,9 +246,12 @@ bool parseSpans(const std::vector<Span> &spans, int depth, QList<QJsonValue> &ou
     }
     if (list.size() != qsizetype(spans.size()))
         return false;
+    // A string taken out of a parsed list still points into the list's storage, and with it
+    // holds every value parsed alongside: kept as the base of the next push, one string would
+    // keep a whole huge state alive long after it is gone. Strings get storage of their own.
     out.reserve(list.size());
     for (const QJsonValue &v : std::as_const(list))
-        out.append(v);
+        out.append(v.isString() ? QJsonValue(v.toString()) : v);
     return true;
 }
 
@@ -386,6 +389,17 @@ struct StateDecoder::Impl {
     QHash<QString, std::vector<Element>> previousLists;
     std::vector<MessageKey> previousMessages;
 
+    // A huge frame leaves the scan buffer and the parser's indexes at its size: once frames
+    // are far smaller again, let them go so that the next decode allocates what it needs.
+    void fitTo(size_t length)
+    {
+        const size_t slack = 2 * length + (size_t(1) << 20);
+        if (padded.capacity() > slack + simdjson::SIMDJSON_PADDING)
+            std::vector<char>().swap(padded);
+        if (parser.capacity() > slack)
+            parser = simdjson::ondemand::parser{};
+    }
+
     void forget()
     {
         previous.reset();
@@ -447,6 +461,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
     const size_t length = size_t(bytes.size());
     if (length < 2)
         return nullptr;
+    fitTo(length);
     padded.resize(length + simdjson::SIMDJSON_PADDING);
     std::memcpy(padded.data(), bytes.data(), length);
     std::memset(padded.data() + length, 0, simdjson::SIMDJSON_PADDING);
@@ -704,6 +719,17 @@ void StateDecoder::reset()
 const StateDecoder::Stats &StateDecoder::lastStats() const
 {
     return d->stats;
+}
+
+StateDecoder::Footprint StateDecoder::footprint() const
+{
+    Footprint f;
+    f.bufferBytes = qsizetype(d->padded.capacity() + d->parser.capacity());
+    f.cachedValues = d->previousValues.size();
+    for (const std::vector<Element> &list : std::as_const(d->previousLists))
+        f.cachedValues += qsizetype(list.size());
+    f.cachedMessages = qsizetype(d->previousMessages.size());
+    return f;
 }
 
 std::optional<DashboardState> StateDecoder::decodeMessageWhole(QByteArrayView bytes)

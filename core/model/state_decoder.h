@@ -45,6 +45,15 @@ public:
     };
     const Stats &lastStats() const;
 
+    // What the decoder keeps between pushes: its scan buffers (bytes of capacity) and the
+    // decoded values, list elements and message keys of the previous state.
+    struct Footprint {
+        qsizetype bufferBytes = 0;
+        qsizetype cachedValues = 0;
+        qsizetype cachedMessages = 0;
+    };
+    Footprint footprint() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
