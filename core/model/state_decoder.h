@@ -42,6 +42,7 @@ public:
         bool incremental = false;  // the scan understood the bytes (else decoded whole)
         qsizetype parsedBytes = 0; // bytes that went through the JSON parser
         qsizetype reusedValues = 0; // top-level values and list elements taken over decoded
+        bool atOnce = false;        // most of it was new: parsed whole in one go, not span by span
     };
     const Stats &lastStats() const;
 

@@ -109,6 +109,18 @@ private Q_SLOTS:
         QTest::newRow("oldest dropped, one added") << base << compact(stateWith(2, 12));
         QTest::newRow("identical") << base << base;
         QTest::newRow("another session") << base << compact(stateWith(100, 4, QStringLiteral("s2")));
+        // Faults in a small new part of a mostly kept state (decoded span by span).
+        const auto withNewMessage = [&base](const QByteArray &element) {
+            return QByteArray(base).replace(QByteArray("\"messages\":["), QByteArray("\"messages\":[" + element + ","));
+        };
+        QTest::newRow("kept state, invalid UTF-8 in a new message")
+            << base << withNewMessage("{\"id\":0,\"text\":\"a\xff\"}");
+        QTest::newRow("kept state, missing comma after a new message")
+            << base << withNewMessage("{\"id\":0} {\"id\":-1}");
+        QTest::newRow("kept state, deep nesting in a new message")
+            << base << withNewMessage("{\"id\":0,\"x\":" + nested(1030) + "}");
+        QTest::newRow("kept state, nesting just allowed in a new message")
+            << base << withNewMessage("{\"id\":0,\"x\":" + nested(1020) + "}");
         QTest::newRow("blanks everywhere") << base
                                            << QJsonDocument(stateWith(1, 13)).toJson(QJsonDocument::Indented);
         QTest::newRow("empty object") << base << QByteArray("{}");
@@ -212,6 +224,7 @@ private Q_SLOTS:
         StateDecoder decoder;
         const auto first = decoder.decodeMessage(push(compact(stateWith(1, 200))));
         QVERIFY(first);
+        QVERIFY(decoder.lastStats().atOnce); // all of it new
         QCOMPARE(first->changes().sections, StateSections(StateSection::All));
         QVERIFY(first->changes().messages.reset);
 
@@ -219,6 +232,7 @@ private Q_SLOTS:
         const auto second = decoder.decodeMessage(next);
         QVERIFY(second);
         QVERIFY(decoder.lastStats().incremental);
+        QVERIFY(!decoder.lastStats().atOnce);
         QVERIFY2(decoder.lastStats().parsedBytes < 400, QByteArray::number(decoder.lastStats().parsedBytes));
         QCOMPARE(second->changes().sections, StateSections(StateSection::Messages));
         const MessageDelta &d = second->changes().messages;
