@@ -2,7 +2,8 @@
 // chat tab, shown offscreen) fed through the controller's decoder thread as the socket feeds it:
 //   push_rss_ratio      resident memory after one push of a 50,000-message state followed by 20
 //                       pushes of the 5,000-message state, over that after the 20 pushes alone;
-//   push_rss_huge_mb    the first figure, push_rss_plain_mb the second (both in MB).
+//   push_rss_huge_mb    the first figure, push_rss_plain_mb the second (both in MB), and
+//   push_rss_huge_frame_mb  the size of the huge frame.
 // Each case runs in a process of its own (this program again, with "--case huge" or "--case
 // plain"), so that the two do not share a heap. Both end with the same second of idle event
 // loop after the last push, the quiet moment a window has between pushes.
@@ -26,7 +27,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "core/model/state_decoder.h"
 
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -124,8 +125,10 @@ void StatePipeline::drain()
             [this, state, generation, frameSize] {
                 if (generation != m_generation.load())
                     return;
+                const QPointer<StatePipeline> alive(this);
                 Q_EMIT decoded(state);
-                noteApplied(frameSize);
+                if (alive)
+                    noteApplied(frameSize);
             },
             Qt::QueuedConnection);
     }
