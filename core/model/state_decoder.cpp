@@ -211,6 +211,14 @@ qsizetype placeholderIndex(const QJsonValue &v, size_t count)
     return qsizetype(i);
 }
 
+// A string taken out of a parsed list or object still points into its container's storage,
+// and with it holds every value parsed alongside: kept as the base of the next push, one string
+// would keep a whole huge state alive long after it is gone. Strings get storage of their own.
+QJsonValue ownStorage(const QJsonValue &v)
+{
+    return v.isString() ? QJsonValue(v.toString()) : v;
+}
+
 // Decodes the spans as values nested `depth` levels deep (1 = the top of a document), in one
 // parse: wrapped in depth - 1 lists, so that QJsonDocument's nesting limit counts exactly as in
 // the whole document. False when any of them is no single valid value.
@@ -248,8 +256,24 @@ bool parseSpans(const std::vector<Span> &spans, int depth, QList<QJsonValue> &ou
         return false;
     out.reserve(list.size());
     for (const QJsonValue &v : std::as_const(list))
-        out.append(v);
+        out.append(ownStorage(v));
     return true;
+}
+
+// The state object of a whole message (or of the bytes themselves), parsed in one go; the
+// type was checked by the caller.
+std::optional<QJsonObject> parseStateObject(Span input, bool message)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(input.begin, input.size()), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    if (!message)
+        return doc.object();
+    const QJsonValue data = doc.object().value(QLatin1String("data"));
+    if (!data.isObject())
+        return std::nullopt;
+    return data.toObject();
 }
 
 // A decoded list element as the next push may take it over.
@@ -386,6 +410,17 @@ struct StateDecoder::Impl {
     QHash<QString, std::vector<Element>> previousLists;
     std::vector<MessageKey> previousMessages;
 
+    // A huge frame leaves the scan buffer and the parser's indexes at its size: once frames
+    // are far smaller again, let them go so that the next decode allocates what it needs.
+    void fitTo(size_t length)
+    {
+        const size_t slack = 2 * length + (size_t(1) << 20);
+        if (padded.capacity() > slack + simdjson::SIMDJSON_PADDING)
+            std::vector<char>().swap(padded);
+        if (parser.capacity() > slack)
+            parser = simdjson::ondemand::parser{};
+    }
+
     void forget()
     {
         previous.reset();
@@ -447,6 +482,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
     const size_t length = size_t(bytes.size());
     if (length < 2)
         return nullptr;
+    fitTo(length);
     padded.resize(length + simdjson::SIMDJSON_PADDING);
     std::memcpy(padded.data(), bytes.data(), length);
     std::memset(padded.data() + length, 0, simdjson::SIMDJSON_PADDING);
@@ -586,13 +622,47 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
         fingerprints[i] = {lh.low64, lh.high64};
     }
 
+    // When most of the state is new (another session), one parse of the whole input costs
+    // less than copying the spans out and parsing them, and its object is the state as is.
+    qsizetype newBytes = 0;
+    for (const Span &s : toParse)
+        newBytes += s.size();
+    for (const Span &s : elementsToParse)
+        newBytes += s.size();
+    const bool atOnce = newBytes * 5 >= scan.whole.size() * 4;
+    stats.atOnce = atOnce;
+    std::optional<QJsonObject> wholeState;
+    std::vector<bool> uncached(count, false);
     QList<QJsonValue> parsed;
-    if (!parseSpans(toParse, depth + 1, parsed, stats.parsedBytes))
-        return nullptr;
-    for (size_t k = 0; k < toParseIndex.size(); ++k)
-        values[toParseIndex[k]] = parsed.at(qsizetype(k));
-    if (!parseSpans(elementsToParse, depth + 2, parsed, stats.parsedBytes))
-        return nullptr;
+    if (atOnce) {
+        wholeState = parseStateObject(input, message);
+        if (!wholeState)
+            return nullptr;
+        stats.parsedBytes += input.size();
+        // A member whose key comes again later is not in the object: it is not kept for reuse.
+        for (const size_t i : toParseIndex) {
+            if (keyOf[i].isNull())
+                uncached[i] = true;
+            else
+                values[i] = ownStorage(wholeState->value(keyOf[i]));
+        }
+        std::vector<QJsonArray> arrays(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (!lists[i].empty())
+                arrays[i] = wholeState->value(keyOf[i]).toArray();
+            if (arrays[i].size() != qsizetype(lists[i].size()))
+                return nullptr;
+        }
+        for (const auto &[i, position] : elementsToParseIndex)
+            parsed.append(ownStorage(arrays[i].at(qsizetype(position))));
+    } else {
+        if (!parseSpans(toParse, depth + 1, parsed, stats.parsedBytes))
+            return nullptr;
+        for (size_t k = 0; k < toParseIndex.size(); ++k)
+            values[toParseIndex[k]] = parsed.at(qsizetype(k));
+        if (!parseSpans(elementsToParse, depth + 2, parsed, stats.parsedBytes))
+            return nullptr;
+    }
     for (size_t k = 0; k < elementsToParseIndex.size(); ++k) {
         const auto [i, position] = elementsToParseIndex[k];
         Element &e = lists[i][position];
@@ -606,7 +676,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
     }
 
     // The state's object: the skeleton's keys with their decoded values.
-    QJsonObject json = *skeleton;
+    QJsonObject json = atOnce ? *wholeState : *skeleton;
     QHash<QString, quint64> sectionHashes;
     QHash<QString, std::vector<Element>> nextLists;
     std::vector<MessageKey> messageKeys;
@@ -614,18 +684,20 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
     bool haveBuiltMessages = false;
     QSet<QString> unchanged;
     for (size_t i = 0; i < count; ++i) {
-        if (!lists[i].empty() || (scan.members[i].list && !keyOf[i].isNull())) {
+        const bool split = !lists[i].empty() || (scan.members[i].list && !keyOf[i].isNull());
+        if (split && !atOnce) {
             QJsonArray arr;
             for (const Element &e : lists[i])
                 arr.append(e.value);
             values[i] = arr;
-        } else {
+        } else if (!split && !uncached[i]) {
             nextValues.insert(fingerprints[i], values[i]);
         }
         if (keyOf[i].isNull())
             continue;
         const QString &key = keyOf[i];
-        json.insert(key, values[i]);
+        if (!atOnce)
+            json.insert(key, values[i]);
         quint64 hash = fingerprints[i].lo;
         if (hash == 0)
             hash = 1;
@@ -704,6 +776,17 @@ void StateDecoder::reset()
 const StateDecoder::Stats &StateDecoder::lastStats() const
 {
     return d->stats;
+}
+
+StateDecoder::Footprint StateDecoder::footprint() const
+{
+    Footprint f;
+    f.bufferBytes = qsizetype(d->padded.capacity() + d->parser.capacity());
+    f.cachedValues = d->previousValues.size();
+    for (const std::vector<Element> &list : std::as_const(d->previousLists))
+        f.cachedValues += qsizetype(list.size());
+    f.cachedMessages = qsizetype(d->previousMessages.size());
+    return f;
 }
 
 std::optional<DashboardState> StateDecoder::decodeMessageWhole(QByteArrayView bytes)

@@ -42,8 +42,18 @@ public:
         bool incremental = false;  // the scan understood the bytes (else decoded whole)
         qsizetype parsedBytes = 0; // bytes that went through the JSON parser
         qsizetype reusedValues = 0; // top-level values and list elements taken over decoded
+        bool atOnce = false;        // most of it was new: parsed whole in one go, not span by span
     };
     const Stats &lastStats() const;
+
+    // What the decoder keeps between pushes: its scan buffers (bytes of capacity) and the
+    // decoded values, list elements and message keys of the previous state.
+    struct Footprint {
+        qsizetype bufferBytes = 0;
+        qsizetype cachedValues = 0;
+        qsizetype cachedMessages = 0;
+    };
+    Footprint footprint() const;
 
 private:
     struct Impl;

@@ -3,9 +3,31 @@
 #include "core/model/state_decoder.h"
 
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <optional>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Frames at least this large (in characters) whose state is then replaced by one a quarter
+// of their size or less leave tens of megabytes freed but kept by the allocator.
+constexpr qsizetype trimFloor = qsizetype(4) << 20;
+constexpr int trimDelayMs = 250;
+
+void giveBackFreedHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 struct StatePipeline::Worker {
     QMutex mutex;                  // guards everything below
@@ -24,6 +46,22 @@ StatePipeline::StatePipeline(QObject *parent)
     , m_thread(new QThread)
     , m_threadContext(new QObject)
 {
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(trimDelayMs);
+    connect(&m_trim, &QTimer::timeout, this, [this] {
+        // Not while the thread decodes: its working memory would be counted as freed later.
+        bool busy = false;
+        {
+            QMutexLocker lock(&m_worker->mutex);
+            busy = m_worker->scheduled;
+        }
+        if (busy) {
+            m_trim.start();
+            return;
+        }
+        giveBackFreedHeap();
+        m_largestFrame = m_lastFrame;
+    });
     m_thread->setObjectName(QStringLiteral("state decoder"));
     m_threadContext->moveToThread(m_thread);
     m_thread->start();
@@ -56,6 +94,7 @@ void StatePipeline::drain()
     for (;;) {
         QString frame;
         quint64 generation = 0;
+        qsizetype frameSize = 0;
         {
             QMutexLocker lock(&m_worker->mutex);
             if (!m_worker->frame) {
@@ -75,15 +114,21 @@ void StatePipeline::drain()
                 m_worker->decoder.reset();
                 m_worker->decoderGeneration = generation;
             }
+            frameSize = frame.size();
             state = m_worker->decoder.decodeMessage(frame.toUtf8());
         }
+        frame = QString();
         if (!state)
             continue;
         QMetaObject::invokeMethod(
             this,
-            [this, state, generation] {
-                if (generation == m_generation.load())
-                    Q_EMIT decoded(state);
+            [this, state, generation, frameSize] {
+                if (generation != m_generation.load())
+                    return;
+                const QPointer<StatePipeline> alive(this);
+                Q_EMIT decoded(state);
+                if (alive)
+                    noteApplied(frameSize);
             },
             Qt::QueuedConnection);
     }
@@ -98,6 +143,14 @@ std::shared_ptr<const DashboardState> StatePipeline::decodeNow(const QString &fr
         m_worker->decoderGeneration = generation;
     }
     return m_worker->decoder.decodeMessage(frame.toUtf8());
+}
+
+void StatePipeline::noteApplied(qsizetype frameSize)
+{
+    m_lastFrame = frameSize;
+    m_largestFrame = std::max(m_largestFrame, frameSize);
+    if (m_largestFrame >= trimFloor && frameSize <= m_largestFrame / 4 && !m_trim.isActive())
+        m_trim.start();
 }
 
 void StatePipeline::drop()

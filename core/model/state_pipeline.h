@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -36,6 +37,13 @@ private:
     struct Worker;
 
     void drain();
+    void noteApplied(qsizetype frameSize);
+
+    // The heap is handed back to the system a moment after frames fell far below the largest
+    // one seen since (a huge state came and went): the allocator keeps freed memory otherwise.
+    QTimer m_trim;
+    qsizetype m_largestFrame = 0;
+    qsizetype m_lastFrame = 0;
 
     std::unique_ptr<Worker> m_worker;
     QThread *m_thread = nullptr;

@@ -8,6 +8,10 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 QByteArray compact(const QJsonObject &o)
@@ -44,6 +48,16 @@ QJsonObject stateWith(qint64 first, int count, const QString &sid = QStringLiter
         {QStringLiteral("managedSlots"), QJsonArray{1, QStringLiteral("2")}},
         {QStringLiteral("awaitingHuman"), false},
     };
+}
+
+// Bytes the allocator has handed out and not yet had back (-1 where it cannot say).
+qint64 heapInUse()
+{
+#if defined(__GLIBC__)
+    return qint64(mallinfo2().uordblks);
+#else
+    return -1;
+#endif
 }
 
 QByteArray push(const QByteArray &data)
@@ -95,6 +109,18 @@ private Q_SLOTS:
         QTest::newRow("oldest dropped, one added") << base << compact(stateWith(2, 12));
         QTest::newRow("identical") << base << base;
         QTest::newRow("another session") << base << compact(stateWith(100, 4, QStringLiteral("s2")));
+        // Faults in a small new part of a mostly kept state (decoded span by span).
+        const auto withNewMessage = [&base](const QByteArray &element) {
+            return QByteArray(base).replace(QByteArray("\"messages\":["), QByteArray("\"messages\":[" + element + ","));
+        };
+        QTest::newRow("kept state, invalid UTF-8 in a new message")
+            << base << withNewMessage("{\"id\":0,\"text\":\"a\xff\"}");
+        QTest::newRow("kept state, missing comma after a new message")
+            << base << withNewMessage("{\"id\":0} {\"id\":-1}");
+        QTest::newRow("kept state, deep nesting in a new message")
+            << base << withNewMessage("{\"id\":0,\"x\":" + nested(1030) + "}");
+        QTest::newRow("kept state, nesting just allowed in a new message")
+            << base << withNewMessage("{\"id\":0,\"x\":" + nested(1020) + "}");
         QTest::newRow("blanks everywhere") << base
                                            << QJsonDocument(stateWith(1, 13)).toJson(QJsonDocument::Indented);
         QTest::newRow("empty object") << base << QByteArray("{}");
@@ -198,6 +224,7 @@ private Q_SLOTS:
         StateDecoder decoder;
         const auto first = decoder.decodeMessage(push(compact(stateWith(1, 200))));
         QVERIFY(first);
+        QVERIFY(decoder.lastStats().atOnce); // all of it new
         QCOMPARE(first->changes().sections, StateSections(StateSection::All));
         QVERIFY(first->changes().messages.reset);
 
@@ -205,6 +232,7 @@ private Q_SLOTS:
         const auto second = decoder.decodeMessage(next);
         QVERIFY(second);
         QVERIFY(decoder.lastStats().incremental);
+        QVERIFY(!decoder.lastStats().atOnce);
         QVERIFY2(decoder.lastStats().parsedBytes < 400, QByteArray::number(decoder.lastStats().parsedBytes));
         QCOMPARE(second->changes().sections, StateSections(StateSection::Messages));
         const MessageDelta &d = second->changes().messages;
@@ -302,6 +330,36 @@ private Q_SLOTS:
         const auto state = decoder.decodeState(after);
         QVERIFY(state);
         QCOMPARE(int(state->changes().sections), sections);
+    }
+
+    // Once a huge state is followed by a small one, the decoder keeps only what the small one
+    // needs: its buffers shrink, its caches hold the small state's values, and no value kept
+    // for reuse holds on to the huge state's parse (a string element shares its list's storage).
+    void hugeStateLetGoOnceGone()
+    {
+        StateDecoder decoder;
+        const QByteArray huge = push(compact(stateWith(1, 20000)));
+        const QByteArray small = push(compact(stateWith(1, 50)));
+        QVERIFY(decoder.decodeMessage(huge));
+        QVERIFY(decoder.footprint().bufferBytes >= huge.size());
+        QCOMPARE(decoder.footprint().cachedMessages, 20000);
+
+        const auto state = decoder.decodeMessage(small);
+        QVERIFY(state);
+        QVERIFY(decoder.lastStats().incremental);
+        QVERIFY(decoder.lastStats().reusedValues >= 50); // the kept messages and the string element
+        QCOMPARE(stateDifference(*state, *StateDecoder::decodeMessageWhole(small)), QString());
+        const StateDecoder::Footprint f = decoder.footprint();
+        QVERIFY2(f.bufferBytes < 4 * small.size() + 4096, QByteArray::number(f.bufferBytes));
+        QCOMPARE(f.cachedMessages, 50);
+        QVERIFY2(f.cachedValues < 100, QByteArray::number(f.cachedValues));
+
+        const qint64 withCaches = heapInUse();
+        if (withCaches < 0)
+            QSKIP("this C library does not count the heap in use");
+        decoder.reset();
+        const qint64 held = withCaches - heapInUse();
+        QVERIFY2(held < huge.size() / 4, QByteArray::number(held));
     }
 
     // After a whole decode (bytes the scan gave up on) the next push still reports changes

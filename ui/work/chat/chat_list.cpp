@@ -401,13 +401,21 @@ void ChatList::rowsChanged(const ChatStream::Update &update)
             offset = value - rowTop(anchor);
             anchorKey = m_lastKeys.value(anchor);
         }
+        // A long history replaced by a short one leaves its room behind: give it back.
+        if (m_geo.capacity() > 2 * size_t(n) + 1024) {
+            std::vector<Geo>().swap(m_geo);
+            std::vector<int>().swap(m_tops);
+        }
         m_geo.assign(size_t(n), Geo{});
         m_held.clear();
         m_selRow = -1;
         for (qsizetype i = 0; i < n; ++i)
             m_geo[size_t(i)].height = estimate(i);
         recomputeTops(0);
-        m_lastKeys.clear();
+        if (m_lastKeys.capacity() > 2 * n + 1024)
+            m_lastKeys = QStringList();
+        else
+            m_lastKeys.clear();
         m_lastKeys.reserve(n);
         for (const ChatRow &r : m_stream->rows())
             m_lastKeys.append(r.kind == ChatRow::Kind::Day ? QString() : r.key);

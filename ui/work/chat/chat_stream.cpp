@@ -5,8 +5,13 @@
 ChatStream::Update ChatStream::rebuild(const DashboardState &state, const ChatFilter &filter)
 {
     m_items = chatItems(state, filter);
-    m_rows.clear();
-    m_rows.reserve(size_t(m_items.size()) * 2);
+    const size_t rows = size_t(m_items.size()) * 2;
+    // A long history replaced by a short one leaves its room behind: give it back.
+    if (m_rows.capacity() > 2 * rows + 1024)
+        std::vector<ChatRow>().swap(m_rows);
+    else
+        m_rows.clear();
+    m_rows.reserve(rows);
     m_walk = {};
     m_walkBeforeLast = {};
     m_lastItemRow = 0;
