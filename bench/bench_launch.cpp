@@ -78,10 +78,14 @@ QJsonObject modelOf(const QJsonObject &state)
 QProcessEnvironment privateEnvironment(const QString &root, const QString &probe)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // VELQUORA_LAUNCH_PLATFORM=xcb times both programs on the X display (an Xvfb, say) instead
+    // of offscreen: a real window pays for the display connection, fonts and the first expose.
+    const QString platform = qEnvironmentVariable("VELQUORA_LAUNCH_PLATFORM", QStringLiteral("offscreen"));
     for (const QString &name : {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("DISPLAY"),
                                 QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("XDG_CONFIG_DIRS"),
                                 QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("QT_STYLE_OVERRIDE")})
-        env.remove(name);
+        if (!(name == QLatin1String("DISPLAY") && platform == QLatin1String("xcb")))
+            env.remove(name);
     const QDir dir(root);
     const auto sub = [&](const QString &name) {
         dir.mkpath(name);
@@ -95,7 +99,7 @@ QProcessEnvironment privateEnvironment(const QString &root, const QString &probe
     const QString runtime = sub(QStringLiteral("runtime"));
     ::chmod(QFile::encodeName(runtime).constData(), 0700);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("VELQUORA_LAUNCH_PROBE"), probe);
     return env;
 }

@@ -11,6 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The application library (and the web engine it links) is loaded after the application
+    // object exists; the web engine needs shared GL contexts asked for before that.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velquora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velquora"));

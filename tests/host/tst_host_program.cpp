@@ -30,11 +30,18 @@ void TestHostProgram::secondLaunch_handsOverAndEnds()
 
     QProcess first;
     first.setProcessEnvironment(env);
-    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.setProcessChannelMode(QProcess::SeparateChannels);
     first.start(program, {});
     QVERIFY(first.waitForStarted());
     const QString socket = QDir(runtime).filePath(QStringLiteral("velquora.instance"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 20000);
+    // The application library (with the web engine it links) is loaded once the window is up.
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(first.processId());
+    const auto loaded = [&maps] {
+        QFile f(maps);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("libvelquora-app");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(), 20000);
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -48,6 +55,10 @@ void TestHostProgram::secondLaunch_handsOverAndEnds()
 
     first.terminate();
     QVERIFY(first.waitForFinished(20000));
+    // The web engine is loaded with the library, after the application object: the program
+    // asks for shared GL contexts beforehand, so the engine has nothing to warn about.
+    const QByteArray errors = first.readAllStandardError();
+    QVERIFY2(!errors.contains("initialized from a plugin"), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestHostProgram)
