@@ -1,0 +1,164 @@
+// The web module: the in-window web view behind WebModule::Page. Pages come through a URL scheme
+// of our own whose handler fetches from the backend with the access token in a header, in an
+// off-the-record profile: neither the page's address nor its scripts see the token, the page
+// cannot navigate away or open windows, and its own requests to the backend carry no token.
+#include "ui/project/files/web_module.h"
+#include "ui/project/files/web_scheme.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+// A page that stays where it was put: no navigation to other addresses, no new windows.
+class ContainedPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+    void allowNextLoad() { m_loads = 0; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return ProjectFileScheme::pathOf(url).has_value() || url.scheme() == QLatin1String("data") ||
+                   url.scheme() == QLatin1String("about");
+        // The first load of the view (a project file or our own HTML text) is the only one.
+        return m_loads++ == 0;
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override
+    {
+        // Page messages are the page's business; they never reach the application's log.
+    }
+
+private:
+    int m_loads = 0;
+};
+
+class EnginePage : public QWidget, public WebModule::Page {
+public:
+    EnginePage(const WebModule::Config &config, QWidget *parent) : QWidget(parent), m_mediaUnsupported(config.mediaUnsupported)
+    {
+        ProjectFileScheme::registerOnce();
+        // No storage name: off the record, nothing kept on disk, no cookies shared with anyone.
+        m_profile = new QWebEngineProfile(this);
+        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        m_scheme = new ProjectFileScheme(config.apiBase, config.token, config.sessionId, std::nullopt, m_profile);
+        m_profile->installUrlSchemeHandler(ProjectFileScheme::name(), m_scheme);
+        m_page = new ContainedPage(m_profile, this);
+        QWebEngineSettings *s = m_page->settings();
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+        m_view = new QWebEngineView(this);
+        m_view->setPage(m_page);
+        m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(m_view);
+        connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool) {
+            if (m_checkMedia)
+                probeMedia(0);
+        });
+    }
+
+    ~EnginePage() override
+    {
+        // The page goes before its profile.
+        m_view->setPage(nullptr);
+        delete m_page;
+        m_page = nullptr;
+    }
+
+    QWidget *widget() override { return this; }
+
+    void showRaw(const QUrl &rawUrl, bool scripts) override
+    {
+        m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, scripts);
+        m_page->allowNextLoad();
+        m_page->load(ProjectFileScheme::urlFor(pathOf(rawUrl)));
+    }
+
+    void showHtml(const QString &html) override
+    {
+        m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        m_page->allowNextLoad();
+        m_page->setHtml(html, ProjectFileScheme::urlFor(QString()));
+    }
+
+    void showMedia(const QUrl &rawUrl, const std::function<QString(const QString &src)> &page) override
+    {
+        m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        m_page->allowNextLoad();
+        const QString src = ProjectFileScheme::urlFor(pathOf(rawUrl)).toString(QUrl::FullyEncoded).toHtmlEscaped();
+        m_page->setHtml(page(src), ProjectFileScheme::urlFor(QString()));
+        m_checkMedia = true;
+    }
+
+    QUrl pageUrl() const override { return m_page->url(); }
+
+private:
+    // Asks the player (from the application's own script world: the page's scripts stay off)
+    // whether it could read its file; a missing codec or file is reported as unsupported.
+    void probeMedia(int attempt)
+    {
+        QPointer<EnginePage> self(this);
+        m_page->runJavaScript(
+            QStringLiteral("(function(){var m=document.querySelector('video,audio');"
+                           "if(!m)return 'none';if(m.error)return 'error';"
+                           "if(m.networkState===3)return 'error';return m.readyState>=1?'ok':'wait';})()"),
+            QWebEngineScript::ApplicationWorld, [self, attempt](const QVariant &v) {
+                if (!self)
+                    return;
+                const QString state = v.toString();
+                if (state == QLatin1String("error")) {
+                    if (self->m_mediaUnsupported)
+                        self->m_mediaUnsupported();
+                } else if (state == QLatin1String("wait") && attempt < 240) {
+                    QTimer::singleShot(250, self, [self, attempt] {
+                        if (self)
+                            self->probeMedia(attempt + 1);
+                    });
+                }
+            });
+    }
+
+    QString pathOf(const QUrl &rawUrl) const
+    {
+        // The workspace of a slot comes with the raw address; the scheme serves from it.
+        const QString slot = QUrlQuery(rawUrl).queryItemValue(QStringLiteral("slot_id"));
+        bool ok = false;
+        const qint64 id = slot.toLongLong(&ok);
+        m_scheme->setSlotId(ok ? std::optional<qint64>(id) : std::nullopt);
+        return QUrlQuery(rawUrl).queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+    }
+
+    std::function<void()> m_mediaUnsupported;
+    QWebEngineProfile *m_profile = nullptr;
+    ProjectFileScheme *m_scheme = nullptr;
+    ContainedPage *m_page = nullptr;
+    QWebEngineView *m_view = nullptr;
+    bool m_checkMedia = false;
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT WebModule::Page *velquora_web_create(int version, const WebModule::Config &config,
+                                                              QWidget *parent)
+{
+    if (version != WebModule::version)
+        return nullptr;
+    return new EnginePage(config, parent);
+}
