@@ -73,7 +73,9 @@ DashboardState::DashboardState(QJsonObject json, const DashboardState *previous,
     m_fileOwnership = keep("fileOwnership") ? previous->m_fileOwnership : coerceList<Ownership>(value("fileOwnership"));
     if (keep("plan"))
         m_plan = previous->m_plan;
-    else if (auto p = optObj(m_json, QLatin1String("plan")))
+    else if (auto p = optObj(m_json, QLatin1String("plan")); p && previous && previous->m_plan)
+        m_plan.emplace(std::move(*p), *previous->m_plan);
+    else if (p)
         m_plan.emplace(std::move(*p));
     m_knowledge = keep("knowledge") ? previous->m_knowledge : coerceList<Knowledge>(value("knowledge"));
     m_reviews = keep("reviews") ? previous->m_reviews : coerceList<Review>(value("reviews"));
