@@ -9,16 +9,6 @@ Plan::Plan(QJsonObject json)
 {
 }
 
-Plan::Plan(QJsonObject json, const Plan &previous)
-    : Plan(std::move(json))
-{
-    const qsizetype shared = qMin(m_items.size(), previous.m_items.size());
-    for (qsizetype i = 0; i < shared; ++i) {
-        if (m_items.at(i).json() == previous.m_items.at(i).json())
-            m_items[i] = previous.m_items.at(i);
-    }
-}
-
 QString Plan::title() const
 {
     if (!m_plan)

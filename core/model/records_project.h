@@ -23,9 +23,6 @@ class Plan : public JsonRecord
 public:
     Plan() = default;
     explicit Plan(QJsonObject json);
-    // The same, taking over each item equal to the previous plan's item at its place, so that
-    // an unchanged task keeps sharing its data and a view tells it unchanged by that alone.
-    Plan(QJsonObject json, const Plan &previous);
 
     const std::optional<QJsonObject> &plan() const { return m_plan; }
     const QList<PlanItem> &items() const { return m_items; }
