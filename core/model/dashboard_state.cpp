@@ -2,6 +2,7 @@
 
 #include "core/model/json_coerce.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
@@ -35,6 +36,33 @@ DashboardState::DashboardState(QJsonObject json)
     : DashboardState(std::move(json), nullptr, {}, nullptr)
 {
 }
+
+namespace {
+
+// The plan with every item that equals the previous plan's item at its place taken from that
+// one: an unchanged task keeps sharing its data, so a view tells it unchanged at once, and the
+// comparison runs here, off the UI thread.
+QJsonObject sharingItems(QJsonObject plan, const Plan &previous)
+{
+    const QJsonValue value = plan.value(QLatin1String("items"));
+    if (!value.isArray())
+        return plan;
+    QJsonArray items = value.toArray();
+    const QList<PlanItem> &before = previous.items();
+    bool shared = false;
+    for (qsizetype i = 0; i < items.size() && i < before.size(); ++i) {
+        const QJsonValue item = items.at(i);
+        if (item.isObject() && item.toObject() == before.at(i).json()) {
+            items.replace(i, before.at(i).json());
+            shared = true;
+        }
+    }
+    if (shared)
+        plan.insert(QLatin1String("items"), items);
+    return plan;
+}
+
+} // namespace
 
 DashboardState::DashboardState(QJsonObject json, const DashboardState *previous, const QSet<QString> &unchanged,
                                const BuiltMessages *messages)
@@ -73,7 +101,9 @@ DashboardState::DashboardState(QJsonObject json, const DashboardState *previous,
     m_fileOwnership = keep("fileOwnership") ? previous->m_fileOwnership : coerceList<Ownership>(value("fileOwnership"));
     if (keep("plan"))
         m_plan = previous->m_plan;
-    else if (auto p = optObj(m_json, QLatin1String("plan")))
+    else if (auto p = optObj(m_json, QLatin1String("plan")); p && previous && previous->m_plan)
+        m_plan.emplace(sharingItems(std::move(*p), *previous->m_plan));
+    else if (p)
         m_plan.emplace(std::move(*p));
     m_knowledge = keep("knowledge") ? previous->m_knowledge : coerceList<Knowledge>(value("knowledge"));
     m_reviews = keep("reviews") ? previous->m_reviews : coerceList<Review>(value("reviews"));

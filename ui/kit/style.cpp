@@ -160,11 +160,17 @@ void ThemeManager::applyTo(QApplication *app) const {
                      "border-radius:6px;padding:5px 8px;selection-background-color:%7;}"
                      "QLineEdit:focus,QPlainTextEdit:focus,QTextEdit:focus{border:1.2px solid %8;}"
                      "QLineEdit:disabled{color:%9;}"
+                     // The platform draws an unticked box's border from the window colour, which
+                     // leaves it nearly invisible on dark surfaces: it takes the hint colour.
+                     "QCheckBox::indicator:unchecked{width:11px;height:11px;border:1.5px solid %10;"
+                     "border-radius:3px;background:%4;}"
+                     "QCheckBox::indicator:unchecked:hover{border-color:%8;}"
+                     "QCheckBox::indicator:unchecked:disabled{border-color:%9;}"
                      // Read-only text that a painted block frames (the backend log) is no input.
                      "QPlainTextEdit[monoBlock=\"true\"],QPlainTextEdit[monoBlock=\"true\"]:focus"
                      "{background:transparent;border:none;padding:0;}")
           .arg(css(withAlpha(t.accent, 0.35)), css(t.tooltipBg), css(t.tooltipText), css(t.inputFill),
-               css(t.text), css(t.border), css(t.selection), css(t.accent), css(t.disabled));
+               css(t.text), css(t.border), css(t.selection), css(t.accent), css(t.disabled), css(t.hint));
   app->setStyleSheet(sheet);
 }
 

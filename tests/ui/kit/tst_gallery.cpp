@@ -11,6 +11,9 @@
 #include "ui/kit/widgets.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -169,6 +172,12 @@ QWidget *controlsSheet() {
   auto *label = new QLabel(QStringLiteral("Pressable row"));
   v->addWidget(row({boxed(pick), boxed(hint), new Pressable(label, [] {}),
                     new HoverInk(new QLabel(QStringLiteral("hover ink")), [] {})}));
+  v->addWidget(caption(QStringLiteral("CHECK BOXES")));
+  auto *ticked = new QCheckBox(QStringLiteral("Ticked"));
+  ticked->setChecked(true);
+  auto *off = new QCheckBox(QStringLiteral("Disabled"));
+  off->setEnabled(false);
+  v->addWidget(row({new QCheckBox(QStringLiteral("Unticked 未选")), ticked, off}));
   auto *body = new QLabel(QStringLiteral("Card body: the slot's plan, 计划 and notes."));
   body->setWordWrap(true);
   v->addWidget(new CardBox(QStringLiteral("Plan 计划"), new Badge2(QStringLiteral("2/5"), StatusColor::teal()), body));
@@ -308,6 +317,43 @@ private Q_SLOTS:
   void initTestCase() { AppFonts::loadAvailableFonts(); AppFonts::use(std::nullopt); }
   void light() { render(false); }
   void dark() { render(true); }
+
+  // An unticked box stands out from the surface around it in both themes: its border reaches
+  // at least 3:1 against the surface, as a control's outline should.
+  void uncheckedBoxIsVisible_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void uncheckedBoxIsVisible() {
+    QFETCH(bool, dark);
+    ThemeManager::instance().setDark(dark);
+    QWidget page;
+    page.setAutoFillBackground(true);
+    auto *l = new QVBoxLayout(&page);
+    auto *box = new QCheckBox(QStringLiteral("Unticked"), &page);
+    l->addWidget(box);
+    page.resize(200, 60);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QImage img = page.grab().toImage();
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).translated(box->pos());
+    QVERIFY(!indicator.isEmpty());
+    const double surface = relativeLuminance(theme().surface);
+    double best = 1.0;
+    for (int x = indicator.left(); x <= indicator.right(); ++x) {
+      for (int y : {indicator.top(), indicator.top() + 1, indicator.center().y()}) {
+        const double lum = relativeLuminance(img.pixelColor(x * img.devicePixelRatio(), y * img.devicePixelRatio()));
+        const double ratio = (qMax(lum, surface) + 0.05) / (qMin(lum, surface) + 0.05);
+        best = qMax(best, ratio);
+      }
+    }
+    QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("best border contrast %1").arg(best)));
+    ThemeManager::instance().setDark(false);
+  }
   void cleanupTestCase() { ThemeManager::instance().setDark(false); }
 };
 

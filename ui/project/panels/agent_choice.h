@@ -20,8 +20,10 @@ public:
     std::optional<qint64> value() const { return m_value; }
     Pick *pick() const { return m_pick; }
 
-private:
+    // Remakes the picker, whose hint is in the person's language (call after a language switch).
     void rebuild();
+
+private:
 
     QString m_hint;
     std::function<void(std::optional<qint64>)> m_onChanged;

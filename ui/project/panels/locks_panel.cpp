@@ -81,15 +81,18 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
     m_locksBody = new QWidget(page);
     auto *locksLayout = new QVBoxLayout(m_locksBody);
     locksLayout->setContentsMargins(0, 0, 0, 0);
-    m_noLocks = hintLabel(::tr(QStringLiteral("No active locks")), 13, m_locksBody);
+    m_noLocks = hintLabel(QString(), 13, m_locksBody);
+    m_texts.add([this] { m_noLocks->setText(::tr(QStringLiteral("No active locks"))); });
     locksLayout->addWidget(m_noLocks);
-    m_locks = new PanelTable({{::tr(QStringLiteral("File")), 200, false, true},
-                              {::tr(QStringLiteral("Held By")), 120},
-                              {::tr(QStringLiteral("Purpose")), 170, false, true},
-                              {::tr(QStringLiteral("Acquired")), 90},
-                              {::tr(QStringLiteral("Expires")), 100},
-                              {QString(), 140}},
-                             36, m_locksBody);
+    m_locks = new PanelTable({}, 36, m_locksBody);
+    m_texts.add([this] {
+        m_locks->setColumns({{::tr(QStringLiteral("File")), 200, false, true},
+                             {::tr(QStringLiteral("Held By")), 120},
+                             {::tr(QStringLiteral("Purpose")), 170, false, true},
+                             {::tr(QStringLiteral("Acquired")), 90},
+                             {::tr(QStringLiteral("Expires")), 100},
+                             {QString(), 140}});
+    });
     m_locks->setObjectName(QStringLiteral("lockTable"));
     locksLayout->addWidget(sidewaysScroll(m_locks, m_locksBody));
     m_locks->onCell = [this](int row, int column) {
@@ -114,13 +117,16 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
     m_zonesBody = new QWidget(page);
     auto *zonesLayout = new QVBoxLayout(m_zonesBody);
     zonesLayout->setContentsMargins(0, 0, 0, 0);
-    m_noZones = hintLabel(::tr(QStringLiteral("No ownership zones")), 13, m_zonesBody);
+    m_noZones = hintLabel(QString(), 13, m_zonesBody);
+    m_texts.add([this] { m_noZones->setText(::tr(QStringLiteral("No ownership zones"))); });
     zonesLayout->addWidget(m_noZones);
-    m_zones = new PanelTable({{::tr(QStringLiteral("Pattern")), 220, false, true},
-                              {::tr(QStringLiteral("Owner")), 140},
-                              {::tr(QStringLiteral("Assigned By")), 140},
-                              {::tr(QStringLiteral("When")), 100}},
-                             34, m_zonesBody);
+    m_zones = new PanelTable({}, 34, m_zonesBody);
+    m_texts.add([this] {
+        m_zones->setColumns({{::tr(QStringLiteral("Pattern")), 220, false, true},
+                             {::tr(QStringLiteral("Owner")), 140},
+                             {::tr(QStringLiteral("Assigned By")), 140},
+                             {::tr(QStringLiteral("When")), 100}});
+    });
     m_zones->setObjectName(QStringLiteral("zoneTable"));
     zonesLayout->addWidget(sidewaysScroll(m_zones, m_zonesBody));
 
@@ -129,7 +135,8 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
     auto *reserveRow = new FlowLayout(reserve, 8, 8);
     m_reserveAgent = new AgentChoice(QStringLiteral("Pick an agent"), {}, reserve);
     reserveRow->addWidget(m_reserveAgent);
-    m_path = dec(new QLineEdit(reserve), QStringLiteral("path/relative/to/project.ts"));
+    m_path = new QLineEdit(reserve);
+    m_texts.add([this] { dec(m_path, QStringLiteral("path/relative/to/project.ts")); });
     m_path->setObjectName(QStringLiteral("lockPathField"));
     m_path->setMinimumWidth(220);
     reserveRow->addWidget(m_path);
@@ -137,17 +144,22 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
     auto *minutesRow = new QHBoxLayout(minutesBox);
     minutesRow->setContentsMargins(0, 0, 0, 0);
     minutesRow->setSpacing(4);
-    m_minutes = dec(new QLineEdit(QStringLiteral("10"), minutesBox), QStringLiteral("min"));
+    m_minutes = new QLineEdit(QStringLiteral("10"), minutesBox);
+    m_texts.add([this] { dec(m_minutes, QStringLiteral("min")); });
     m_minutes->setObjectName(QStringLiteral("lockMinutesField"));
     m_minutes->setFixedWidth(64);
     m_minutes->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     minutesRow->addWidget(m_minutes);
-    minutesRow->addWidget(hintLabel(::tr(QStringLiteral("min")), 12, minutesBox));
+    QLabel *minutesUnit = hintLabel(QString(), 12, minutesBox);
+    m_texts.add([minutesUnit] { minutesUnit->setText(::tr(QStringLiteral("min"))); });
+    minutesRow->addWidget(minutesUnit);
     reserveRow->addWidget(minutesBox);
-    m_purpose = dec(new QLineEdit(reserve), QStringLiteral("purpose (optional)"));
+    m_purpose = new QLineEdit(reserve);
+    m_texts.add([this] { dec(m_purpose, QStringLiteral("purpose (optional)")); });
     m_purpose->setMinimumWidth(180);
     reserveRow->addWidget(m_purpose);
-    m_acquire = new AppButton(::tr(QStringLiteral("Acquire lock")), [] { return AppButtons::themeFilled(); }, reserve);
+    m_acquire = new AppButton(QString(), [] { return AppButtons::themeFilled(); }, reserve);
+    m_texts.add([this] { m_acquire->setText(::tr(QStringLiteral("Acquire lock"))); });
     reserveRow->addWidget(m_acquire);
     connect(m_acquire, &QAbstractButton::clicked, this, &LocksPanel::acquire);
     connect(m_path, &QLineEdit::returnPressed, this, &LocksPanel::acquire);
@@ -161,24 +173,35 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
     auto *assignRow = new FlowLayout(assignLine, 8, 8);
     m_zoneAgent = new AgentChoice(QStringLiteral("Pick an agent"), {}, assignLine);
     assignRow->addWidget(m_zoneAgent);
-    m_patterns = dec(new QLineEdit(assignLine), QStringLiteral("src/api/**, docs/*.md"));
+    m_patterns = new QLineEdit(assignLine);
+    m_texts.add([this] { dec(m_patterns, QStringLiteral("src/api/**, docs/*.md")); });
     m_patterns->setObjectName(QStringLiteral("zonePatternsField"));
     m_patterns->setMinimumWidth(280);
     assignRow->addWidget(m_patterns);
-    m_assign = new AppButton(::tr(QStringLiteral("Assign")), [] { return AppButtons::themeFilled(); }, assignLine);
+    m_assign = new AppButton(QString(), [] { return AppButtons::themeFilled(); }, assignLine);
+    m_texts.add([this] { m_assign->setText(::tr(QStringLiteral("Assign"))); });
     assignRow->addWidget(m_assign);
     assignCol->addWidget(assignLine);
-    assignCol->addWidget(hintLabel(
-        ::tr(QStringLiteral("Comma-separated glob patterns. Other agents are denied locks inside the zone.")), 11.5, assign));
+    QLabel *assignHint = hintLabel(QString(), 11.5, assign);
+    m_texts.add([assignHint] {
+        assignHint->setText(
+            ::tr(QStringLiteral("Comma-separated glob patterns. Other agents are denied locks inside the zone.")));
+    });
+    assignCol->addWidget(assignHint);
     connect(m_assign, &QAbstractButton::clicked, this, &LocksPanel::assign);
     connect(m_patterns, &QLineEdit::returnPressed, this, &LocksPanel::assign);
 
     m_locksCard = replaceCard(nullptr, m_page, 0, QString(), nullptr, m_locksBody, &TourKeys::lockActive, 12);
     m_zonesCard = replaceCard(nullptr, m_page, 1, QString(), nullptr, m_zonesBody, &TourKeys::lockZones, 12);
-    m_page->addWidget(new CardBox(::tr(QStringLiteral("Reserve a file for an agent")), nullptr, reserve, {14, 12, 14, 12},
-                                  &TourKeys::lockReserve, page));
-    m_page->addWidget(new CardBox(::tr(QStringLiteral("Assign ownership zone")), nullptr, assign, {14, 12, 14, 12},
-                                  &TourKeys::lockAssign, page));
+    // A language switch makes the frames of these two cards again around the same fields.
+    m_texts.add([this, reserve] {
+        m_reserveCard = replaceCard(m_reserveCard, m_page, 2, ::tr(QStringLiteral("Reserve a file for an agent")),
+                                    nullptr, reserve, &TourKeys::lockReserve, QMargins(14, 12, 14, 12));
+    });
+    m_texts.add([this, assign] {
+        m_assignCard = replaceCard(m_assignCard, m_page, 3, ::tr(QStringLiteral("Assign ownership zone")), nullptr,
+                                   assign, &TourKeys::lockAssign, QMargins(14, 12, 14, 12));
+    });
     m_page->addStretch(1);
 
     connect(app, &AppController::changed, this, [this](Changes what) {
@@ -188,7 +211,13 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
             m_reserveAgent->setValue(std::nullopt);
             m_zoneAgent->setValue(std::nullopt);
         }
-        if (what & (Change::LocksZones | Change::SlotsPeers | Change::SessionInfo | Change::Session))
+        // The tables' rows carry translated words (times, buttons): a switch syncs them too.
+        const bool language = (what & Change::Settings) && m_texts.follow();
+        if (language) {
+            m_reserveAgent->rebuild();
+            m_zoneAgent->rebuild();
+        }
+        if (language || what & (Change::LocksZones | Change::SlotsPeers | Change::SessionInfo | Change::Session))
             sync();
         else if (what & Change::Tick)
             tick();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/project/panels/live_texts.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -56,6 +58,7 @@ private:
 
     AppController *m_app;
     LinkHost *m_links;
+    LiveTexts m_texts;
     QVBoxLayout *m_page = nullptr;
     quint64 m_epoch = 0;
 
@@ -78,6 +81,8 @@ private:
     QLineEdit *m_purpose = nullptr;
     AppButton *m_acquire = nullptr;
 
+    QPointer<CardBox> m_reserveCard;
+    QPointer<CardBox> m_assignCard;
     AgentChoice *m_zoneAgent = nullptr;
     QLineEdit *m_patterns = nullptr;
     AppButton *m_assign = nullptr;

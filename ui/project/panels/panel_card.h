@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 
 class CardBox;
@@ -12,3 +13,5 @@ class TourKey;
 // only the frame, never the fields inside it.
 CardBox *replaceCard(CardBox *old, QBoxLayout *layout, int index, const QString &title, QWidget *trailing,
                      QWidget *body, TourKey *tourKey, int padding);
+CardBox *replaceCard(CardBox *old, QBoxLayout *layout, int index, const QString &title, QWidget *trailing,
+                     QWidget *body, TourKey *tourKey, const QMargins &padding);

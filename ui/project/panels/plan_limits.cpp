@@ -1,5 +1,7 @@
 #include "ui/project/panels/plan_limits.h"
 
+#include "ui/project/panels/panel_card.h"
+
 #include "core/app_controller.h"
 #include "core/model/records.h"
 #include "core/text/i18n.h"
@@ -70,10 +72,18 @@ PlanLimits::PlanLimits(AppController *app, QWidget *parent) : QWidget(parent), m
     m_body = new QWidget;
     auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new CardBox(::tr(QStringLiteral("Plan limits")), m_refresh, m_body, {14, 12, 14, 12}, nullptr, this));
+    m_texts.add([this, outer] {
+        m_title = ::tr(QStringLiteral("Plan limits"));
+        m_card = replaceCard(m_card, outer, 0, m_title, m_refresh, m_body, nullptr, QMargins(14, 12, 14, 12));
+    });
     connect(app, &AppController::changed, this, [this](Changes what) {
-        if (what & Change::PlanUsage)
+        if ((what & Change::Settings) && m_texts.follow()) {
+            // The windows' names and notes are translated: the body is made again.
+            m_revision = ~quint64(0);
             sync();
+        } else if (what & Change::PlanUsage) {
+            sync();
+        }
     });
     sync();
 }

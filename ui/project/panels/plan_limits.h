@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/project/panels/live_texts.h"
+
 #include <QWidget>
 
 class AppButton;
+class CardBox;
 class AppController;
 class QVBoxLayout;
 
@@ -16,6 +19,7 @@ public:
     explicit PlanLimits(AppController *app, QWidget *parent = nullptr);
 
     AppButton *refreshButton() const { return m_refresh; }
+    QString title() const { return m_title; }
     // The texts the body shows, in order (tests).
     QStringList shownTexts() const;
 
@@ -23,6 +27,9 @@ private:
     void sync();
 
     AppController *m_app;
+    LiveTexts m_texts;
+    CardBox *m_card = nullptr;
+    QString m_title;
     AppButton *m_refresh = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_content = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/app_controller.h"
 #include "core/model/records.h"
+#include "core/text/i18n.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/project/panels/plan_usage_logic.h"
@@ -32,7 +33,6 @@ PlanMeter::PlanMeter(AppController *app, QWidget *parent) : KitWidget(parent), m
     setObjectName(QStringLiteral("planMeter"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(QStringLiteral("plan meter"));
     connect(app, &AppController::changed, this, [this](Changes what) {
         if (what & (Change::PlanUsage | Change::Settings))
             sync();
@@ -66,6 +66,8 @@ QList<PlanMeter::Ring> PlanMeter::ringsOfController() const
 
 void PlanMeter::sync()
 {
+    // What a screen reader says for the rings, in the person's language.
+    setAccessibleName(::tr(QStringLiteral("Plan limits")));
     const QList<Ring> rings = ringsOfController();
     setVisible(!rings.isEmpty());
     if (rings == m_rings)

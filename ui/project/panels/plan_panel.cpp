@@ -131,6 +131,7 @@ PlanPanel::PlanPanel(AppController *app, QWidget *parent)
         if (what & (Change::SlotsPeers | Change::Session | Change::Settings)) {
             m_builtItems.clear();
             m_builtRows.clear();
+            m_shownPercent = -1;   // the bar's tooltip is in the person's language
         }
         if (what & (Change::Plan | Change::SlotsPeers | Change::Session | Change::Settings))
             sync();
@@ -172,26 +173,21 @@ void PlanPanel::sync()
     }
     m_planCard->show();
     const qint64 percent = plan.completion();
-    m_bar->setPercent(double(percent));
-    m_percent->setText(QString::number(percent) + QStringLiteral("%"));
+    if (percent != m_shownPercent) {
+        m_shownPercent = percent;
+        m_bar->setPercent(double(percent));
+        m_percent->setText(QString::number(percent) + QStringLiteral("%"));
+    }
 
     // Agent labels by slot id, released agents included: a row shows its own agent even then.
-    QHash<qint64, QString> agents;
-    for (const Slot &slot : state->slots())
-        if (!agents.contains(slot.id()))
-            agents.insert(slot.id(), agentLabel(slot));
-    QList<PlanTaskRow> rows;
-    QList<QJsonObject> built;
-    rows.reserve(plan.items().size());
-    built.reserve(plan.items().size());
-    for (const PlanItem &item : plan.items()) {
-        const QJsonObject &j = item.json();
-        const qsizetype at = rows.size();
-        built.append(j);
-        // Same data as the item built at this place last time: its row stands as it was.
-        if (at < m_builtItems.size() && m_builtItems.at(at) == j) {
-            rows.append(m_builtRows.at(at));
-            continue;
+    // Made only when a row is built.
+    std::optional<QHash<qint64, QString>> agents;
+    auto buildRow = [&](const QJsonObject &j) {
+        if (!agents) {
+            agents.emplace();
+            for (const Slot &slot : state->slots())
+                if (!agents->contains(slot.id()))
+                    agents->insert(slot.id(), agentLabel(slot));
         }
         PlanTaskRow r;
         r.id = j.value(QLatin1String("id"));
@@ -201,8 +197,52 @@ void PlanPanel::sync()
         r.label = textOr(j, QLatin1String("label"));
         r.status = textOr(j, QLatin1String("status"), QStringLiteral("pending"));
         r.slot = coerceInt(j.value(QLatin1String("assigned_to_slot")));
-        r.agentLabel = r.slot ? agents.value(*r.slot) : ::tr(QStringLiteral("unassigned"));
-        rows.append(r);
+        r.agentLabel = r.slot ? agents->value(*r.slot) : ::tr(QStringLiteral("unassigned"));
+        return r;
+    };
+
+    const QList<PlanItem> &items = plan.items();
+    // The usual push edits a few tasks in place: compare item by item (an unchanged item shares
+    // its data with the one before, so the comparison stops at once) and touch only the rows of
+    // those, without copying or walking the rows again.
+    if (!items.isEmpty() && items.size() == m_builtItems.size()) {
+        QList<std::pair<int, PlanTaskRow>> changes;
+        bool sameTasks = true;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QJsonObject &j = items.at(i).json();
+            if (m_builtItems.at(i) == j)
+                continue;
+            PlanTaskRow r = buildRow(j);
+            if (r.key != m_builtRows.at(i).key) {
+                sameTasks = false;
+                break;
+            }
+            changes.append({int(i), std::move(r)});
+        }
+        if (sameTasks) {
+            for (const auto &[i, r] : changes) {
+                m_builtItems[i] = items.at(i).json();
+                m_builtRows[i] = r;
+            }
+            m_model->replaceRows(changes);
+            return;
+        }
+    }
+
+    QList<PlanTaskRow> rows;
+    QList<QJsonObject> built;
+    rows.reserve(items.size());
+    built.reserve(items.size());
+    for (const PlanItem &item : items) {
+        const QJsonObject &j = item.json();
+        const qsizetype at = rows.size();
+        built.append(j);
+        // Same data as the item built at this place last time: its row stands as it was.
+        if (at < m_builtItems.size() && m_builtItems.at(at) == j) {
+            rows.append(m_builtRows.at(at));
+            continue;
+        }
+        rows.append(buildRow(j));
     }
     m_builtItems = built;
     m_builtRows = rows;

@@ -76,6 +76,7 @@ private:
     // agents, the session or the language change, which every row shows.
     QList<QJsonObject> m_builtItems;
     QList<PlanTaskRow> m_builtRows;
+    qint64 m_shownPercent = -1;
     QWidget *m_planHeader = nullptr;
     UsageBar *m_bar = nullptr;
     QLabel *m_percent = nullptr;

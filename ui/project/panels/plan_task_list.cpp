@@ -19,9 +19,35 @@ QVariant PlanTaskModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+void PlanTaskModel::replaceRows(const QList<std::pair<int, PlanTaskRow>> &changes)
+{
+    m_lastTouched = 0;
+    for (const auto &[i, r] : changes) {
+        if (i < 0 || i >= m_rows.size() || m_rows.at(i) == r)
+            continue;
+        m_rows[i] = r;
+        Q_EMIT dataChanged(index(i), index(i));
+        ++m_lastTouched;
+    }
+}
+
 void PlanTaskModel::setRows(const QList<PlanTaskRow> &rows)
 {
     m_lastTouched = 0;
+    // The same tasks in the same order: only rows that differ change, without hashing a key.
+    bool sameKeys = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameKeys && i < rows.size(); ++i)
+        sameKeys = rows.at(i).key == m_rows.at(i).key;
+    if (sameKeys) {
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (!(m_rows.at(i) == rows.at(i))) {
+                m_rows[i] = rows.at(i);
+                Q_EMIT dataChanged(index(i), index(i));
+                ++m_lastTouched;
+            }
+        }
+        return;
+    }
     QSet<QString> incoming;
     for (const PlanTaskRow &r : rows)
         incoming.insert(r.key);

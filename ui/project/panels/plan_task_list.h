@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // One task row as the plan tab shows it; `key` identifies the task across pushes.
 struct PlanTaskRow {
@@ -38,6 +39,9 @@ public:
     const PlanTaskRow &row(int i) const { return m_rows.at(i); }
     const QList<PlanTaskRow> &rows() const { return m_rows; }
     void setRows(const QList<PlanTaskRow> &rows);
+    // Replaces rows in place, by position, each with a row of the same task; reports only the
+    // ones that differ. What a push that leaves the plan's shape alone needs, at its own cost.
+    void replaceRows(const QList<std::pair<int, PlanTaskRow>> &changes);
     // How many rows the last setRows reported as changed, inserted or removed (tests, bench).
     int lastTouched() const { return m_lastTouched; }
 

@@ -24,15 +24,19 @@ ReviewsPanel::ReviewsPanel(AppController *app, QWidget *parent) : QWidget(parent
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(16, 14, 16, 0);
     v->setSpacing(6);
-    m_empty = new EmptyNote(
-        ::tr(QStringLiteral("No reviews yet. When an agent finishes a proposal, analysis, figure or draft it calls "
-                            "request_review: teammates from other vendors check it independently, and anything they "
-                            "disagree on comes here for you to decide.")),
-        nullptr, this);
+    m_empty = new EmptyNote(QString(), nullptr, this);
+    m_texts.add([this] {
+        m_empty->label()->setText(
+            ::tr(QStringLiteral("No reviews yet. When an agent finishes a proposal, analysis, figure or draft it calls "
+                                "request_review: teammates from other vendors check it independently, and anything they "
+                                "disagree on comes here for you to decide.")));
+    });
     v->addWidget(m_empty);
-    m_intro = panelLabel(::tr(QStringLiteral("Each deliverable is checked independently by agents of other vendors. You "
-                                             "only need to rule on the ones they disagree on.")),
-                         12.5, 400, true, this);
+    m_intro = panelLabel(QString(), 12.5, 400, true, this);
+    m_texts.add([this] {
+        m_intro->setText(::tr(QStringLiteral("Each deliverable is checked independently by agents of other vendors. You "
+                                             "only need to rule on the ones they disagree on.")));
+    });
     TourKeys::revIntro.attach(m_intro);
     v->addWidget(m_intro);
     m_model = new ReviewModel(this);
@@ -44,8 +48,13 @@ ReviewsPanel::ReviewsPanel(AppController *app, QWidget *parent) : QWidget(parent
     m_view->onRule = [this](const QString &id) { rule(id); };
     v->addWidget(m_view, 1);
     connect(app, &AppController::changed, this, [this](Changes what) {
-        if (what & (Change::Reviews | Change::Session))
+        // The cards' words (status, round, buttons) are translated: a switch repaints them all.
+        if ((what & Change::Settings) && m_texts.follow()) {
             sync();
+            m_view->viewport()->update();
+        } else if (what & (Change::Reviews | Change::Session)) {
+            sync();
+        }
     });
     sync();
 }
@@ -53,6 +62,16 @@ ReviewsPanel::ReviewsPanel(AppController *app, QWidget *parent) : QWidget(parent
 bool ReviewsPanel::emptyShown() const
 {
     return !m_empty->isHidden();
+}
+
+QString ReviewsPanel::emptyText() const
+{
+    return m_empty->label()->text();
+}
+
+QString ReviewsPanel::introText() const
+{
+    return m_intro->text();
 }
 
 void ReviewsPanel::sync()

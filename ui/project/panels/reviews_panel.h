@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/project/panels/live_texts.h"
+
 #include <QWidget>
 
 class AppController;
@@ -22,6 +24,8 @@ public:
     ReviewModel *model() const { return m_model; }
     ReviewView *view() const { return m_view; }
     bool emptyShown() const;
+    QString emptyText() const;
+    QString introText() const;
     // Opens the ruling form for the review with this id in the state shown.
     void rule(const QString &reviewId);
 
@@ -29,6 +33,7 @@ private:
     void sync();
 
     AppController *m_app;
+    LiveTexts m_texts;
     EmptyNote *m_empty = nullptr;
     QLabel *m_intro = nullptr;
     ReviewModel *m_model = nullptr;

@@ -17,6 +17,13 @@ public:
     void setValue(const QString &value, std::optional<double> percent = std::nullopt, const QString &limitText = {});
     QString value() const { return m_value; }
     QString label() const { return m_label; }
+    void setLabel(const QString &label)
+    {
+        if (label != m_label) {
+            m_label = label;
+            update();
+        }
+    }
     std::optional<double> percent() const { return m_percent; }
     QString limitText() const { return m_limit; }
     QSize sizeHint() const override { return {190, 96}; }

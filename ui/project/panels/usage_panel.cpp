@@ -69,30 +69,34 @@ UsagePanel::UsagePanel(AppController *app, QWidget *parent) : QWidget(parent), m
     // The totals. The cost card sums what every agent reports, as the table's column shows it.
     auto *statsHost = new QWidget(page);
     auto *statsFlow = new FlowLayout(statsHost, 10, 10);
-    const QList<QPair<QString, CellTone>> stats{{::tr(QStringLiteral("Tokens (input + output)")), CellTone::Blue},
-                                                {::tr(QStringLiteral("Cost (all agents)")), CellTone::Green},
-                                                {::tr(QStringLiteral("Cache reads")), CellTone::Purple},
-                                                {::tr(QStringLiteral("Online agents")), CellTone::Green},
-                                                {::tr(QStringLiteral("Messages")), CellTone::Teal}};
-    for (const auto &[label, tone] : stats) {
-        auto *card = new StatCard(label, tone, statsHost);
+    for (CellTone tone : {CellTone::Blue, CellTone::Green, CellTone::Purple, CellTone::Green, CellTone::Teal}) {
+        auto *card = new StatCard(QString(), tone, statsHost);
         statsFlow->addWidget(card);
         m_stats.append(card);
     }
+    m_texts.add([this] {
+        const QStringList labels{::tr(QStringLiteral("Tokens (input + output)")), ::tr(QStringLiteral("Cost (all agents)")),
+                                 ::tr(QStringLiteral("Cache reads")), ::tr(QStringLiteral("Online agents")),
+                                 ::tr(QStringLiteral("Messages"))};
+        for (qsizetype i = 0; i < m_stats.size(); ++i)
+            m_stats.at(i)->setLabel(labels.at(i));
+    });
     m_page->addWidget(statsHost);
 
     // Usage per agent.
     auto *agentsBody = new QWidget(page);
     auto *agentsLayout = new QVBoxLayout(agentsBody);
     agentsLayout->setContentsMargins(0, 0, 0, 0);
-    m_agents = new PanelTable({{::tr(QStringLiteral("Agent")), 220, false, true},
-                               {::tr(QStringLiteral("Input")), 80, true},
-                               {::tr(QStringLiteral("Output")), 80, true},
-                               {::tr(QStringLiteral("Cache reads")), 96, true},
-                               {::tr(QStringLiteral("Cost")), 80, true},
-                               {::tr(QStringLiteral("Limit")), 200},
-                               {QString(), 104}},
-                              56, agentsBody);
+    m_agents = new PanelTable({}, 56, agentsBody);
+    m_texts.add([this] {
+        m_agents->setColumns({{::tr(QStringLiteral("Agent")), 220, false, true},
+                              {::tr(QStringLiteral("Input")), 80, true},
+                              {::tr(QStringLiteral("Output")), 80, true},
+                              {::tr(QStringLiteral("Cache reads")), 96, true},
+                              {::tr(QStringLiteral("Cost")), 80, true},
+                              {::tr(QStringLiteral("Limit")), 200},
+                              {QString(), 104}});
+    });
     m_agents->setObjectName(QStringLiteral("agentUsageTable"));
     agentsLayout->addWidget(sidewaysScroll(m_agents, agentsBody));
     m_agents->onCell = [this](int row, int column) {
@@ -104,8 +108,11 @@ UsagePanel::UsagePanel(AppController *app, QWidget *parent) : QWidget(parent), m
         if (const auto slot = state->slotById(m_agents->tableModel()->row(row).key.toLongLong()))
             agentAction(this, m_app, QStringLiteral("settings"), *slot);
     };
-    m_page->addWidget(new CardBox(::tr(QStringLiteral("Usage per agent")), nullptr, agentsBody, {14, 12, 14, 12},
-                                  &TourKeys::useAgents, page));
+    m_texts.add([this, agentsBody] {
+        m_agentsCard = replaceCard(m_agentsCard, m_page, m_page->indexOf(m_planLimits) + 2,
+                                   ::tr(QStringLiteral("Usage per agent")), nullptr, agentsBody, &TourKeys::useAgents,
+                                   QMargins(14, 12, 14, 12));
+    });
 
     // Session limits.
     auto *limitsBody = new QWidget(page);
@@ -123,20 +130,32 @@ UsagePanel::UsagePanel(AppController *app, QWidget *parent) : QWidget(parent), m
         QLabel *note = panelLabel(QString(), 11.5, 400, true, holder);
         note->setObjectName(key + QStringLiteral("_note"));
         v->addWidget(note);
-        limitsLayout->addWidget(new FieldRow(limitLabel(key), holder, QString(), limitsBody));
+        auto *row = new FieldRow(limitLabel(key), holder, QString(), limitsBody);
+        m_texts.add([row, field, key] {
+            row->label()->setText(::tr(limitLabel(key)));
+            dec(field, limitHint(key));
+        });
+        limitsLayout->addWidget(row);
         m_limitSync.insert(key, new SyncedField(field, note, this));
         connect(field, &QLineEdit::returnPressed, this, &UsagePanel::saveLimits);
     }
-    limitsLayout->addWidget(panelLabel(
-        ::tr(QStringLiteral("An agent that reaches a limit is paused and its running turn stops. Raise the limit, then "
-                            "resume it. Tokens = input + output. An agent's own limit (Settings) overrides the per-agent "
-                            "limit.")),
-        11.5, 400, true, limitsBody));
-    m_saveLimits = new AppButton(::tr(QStringLiteral("Save limits")), [] { return AppButtons::themeFilled(); }, limitsBody);
+    QLabel *limitsHint = panelLabel(QString(), 11.5, 400, true, limitsBody);
+    m_texts.add([limitsHint] {
+        limitsHint->setText(
+            ::tr(QStringLiteral("An agent that reaches a limit is paused and its running turn stops. Raise the limit, then "
+                                "resume it. Tokens = input + output. An agent's own limit (Settings) overrides the per-agent "
+                                "limit.")));
+    });
+    limitsLayout->addWidget(limitsHint);
+    m_saveLimits = new AppButton(QString(), [] { return AppButtons::themeFilled(); }, limitsBody);
+    m_texts.add([this] { m_saveLimits->setText(::tr(QStringLiteral("Save limits"))); });
     limitsLayout->addWidget(m_saveLimits, 0, Qt::AlignLeft);
     connect(m_saveLimits, &QAbstractButton::clicked, this, &UsagePanel::saveLimits);
-    m_page->addWidget(new CardBox(::tr(QStringLiteral("Limit locks")), nullptr, limitsBody, {14, 12, 14, 12},
-                                  &TourKeys::useLocks, page));
+    m_texts.add([this, limitsBody] {
+        m_limitsCard = replaceCard(m_limitsCard, m_page, m_page->indexOf(m_planLimits) + 3,
+                                   ::tr(QStringLiteral("Limit locks")), nullptr, limitsBody, &TourKeys::useLocks,
+                                   QMargins(14, 12, 14, 12));
+    });
 
     // Guardrails: the card exists only while one qualifies.
     m_guardBody = new QWidget(page);
@@ -146,6 +165,14 @@ UsagePanel::UsagePanel(AppController *app, QWidget *parent) : QWidget(parent), m
     m_page->addStretch(1);
 
     connect(app, &AppController::changed, this, [this](Changes what) {
+        // The rows' words are translated too; typed limits stay as they are.
+        if ((what & Change::Settings) && m_texts.follow()) {
+            if (m_guardCard)
+                m_guardCard = replaceCard(m_guardCard, m_page, 0, ::tr(QStringLiteral("Guardrails")), nullptr,
+                                          m_guardBody, &TourKeys::useGuard, 14);
+            sync(false);
+            return;
+        }
         if (what & (Change::SlotsPeers | Change::Messages | Change::LimitsGuardrails | Change::SessionInfo | Change::Session
                     | Change::Registries))
             sync(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/project/panels/live_texts.h"
+
 #include <QHash>
 #include <QMap>
 #include <QPointer>
@@ -49,12 +51,15 @@ private:
     void syncGuardrails(bool force);
 
     AppController *m_app;
+    LiveTexts m_texts;
     QVBoxLayout *m_page = nullptr;
     PlanLimits *m_planLimits = nullptr;
     QList<StatCard *> m_stats;
     PanelTable *m_agents = nullptr;
     QMap<QString, SyncedField *> m_limitSync;
     AppButton *m_saveLimits = nullptr;
+    QPointer<CardBox> m_agentsCard;
+    QPointer<CardBox> m_limitsCard;
     QPointer<CardBox> m_guardCard;
     QWidget *m_guardBody = nullptr;
     QVBoxLayout *m_guardLayout = nullptr;

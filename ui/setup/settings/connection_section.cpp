@@ -128,6 +128,9 @@ ConnectionSection::ConnectionSection(AppController *app, QWidget *parent)
   col->addSpacing(8);
 
   auto *buttons = new QHBoxLayout;
+  // The column has no spacing of its own, which a nested row would inherit: the buttons would
+  // touch. Buttons side by side keep the kit's gap of 8.
+  buttons->setSpacing(8);
   m_save = settingsButton(::tr(QStringLiteral("Save and reconnect")), true, this);
   m_save->setIconName(QStringLiteral("refresh"));
   m_log = settingsButton(::tr(QStringLiteral("Backend log")), false, this);

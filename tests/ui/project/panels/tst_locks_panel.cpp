@@ -150,6 +150,29 @@ private Q_SLOTS:
                  qPrintable(zh));
     }
 
+    // A language switch while the tab is shown retranslates its titles, headers, buttons and
+    // rows in place; switching back restores the English texts.
+    void followsTheLanguage()
+    {
+        LocksPanel *panel = openPanel();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const auto shown = [panel] {
+            return QStringList{panel->locksTitle(), panel->lockTable()->columns().at(LocksPanel::FileColumn).header,
+                               panel->zoneTable()->columns().at(0).header, panel->acquireButton()->text(),
+                               panel->assignButton()->text(), panel->noZonesNote()->text()};
+        };
+        const QStringList english = shown();
+        QCOMPARE(english.at(3), QStringLiteral("Acquire lock"));
+        QCOMPARE(english.at(1), QStringLiteral("File"));
+        app().setLang(QStringLiteral("zh"));
+        const QStringList chinese = shown();
+        for (int i = 0; i < english.size(); ++i)
+            QVERIFY2(chinese.at(i) != english.at(i), qPrintable(english.at(i)));
+        QCOMPARE(chinese.at(3), ::tr(QStringLiteral("Acquire lock")));
+        app().setLang(QStringLiteral("en"));
+        QCOMPARE(shown(), english);
+    }
+
     // The tables: holders by name or "Slot {id}", counts in the titles, zones in order.
     void tablesShowTheState()
     {

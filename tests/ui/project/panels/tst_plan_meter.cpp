@@ -217,6 +217,45 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_backend.requestLog(QStringLiteral("/api/plan-usage")).isEmpty(), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!app().planUsageLoading(), waitMs);
     }
+
+    // A language switch while they are shown retranslates the limits card (title, button,
+    // window names) and the meter's name and tooltips in place; switching back restores them.
+    void followsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("limits card") << QStringLiteral("card");
+        QTest::newRow("meter") << QStringLiteral("meter");
+    }
+    void followsTheLanguage()
+    {
+        QFETCH(QString, what);
+        QVERIFY(serve(sampleUsage()));
+        QWidget host;
+        auto *card = new PlanLimits(&app(), &host);
+        auto *meter = new PlanMeter(&app(), &host);
+        host.show();
+        const auto shown = [&] {
+            QStringList texts;
+            if (what == QLatin1String("card")) {
+                texts << card->title() << card->refreshButton()->text() << card->shownTexts();
+            } else {
+                texts << meter->accessibleName();
+                for (const PlanMeter::Ring &r : meter->rings())
+                    texts << r.tooltip;
+            }
+            return texts;
+        };
+        const QStringList english = shown();
+        QVERIFY(!english.isEmpty());
+        app().setLang(QStringLiteral("zh"));
+        const QStringList chinese = shown();
+        QVERIFY2(chinese != english, qPrintable(english.join(QLatin1Char('|'))));
+        QCOMPARE(chinese.at(0), ::tr(QStringLiteral("Plan limits")));
+        if (what == QLatin1String("card"))
+            QCOMPARE(chinese.at(1), ::tr(QStringLiteral("Refresh")));
+        app().setLang(QStringLiteral("en"));
+        QCOMPARE(shown(), english);
+    }
 };
 
 QTEST_MAIN(TestPlanMeter)

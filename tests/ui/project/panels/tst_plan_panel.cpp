@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 
 using namespace centre_test;
@@ -66,6 +67,17 @@ QJsonObject slotObj(qint64 id, const QJsonValue &name, const QJsonValue &role, c
         o.insert(QStringLiteral("task_state"), taskState);
     return o;
 }
+
+// Collects what a widget was asked to repaint.
+struct PaintSpy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -280,17 +292,23 @@ private Q_SLOTS:
         QVERIFY(panel->addButton()->isEnabled());
     }
 
-    // A push changes one task: one row reports a change, the field being typed in keeps its
-    // text, caret and focus, and the list keeps its current row.
+    // A push changes one task: one row reports a change, only its rectangle is
+    // repainted, the field being typed in keeps its text, caret and focus, and the list keeps
+    // its current row.
     void pushUpdatesInPlace()
     {
         PlanPanel *panel = openPanel();
+        PaintSpy spy;
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        panel->taskView()->viewport()->installEventFilter(&spy);
         m_window->activateWindow();
         panel->taskField()->setFocus();
         QTRY_VERIFY(panel->taskField()->hasFocus());
         panel->taskField()->setText(QStringLiteral("half typed"));
         panel->taskField()->setCursorPosition(4);
         panel->taskView()->setCurrentIndex(panel->taskModel()->index(3));
+        QCoreApplication::processEvents();
+        spy.painted = {};
         QVERIFY(loadModel([](QJsonObject &e) {
             QJsonObject plan = e.value(QStringLiteral("plan")).toObject();
             QJsonArray items = plan.value(QStringLiteral("items")).toArray();
@@ -302,6 +320,14 @@ private Q_SLOTS:
         }));
         QCOMPARE(panel->taskModel()->lastTouched(), 1);
         QCOMPARE(panel->taskModel()->row(4).status, QStringLiteral("blocked"));
+        const QRect changedRow = panel->taskView()->visualRect(panel->taskModel()->index(4));
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.painted.isEmpty(), waitMs);
+        QVERIFY2(changedRow.contains(spy.painted.boundingRect()),
+                 qPrintable(QStringLiteral("painted y %1 h %2, row y %3 h %4")
+                                .arg(spy.painted.boundingRect().y())
+                                .arg(spy.painted.boundingRect().height())
+                                .arg(changedRow.y())
+                                .arg(changedRow.height())));
         QCOMPARE(panel->taskView()->currentIndex().row(), 3);
         QCOMPARE(panel->taskField()->text(), QStringLiteral("half typed"));
         QCOMPARE(panel->taskField()->cursorPosition(), 4);

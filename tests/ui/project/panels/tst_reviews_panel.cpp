@@ -228,6 +228,29 @@ private Q_SLOTS:
         QVERIFY(panel->emptyShown());
     }
 
+    // A language switch while the tab is shown retranslates the empty note, the introduction
+    // and the cards' words in place; switching back restores the English texts.
+    void followsTheLanguage()
+    {
+        QVERIFY(setReviews({}));
+        ReviewsPanel *panel = openPanel();
+        const QString emptyEnglish = panel->emptyText();
+        QVERIFY(emptyEnglish.startsWith(QStringLiteral("No reviews yet.")));
+        QVERIFY(setReviews({review("a", QStringLiteral("disputed"), 30)}));
+        const QString intro = panel->introText();
+        const QString status = panel->model()->row(0).statusLabel;
+        QVERIFY(!status.isEmpty());
+        app().setLang(QStringLiteral("zh"));
+        QVERIFY(panel->introText() != intro);
+        QVERIFY(panel->emptyText() != emptyEnglish);
+        QCOMPARE(panel->model()->row(0).statusLabel, ::tr(status));
+        QVERIFY(panel->model()->row(0).statusLabel != status);
+        app().setLang(QStringLiteral("en"));
+        QCOMPARE(panel->introText(), intro);
+        QCOMPARE(panel->emptyText(), emptyEnglish);
+        QCOMPARE(panel->model()->row(0).statusLabel, status);
+    }
+
     // The form preselects from the verdicts; it sends to the session shown when it opened, an
     // empty reason as an empty text; a failure keeps the form open with its values.
     void rulingForm_data()

@@ -133,6 +133,30 @@ private Q_SLOTS:
         QCOMPARE(stepGuardrail(text, delta), result);
     }
 
+    // A language switch while the tab is shown retranslates the cards, headers, titles and
+    // buttons in place and leaves typed limits alone; switching back restores the texts.
+    void followsTheLanguage()
+    {
+        UsagePanel *panel = openPanel();
+        QLineEdit *field = panel->limitField(limitKeys().first());
+        QVERIFY(field);
+        field->setText(QStringLiteral("1234"));
+        const auto shown = [panel] {
+            return QStringList{panel->statCards().at(1)->label(), panel->agentTable()->columns().at(0).header,
+                               panel->saveLimitsButton()->text(), cell(panel, 0, UsagePanel::SettingsCol).text};
+        };
+        const QStringList english = shown();
+        QCOMPARE(english.at(0), QStringLiteral("Cost (all agents)"));
+        app().setLang(QStringLiteral("zh"));
+        const QStringList chinese = shown();
+        for (int i = 0; i < english.size(); ++i)
+            QVERIFY2(chinese.at(i) != english.at(i), qPrintable(english.at(i)));
+        QCOMPARE(chinese.at(2), ::tr(QStringLiteral("Save limits")));
+        QCOMPARE(field->text(), QStringLiteral("1234"));
+        app().setLang(QStringLiteral("en"));
+        QCOMPARE(shown(), english);
+    }
+
     // The cost card sums what every agent reports, and the per-agent column shows those same
     // values; limits of 0 fill the bars instead of dividing by zero.
     void totalsAndAgents()

@@ -130,6 +130,17 @@ private Q_SLOTS:
         QCOMPARE(connectionProblem(d).value_or(QString()), QStringLiteral("http://host:port"));
     }
 
+    // The save and log buttons sit apart by the kit's gap between buttons, never touching.
+    void buttonsKeepTheirSpacing()
+    {
+        ConnectionSection *s = section();
+        QTRY_VERIFY(s->logButton()->isVisible());
+        const QRect save = s->saveButton()->geometry();
+        const QRect log = s->logButton()->geometry();
+        QCOMPARE(save.top(), log.top());
+        QCOMPARE(log.left() - save.right() - 1, 8);
+    }
+
     void failedCheckSavesAndPostsNothing()
     {
         ConnectionSection *s = section();
