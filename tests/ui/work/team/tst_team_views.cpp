@@ -149,6 +149,8 @@ private Q_SLOTS:
     // one that changes an agent reconciles it.
     void rosterListensOnlyToAgentsAndSession()
     {
+        // The team of init() has arrived (Hopper is slot 5), so no push of it is still on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(app().state()->slotById(5).has_value(), waitMs);
         TeamRoster roster(&app());
         const int syncs = roster.syncs();
         const Revisions before = app().revisions();
