@@ -145,10 +145,14 @@ QString appended(QJsonObject data, int extra)
 {
     QJsonArray list = data.value(QStringLiteral("messages")).toArray();
     const QJsonObject last = list.last().toObject();
+    const qsizetype base = list.size();
     for (int k = 1; k <= extra; ++k) {
         QJsonObject m = last;
         m.insert(QStringLiteral("id"), last.value(QStringLiteral("id")).toInteger() + k);
-        m.insert(QStringLiteral("text"), QStringLiteral("Appended message %1 with `code` and **bold**.").arg(k));
+        // A text of this run's own: the Markdown cache outlives a run, and the small run must
+        // not find the large run's appended messages already parsed.
+        m.insert(QStringLiteral("text"),
+                 QStringLiteral("Appended message %1 (of run %2) with `code` and **bold**.").arg(k).arg(base));
         m.insert(QStringLiteral("from_id"), QStringLiteral("human"));
         list.append(m);
     }

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QQueue>
-#include <QSet>
 
 namespace {
 
@@ -91,11 +90,20 @@ qint64 Message::id() const
 
 bool isSystemMessageType(const QString &type)
 {
-    static const QSet<QString> types = {
-        QStringLiteral("system"),          QStringLiteral("control"), QStringLiteral("team_change"),
-        QStringLiteral("role_assignment"), QStringLiteral("rename"),  QStringLiteral("release"),
-    };
-    return types.contains(type);
+    // Asked of every message of a long history: plain comparisons, no hashing. "chat" and
+    // most kinds fail on the length alone.
+    switch (type.size()) {
+    case 6:
+        return type == QLatin1String("system") || type == QLatin1String("rename");
+    case 7:
+        return type == QLatin1String("control") || type == QLatin1String("release");
+    case 11:
+        return type == QLatin1String("team_change");
+    case 15:
+        return type == QLatin1String("role_assignment");
+    default:
+        return false;
+    }
 }
 
 QString Message::type() const
@@ -105,21 +113,26 @@ QString Message::type() const
 
 QDateTime Message::sentAt() const
 {
+    return localDateTimeAt(sentAtMs());
+}
+
+qint64 Message::sentAtMs() const
+{
     const QJsonValue v = m_json.value(QLatin1String("sent_at"));
     if (v.isString()) {
         const QString text = v.toString();
         if (const auto ms = parseIsoUtcMs(text))
-            return localDateTimeAt(*ms);
+            return *ms;
         const QDateTime t = parseIsoDateTime(text);
         if (t.isValid())
-            return localDateTimeAt(t.toMSecsSinceEpoch());
+            return t.toMSecsSinceEpoch();
     }
     // Identity of a message without a time: a hash of its id, sender and text together, so
     // that two timeless messages sharing an id (or both without one) keep their own times
     // and a long text costs no memory here.
     const size_t key = qHashMulti(0, id(), jsonTextForm(m_json.value(QLatin1String("from_id"))),
                                   textOr(m_json, QLatin1String("text")));
-    return localDateTimeAt(firstSeenTimes().timeOf(key));
+    return firstSeenTimes().timeOf(key);
 }
 
 std::optional<qint64> Message::toSlotId() const

@@ -19,6 +19,8 @@ public:
     // "sent_at" as local wall-clock time (carrying the zone's offset). A message without a readable time keeps the moment this
     // process first saw it, so it does not move to "now" on every state push.
     QDateTime sentAt() const;
+    // The same instant in ms since the epoch, without building a date-time.
+    qint64 sentAtMs() const;
     std::optional<qint64> toSlotId() const;
 };
 

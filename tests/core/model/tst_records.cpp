@@ -50,6 +50,9 @@ private Q_SLOTS:
     void cliProfileName();
     void cliProfileFields();
     void apiProvider();
+    void systemMessageTypes_data();
+    void systemMessageTypes();
+    void messageTimeInMs();
 };
 
 // moc reads the declarations only: it cannot tokenize the JSON cases below.
@@ -367,7 +370,40 @@ void TestRecords::apiProvider()
     QVERIFY(ApiProvider(QJsonObject{}).models().isEmpty());
 }
 
+void TestRecords::systemMessageTypes_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("system");
+    for (const char *t : {"system", "control", "team_change", "role_assignment", "rename", "release"})
+        QTest::newRow(t) << QString::fromLatin1(t) << true;
+    // Same lengths as system types, near misses and the ordinary kinds.
+    for (const char *t : {"chat", "", "System", "systen", "renamed", "releasE", "team-change", "role_assignmenT",
+                          "broadcast", "feedback", "approval", "task_complete", "review_request"})
+        QTest::newRow(t[0] ? t : "empty") << QString::fromLatin1(t) << false;
+}
+
+void TestRecords::systemMessageTypes()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, system);
+    QCOMPARE(isSystemMessageType(type), system);
+}
+
+void TestRecords::messageTimeInMs()
+{
+    // The instant in ms is the date-time's, for the fast form, another form and none at all.
+    const Message fast(obj(R"({"id": 1, "sent_at": "2024-03-05T12:00:00.250Z"})"));
+    QCOMPARE(fast.sentAtMs(), fast.sentAt().toMSecsSinceEpoch());
+    QCOMPARE(fast.sentAtMs(), QDateTime(QDate(2024, 3, 5), QTime(12, 0, 0, 250), QTimeZone::utc()).toMSecsSinceEpoch());
+    const Message offset(obj(R"({"id": 2, "sent_at": "2024-03-05T14:00:00+02:00"})"));
+    QCOMPARE(offset.sentAtMs(), QDateTime(QDate(2024, 3, 5), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    const Message none(obj(R"({"id": 3, "text": "no time"})"));
+    QCOMPARE(none.sentAtMs(), none.sentAt().toMSecsSinceEpoch());
+    QCOMPARE(none.sentAtMs(), none.sentAtMs());
+}
+
 #endif
+
 
 QTEST_GUILESS_MAIN(TestRecords)
 #include "tst_records.moc"

@@ -62,7 +62,7 @@ bool isFanOutCopy(const Message &first, const Message &copy)
     const QJsonObject &b = copy.json();
     if (textOf(a, QLatin1String("from_id")) != textOf(b, QLatin1String("from_id")) || first.type() != copy.type())
         return false;
-    const qint64 gap = first.sentAt().toMSecsSinceEpoch() - copy.sentAt().toMSecsSinceEpoch();
+    const qint64 gap = first.sentAtMs() - copy.sentAtMs();
     if (gap >= 5000 || gap <= -5000)
         return false;
     // The text last: it is the long one.
@@ -74,17 +74,33 @@ bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const 
     const QList<Message> &messages = state.messages();
     const qsizetype lastBefore = items.size() - 1;
     bool mergedIntoLast = false;
+    ChatLookup lookup(state);
+    // The last item's first message as the fan-out test reads it, read once per item.
+    QString lastFrom;
+    if (!items.isEmpty())
+        lastFrom = textOf(items.last().message.json(), QLatin1String("from_id"));
     for (qsizetype i = std::max<qsizetype>(0, from); i < messages.size(); ++i) {
         const Message &m = messages.at(i);
-        if (!passesChatFilter(state, m, filter))
+        const QString type = m.type();
+        if (!filter.showSystem && isSystemMessageType(type))
             continue;
-        if (!items.isEmpty() && isFanOutCopy(items.last().message, m)) {
-            addRecipient(items.last().recipients, recipientOf(state, m));
-            if (items.size() - 1 == lastBefore)
-                mergedIntoLast = true;
+        if (filter.slot && !passesChatFilter(state, m, filter))
             continue;
+        const QString sender = textOf(m.json(), QLatin1String("from_id"));
+        const qint64 sentMs = m.sentAtMs();
+        if (!items.isEmpty()) {
+            ChatItem &last = items.last();
+            const qint64 gap = last.sentMs - sentMs;
+            if (gap < 5000 && gap > -5000 && sender == lastFrom && type == last.type
+                && textOr(last.message.json(), QLatin1String("text")) == textOr(m.json(), QLatin1String("text"))) {
+                addRecipient(last.recipients, lookup.recipient(m));
+                if (items.size() - 1 == lastBefore)
+                    mergedIntoLast = true;
+                continue;
+            }
         }
-        items.append(ChatItem{m, QStringList{recipientOf(state, m)}, i});
+        items.append(ChatItem{m, QStringList{lookup.recipient(m)}, i, sentMs, type});
+        lastFrom = sender;
     }
     return mergedIntoLast;
 }
@@ -104,8 +120,31 @@ QList<ChatItem> chatItems(const AppController &app, const DashboardState &state)
 
 QString recipientOf(const DashboardState &state, const Message &message)
 {
-    if (const auto slot = state.slotById(message.toSlotId()))
-        return slot->name();
+    return ChatLookup(state).recipient(message);
+}
+
+ChatLookup::ChatLookup(const DashboardState &state) : m_state(state)
+{
+    const QList<Slot> &slots = state.slots();
+    m_names.reserve(slots.size());
+    for (qsizetype i = 0; i < slots.size(); ++i) {
+        const Slot &s = slots.at(i);
+        if (!m_byId.contains(s.id()))
+            m_byId.insert(s.id(), i);
+        m_byPeer.insert(textOr(s.json(), QLatin1String("peer_id")), i);
+        m_names.append(s.name());
+    }
+}
+
+qsizetype ChatLookup::slotIndex(std::optional<qint64> id) const
+{
+    return id ? m_byId.value(*id, -1) : -1;
+}
+
+QString ChatLookup::recipient(const Message &message) const
+{
+    if (const qsizetype slot = slotIndex(message.toSlotId()); slot >= 0)
+        return m_names.at(slot);
     const QJsonObject &j = message.json();
     const QString to = textOf(j, QLatin1String("to_id"));
     if (to == QLatin1String("human"))
@@ -118,6 +157,11 @@ QString recipientOf(const DashboardState &state, const Message &message)
 }
 
 ChatSender senderOf(const DashboardState &state, const Message &message)
+{
+    return ChatLookup(state).sender(message);
+}
+
+ChatSender ChatLookup::sender(const Message &message)
 {
     const QJsonObject &j = message.json();
     const QString from = textOf(j, QLatin1String("from_id"));
@@ -140,19 +184,20 @@ ChatSender senderOf(const DashboardState &state, const Message &message)
         s.name = QStringLiteral("CLI");
         return s;
     }
-    std::optional<Slot> slot = state.slotById(coerceInt(j.value(QLatin1String("from_slot_id"))));
-    if (!slot && !from.isEmpty()) {
-        for (const Slot &candidate : state.slots()) {
-            if (textOr(candidate.json(), QLatin1String("peer_id")) == from)
-                slot = candidate;  // the last match wins
-        }
-    }
-    if (slot) {
-        s.key = QStringLiteral("slot:") + QString::number(slot->id());
-        s.name = slot->name();
-        s.role = optText(slot->json(), QLatin1String("role"));
-        s.color = Palette::slot(slot->id());
-        s.slot = slot;
+    qsizetype slot = slotIndex(coerceInt(j.value(QLatin1String("from_slot_id"))));
+    if (slot < 0 && !from.isEmpty())
+        slot = m_byPeer.value(from, -1);
+    if (slot >= 0) {
+        auto it = m_slotSenders.constFind(slot);
+        if (it != m_slotSenders.cend())
+            return *it;
+        const Slot &found = m_state.slots().at(slot);
+        s.key = QStringLiteral("slot:") + QString::number(found.id());
+        s.name = m_names.at(slot);
+        s.role = optText(found.json(), QLatin1String("role"));
+        s.color = Palette::slot(found.id());
+        s.slot = found;
+        m_slotSenders.insert(slot, s);
         return s;
     }
     s.key = QStringLiteral("peer:") + from;
@@ -204,8 +249,11 @@ bool isContinuation(const std::optional<QString> &previousKey, const QDateTime &
 
 QString recipientText(const ChatItem &item)
 {
-    if (item.message.type() == QLatin1String("broadcast") || item.recipients.size() > 2)
+    const QString type = item.type.isEmpty() ? item.message.type() : item.type;
+    if (type == QLatin1String("broadcast") || item.recipients.size() > 2)
         return ::tr(QStringLiteral("everyone"));
+    if (item.recipients.size() == 1)
+        return item.recipients.first();
     return item.recipients.join(QStringLiteral(", "));
 }
 
@@ -237,8 +285,20 @@ QString livePhaseLabel(const QString &phase, const std::optional<QString> &tool)
 QString expansionKey(const Message &message, qsizetype index)
 {
     const qint64 id = message.id();
-    if (id != 0)
-        return QStringLiteral("#") + QString::number(id);
+    if (id != 0) {
+        // One allocation: made for every row of a history.
+        char16_t digits[24];
+        qsizetype at = 24;
+        quint64 v = id < 0 ? 0 - quint64(id) : quint64(id);
+        do {
+            digits[--at] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v);
+        if (id < 0)
+            digits[--at] = u'-';
+        digits[--at] = u'#';
+        return QString(reinterpret_cast<const QChar *>(digits + at), 24 - at);
+    }
     const QJsonObject &j = message.json();
     const size_t h = qHashMulti(0, textOf(j, QLatin1String("from_id")), textOr(j, QLatin1String("text")),
                                 textOf(j, QLatin1String("sent_at")));

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ struct ChatItem {
     QStringList recipients;
     // Index of the first message in the state's message list.
     qsizetype index = 0;
+    // The first message's time (ms since the epoch) and type, read once.
+    qint64 sentMs = 0;
+    QString type;
 };
 
 // Who sent a message.
@@ -59,6 +63,27 @@ bool isFanOutCopy(const Message &first, const Message &copy);
 
 ChatSender senderOf(const DashboardState &state, const Message &message);
 QString recipientOf(const DashboardState &state, const Message &message);
+
+// senderOf and recipientOf for a whole pass over one state's messages: the slots are indexed
+// once and a slot's sender is made once, so a long history costs a few lookups per message.
+// Lives no longer than the state.
+class ChatLookup
+{
+public:
+    explicit ChatLookup(const DashboardState &state);
+    ChatSender sender(const Message &message);
+    QString recipient(const Message &message) const;
+
+private:
+    // The first slot with the id, as DashboardState::slotById finds it; -1 when none.
+    qsizetype slotIndex(std::optional<qint64> id) const;
+
+    const DashboardState &m_state;
+    QHash<qint64, qsizetype> m_byId;
+    QHash<QString, qsizetype> m_byPeer;  // the last slot with the peer id
+    QStringList m_names;
+    QHash<qsizetype, ChatSender> m_slotSenders;
+};
 // The readable one-line text of a system message.
 QString systemText(const Message &message);
 

@@ -35,6 +35,7 @@ constexpr int nearEnd = 80;
 constexpr double bodySize = 13.5;
 constexpr int liveBoxExpanded = 260, liveBoxCollapsed = 60;
 constexpr int keepAround = 30;         // rows either side of the view that keep their layout
+constexpr int estimatedBody = 60;      // a body not laid out yet: three lines
 
 int ceilInt(double v)
 {
@@ -142,6 +143,8 @@ QString ChatList::messageText(qsizetype row) const
 
 int ChatList::estimate(qsizetype row) const
 {
+    // Rows out of sight are never read: opening a long history costs what is shown, and each
+    // row gets its real height when it first comes into view.
     const ChatRow &r = m_stream->rows()[size_t(row)];
     switch (r.kind) {
     case ChatRow::Kind::Day:
@@ -151,14 +154,13 @@ int ChatList::estimate(qsizetype row) const
     case ChatRow::Kind::Message:
         break;
     }
-    const QString text = messageText(row);
-    const int bodyWidth = std::max(40, contentWidth() - avatarColumn - 24);
-    const double perLine = std::max(10.0, bodyWidth / 7.5);
-    const double lines = double(text.count(u'\n') + 1) + double(text.size()) / perLine;
-    int body = ceilInt(lines * 20);
-    if (isLongText(text) && !m_expanded.contains(r.key))
-        body = collapsedBody;
-    return (r.continuation ? 2 : 36) + body + 16;
+    return (r.continuation ? 2 : 36) + estimatedBody + 16;
+}
+
+bool ChatList::measured(qsizetype row) const
+{
+    const Geo &g = m_geo[size_t(row)];
+    return g.width == contentWidth() && g.generation == themeGeneration();
 }
 
 QList<ChatList::HeaderPiece> ChatList::header(const ChatRow &row, int width, int *height) const
@@ -362,23 +364,39 @@ void ChatList::place()
         first = std::max<qsizetype>(0, i);
         last = n - 1;
     } else {
+        // The anchor is the first row in view that already has its real height at this width
+        // (else the first row in view): it stays where the reader sees it while rows coming
+        // into view above it trade their estimates for real heights.
         const int value = verticalScrollBar()->value();
-        const qsizetype anchor = rowAtY(value);
-        const int offset = value - rowTop(anchor);
-        qsizetype changedFrom = n;
-        int y = rowTop(anchor);
-        qsizetype i = anchor;
-        for (; i < n && y < value + vh + 100; ++i) {
-            if (ensureLaidOut(i))
-                changedFrom = std::min(changedFrom, i);
-            y += m_geo[size_t(i)].height;
+        const int bottom = value + vh;
+        qsizetype anchor = rowAtY(value);
+        for (qsizetype i = anchor; i < n && rowTop(i) < bottom; ++i) {
+            if (measured(i)) {
+                anchor = i;
+                break;
+            }
         }
-        if (changedFrom < n)
+        const int offset = value - rowTop(anchor);
+        // Rows above the anchor that came out smaller than estimated bring more rows into view:
+        // lay those out too, a few rounds at most.
+        for (int round = 0; round < 8; ++round) {
+            const int view = std::max(0, rowTop(anchor) + offset);
+            qsizetype changedFrom = n;
+            qsizetype i = rowAtY(view);
+            first = i;
+            int y = rowTop(i);
+            for (; i < n && y < view + vh + 100; ++i) {
+                if (ensureLaidOut(i))
+                    changedFrom = std::min(changedFrom, i);
+                y += m_geo[size_t(i)].height;
+            }
+            last = i;
+            if (changedFrom >= n)
+                break;
             recomputeTops(changedFrom);
+        }
         updateRange();
         setValueQuietly(rowTop(anchor) + offset);
-        first = anchor;
-        last = i;
     }
     releaseFarLayouts(first, last);
     viewport()->update();

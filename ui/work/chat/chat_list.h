@@ -131,6 +131,8 @@ private:
     // Lays the row out at the current width; answers whether its height changed.
     bool ensureLaidOut(qsizetype row);
     int estimate(qsizetype row) const;
+    // The row has had its real height at the current width and look.
+    bool measured(qsizetype row) const;
     void recomputeTops(qsizetype from);
     void place();
     void updateRange();

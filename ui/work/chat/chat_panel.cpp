@@ -156,8 +156,11 @@ void ChatPanel::sync(Changes what)
         syncLive();
     if ((what & Change::Tick) && !m_list->live().isEmpty())
         m_list->tick();
-    m_toolbar->sync(state, count);
-    m_composer->sync();
+    // Each listens only to what it shows, and returns at once when that is unchanged.
+    if (what & (Change::Messages | Change::SlotsPeers | Change::Settings | Change::Ui | Change::Session))
+        m_toolbar->sync(state, count);
+    if (what & (Change::SlotsPeers | Change::SessionInfo | Change::Flags | Change::Settings | Change::Ui | Change::Session))
+        m_composer->sync();
     QWidget *page = (count == 0 && m_list->live().isEmpty()) ? static_cast<QWidget *>(m_empty) : m_listHost;
     if (m_stack->currentWidget() != page)
         m_stack->setCurrentWidget(page);

@@ -1,6 +1,7 @@
 #include "ui/work/chat/chat_stream.h"
 
 #include "core/model/dashboard_state.h"
+#include "core/text/clock.h"
 
 ChatStream::Update ChatStream::rebuild(const DashboardState &state, const ChatFilter &filter)
 {
@@ -47,11 +48,12 @@ ChatStream::Update ChatStream::apply(const DashboardState &state, const ChatFilt
 
 void ChatStream::addRows(const DashboardState &state, qsizetype fromItem)
 {
+    ChatLookup lookup(state);
     for (qsizetype i = fromItem; i < m_items.size(); ++i) {
         const ChatItem &item = m_items.at(i);
         m_walkBeforeLast = m_walk;
         m_lastItemRow = qsizetype(m_rows.size());
-        const QDateTime time = item.message.sentAt();
+        const QDateTime time = localDateTimeAt(item.sentMs);
         const QDate day = time.date();
         if (!m_walk.day || *m_walk.day != day) {
             ChatRow sep;
@@ -67,8 +69,8 @@ void ChatStream::addRows(const DashboardState &state, qsizetype fromItem)
         row.item = i;
         row.time = time;
         row.key = expansionKey(item.message, item.index);
-        row.sender = senderOf(state, item.message);
-        if (isSystemMessageType(item.message.type())) {
+        row.sender = lookup.sender(item.message);
+        if (isSystemMessageType(item.type)) {
             row.kind = ChatRow::Kind::System;
             row.to = row.sender.name + QStringLiteral(" → ") + systemRecipientText(item) + QStringLiteral(": ")
                 + systemText(item.message);

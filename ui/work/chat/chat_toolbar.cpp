@@ -14,6 +14,18 @@
 #include <QLabel>
 #include <QPainter>
 
+namespace {
+
+size_t slotsFingerprint(const DashboardState &state)
+{
+    size_t h = 0;
+    for (const Slot &s : state.slots())
+        h = qHashMulti(h, s.id(), s.name(), textOr(s.json(), QLatin1String("role")));
+    return h;
+}
+
+} // namespace
+
 ChatToolbar::ChatToolbar(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
     m_row = new QHBoxLayout(this);
@@ -55,12 +67,36 @@ void ChatToolbar::restyle()
 
 void ChatToolbar::sync(const DashboardState &state, qsizetype count)
 {
+    Seen seen{count, m_app->showSystem(), m_app->chatSlotFilter(), appLang(), m_app->revisions().slotsPeers, 0};
+    // The count alone changes with most pushes: it updates without the rest.
+    const bool counted = !m_seen || m_seen->count != count || m_seen->lang != seen.lang;
+    if (counted)
+        m_count->setText(messageCountText(count));
+    if (m_seen && m_seen->showSystem == seen.showSystem && m_seen->filter == seen.filter
+        && m_seen->lang == seen.lang) {
+        if (m_seen->slotsPeers == seen.slotsPeers) {
+            seen.slots = m_seen->slots;
+            m_seen = seen;
+            m_syncs += counted ? 1 : 0;
+            return;
+        }
+        // The slots changed somewhere: only their ids, names and roles show here.
+        seen.slots = slotsFingerprint(state);
+        if (seen.slots == m_seen->slots) {
+            m_seen = seen;
+            m_syncs += counted ? 1 : 0;
+            return;
+        }
+    } else {
+        seen.slots = slotsFingerprint(state);
+    }
+    m_seen = seen;
+    ++m_syncs;
     if (m_system->isChecked() != m_app->showSystem()) {
         const QSignalBlocker block(m_system);
         m_system->setChecked(m_app->showSystem());
     }
     m_systemLabel->setText(::tr(QStringLiteral("system messages")));
-    m_count->setText(messageCountText(count));
 
     QString signature = appLang();
     QList<PickItem> items{{QVariant(), ::tr(QStringLiteral("everyone"))}};

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class AppController;
 class DashboardState;
 class Pick;
@@ -21,6 +23,8 @@ public:
     QCheckBox *systemBox() const { return m_system; }
     Pick *slotFilter() const { return m_filter; }
     QString countText() const;
+    // Times the toolbar was brought up to date (for tests: an unrelated push does none).
+    int syncs() const { return m_syncs; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -35,4 +39,15 @@ private:
     Pick *m_filter = nullptr;
     QString m_filterSignature;
     QLabel *m_count = nullptr;
+    // What the toolbar was last synced from; a push that changes none of it costs nothing.
+    struct Seen {
+        qsizetype count = -1;
+        bool showSystem = false;
+        std::optional<qint64> filter;
+        QString lang;
+        quint64 slotsPeers = 0;
+        size_t slots = 0;
+    };
+    std::optional<Seen> m_seen;
+    int m_syncs = 0;
 };

@@ -175,6 +175,7 @@ void Composer::retranslate()
     m_input->setPlaceholderText(::tr(QStringLiteral("Message the team… (Enter to send, Shift+Enter for a new line)")));
     m_send->setToolTip(::tr(QStringLiteral("Send")));
     m_pickSignature.clear();
+    m_seen.reset();
 }
 
 void Composer::rebuildPick()
@@ -243,14 +244,46 @@ void Composer::sync()
         c.insertText(ins.text.mid(c.position(), ins.text.size() - before.size()));
         m_input->setTextCursor(c);
     }
+    const Revisions &rev = m_app->revisions();
+    Seen seen{rev.slotsPeers, rev.sessionInfo, rev.flags, m_app->chatTarget(), 0};
+    // Sections left alone by the push (or changed only where the composer does not look): nothing to do.
+    if (m_seen && m_seen->slotsPeers == seen.slotsPeers && m_seen->sessionInfo == seen.sessionInfo
+        && m_seen->flags == seen.flags && m_seen->target == seen.target)
+        return;
     const QString resolved = composer::resolvedTarget(state, m_app->chatTarget());
-    if (resolved != m_app->chatTarget())
+    if (resolved != m_app->chatTarget()) {
         m_app->setChatTargetQuietly(resolved);
+        seen.target = resolved;
+    }
+    seen.fingerprint = controlsFingerprint();
+    if (m_seen && m_seen->fingerprint == seen.fingerprint && m_seen->target == seen.target) {
+        m_seen = seen;
+        return;
+    }
+    m_seen = seen;
     syncControls();
+}
+
+size_t Composer::controlsFingerprint() const
+{
+    const DashboardState &state = *m_app->state();
+    const QString target = m_app->chatTarget();
+    const std::optional<qint64> targetId = target == QLatin1String("all") ? std::nullopt : parseIntText(target);
+    size_t h = qHashMulti(0, appLang(), state.qaMode(), archived(), m_sending);
+    for (const Slot &s : state.slots()) {
+        // The picker's label, the online count, and the addressee's state line.
+        const QJsonObject &j = s.json();
+        h = qHashMulti(h, s.id(), s.name(), textOr(j, QLatin1String("role")), s.released(), s.online(),
+                       coerceBool(s.value(QLatin1String("paused"))));
+        if (targetId && *targetId == s.id())
+            h = qHashMulti(h, s.taskState());
+    }
+    return h;
 }
 
 void Composer::syncControls()
 {
+    ++m_controlSyncs;
     const DashboardState &state = *m_app->state();
     rebuildPick();
     const QString target = m_app->chatTarget();

@@ -55,6 +55,9 @@ private:
     void syncControls();
     void onTextChanged();
     bool archived() const;
+    // A fingerprint of everything syncControls shows, read from the state without building
+    // any widget text.
+    size_t controlsFingerprint() const;
 
     AppController *m_app;
     std::function<void()> m_onSent;
@@ -78,4 +81,18 @@ private:
     ComposerInput *m_input = nullptr;
     AppButton *m_send = nullptr;
     QString m_lang;
+    // What the controls were last synced from: the controller's section revisions (a push
+    // that leaves them alone costs nothing) and the fingerprint of what they show.
+    struct Seen {
+        quint64 slotsPeers = ~quint64(0), sessionInfo = ~quint64(0), flags = ~quint64(0);
+        QString target;
+        size_t fingerprint = 0;
+        bool operator==(const Seen &) const = default;
+    };
+    std::optional<Seen> m_seen;
+    int m_controlSyncs = 0;
+
+public:
+    // Times the controls were brought up to date (for tests: an unrelated push does none).
+    int controlSyncs() const { return m_controlSyncs; }
 };

@@ -354,7 +354,7 @@ TeamRoster::TeamRoster(AppController *app, QWidget *parent)
                 for (team::RosterRow *r : std::as_const(m_order))
                     r->invalidate();
                 sync(true);
-            } else if (what & (Change::State | Change::Session)) {
+            } else if (what & (Change::SlotsPeers | Change::SessionInfo | Change::Session)) {
                 sync(bool(what & Change::Session));
             }
         });
@@ -378,10 +378,12 @@ void TeamRoster::sync(bool force)
 {
     if (!m_app)
         return;
-    const quint64 rev = m_app->revisions().state;
-    if (!force && rev == m_seenState)
+    const Revisions &rev = m_app->revisions();
+    if (!force && rev.slotsPeers == m_seenSlots && rev.sessionInfo == m_seenSession)
         return;
-    m_seenState = rev;
+    m_seenSlots = rev.slotsPeers;
+    m_seenSession = rev.sessionInfo;
+    ++m_syncs;
     const auto state = m_app->state();
     if (!state || !state->session() || !state->sessionId()) {
         clearRows();

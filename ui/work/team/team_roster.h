@@ -146,7 +146,13 @@ private:
     QVBoxLayout *m_listLayout;
     QHash<qint64, team::RosterRow *> m_rows;
     QList<team::RosterRow *> m_order;
-    quint64 m_seenState = ~quint64(0);
+    // The sections the roster shows, as last synced: a push that changes neither costs nothing.
+    quint64 m_seenSlots = ~quint64(0), m_seenSession = ~quint64(0);
+    int m_syncs = 0;
+
+public:
+    // Times the rows were reconciled with the state (for tests).
+    int syncs() const { return m_syncs; }
     QString m_lang;
     int m_created = 0;
 };

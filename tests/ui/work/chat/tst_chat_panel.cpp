@@ -11,6 +11,7 @@
 #include "ui/work/chat/chat_list.h"
 #include "ui/work/chat/chat_panel.h"
 #include "ui/work/chat/chat_toolbar.h"
+#include "ui/work/chat/composer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +45,15 @@ QString longText(const QString &tag)
     QString s = tag + u'\n';
     for (int i = 0; i < 40; ++i)
         s += QStringLiteral("line %1\n").arg(i);
+    return s;
+}
+
+// Ten short lines: far taller than a row's estimate, and still shown whole.
+QString tallText(int i)
+{
+    QString s = QStringLiteral("Tall %1").arg(i);
+    for (int line = 0; line < 10; ++line)
+        s += QStringLiteral("\nline %1").arg(line);
     return s;
 }
 
@@ -116,6 +126,121 @@ private Q_SLOTS:
         QVERIFY2(list->layoutsMade() - layouts <= 2, qPrintable(QString::number(list->layoutsMade() - layouts)));
         QVERIFY(list->isLaidOut(list->rowCount() - 1));
         QCOMPARE(f.panel->toolbar()->countText(), QStringLiteral("301 messages"));
+    }
+
+    // The toolbar and the composer follow only what they show: a push of other sections, or
+    // of nothing new, leaves them alone; an appended message changes the toolbar's count only;
+    // a renamed agent reaches both.
+    void toolbarAndComposerSkipWhatTheyDoNotShow()
+    {
+        const qint64 now = currentMsSinceEpoch();
+        Fixture f = open(manyMessages(20, now));
+        QVERIFY(f.panel);
+        ChatToolbar *toolbar = f.panel->toolbar();
+        Composer *composer = f.panel->composer();
+        const int toolbarSyncs = toolbar->syncs(), composerSyncs = composer->controlSyncs();
+
+        QVERIFY(pushSameAndWait(m_backend, *f.h->app));
+        QCOMPARE(toolbar->syncs(), toolbarSyncs);
+        QCOMPARE(composer->controlSyncs(), composerSyncs);
+
+        QVERIFY(appendAndWait(m_backend, *f.h->app, QJsonArray{message(21, QStringLiteral("human"), QStringLiteral("one more"), now)}));
+        QCOMPARE(toolbar->syncs(), toolbarSyncs + 1);
+        QCOMPARE(toolbar->countText(), QStringLiteral("21 messages"));
+        QCOMPARE(composer->controlSyncs(), composerSyncs);
+
+        QVERIFY(loadAndWait(m_backend, *f.h->app, editedModel(m_backend, [](QJsonObject &entry) {
+            QJsonArray slots = entry.value(QStringLiteral("slots")).toArray();
+            QJsonObject first = slots.at(0).toObject();
+            first.insert(QStringLiteral("display_name"), QStringLiteral("Renamed Ada"));
+            slots.replace(0, first);
+            entry.insert(QStringLiteral("slots"), slots);
+        })));
+        QCOMPARE(toolbar->syncs(), toolbarSyncs + 2);
+        QCOMPARE(composer->controlSyncs(), composerSyncs + 1);
+        bool listed = false;
+        for (const PickItem &item : composer->addressee()->items())
+            listed = listed || item.label.startsWith(QStringLiteral("Renamed Ada"));
+        QVERIFY(listed);
+        listed = false;
+        for (const PickItem &item : toolbar->slotFilter()->items())
+            listed = listed || item.label.startsWith(QStringLiteral("Renamed Ada"));
+        QVERIFY(listed);
+    }
+
+    // Opening a long history lays out only the bottom; scrolling to the top still reaches the
+    // first message, each row laid out as it comes into view.
+    void scrollingToTheTopReachesTheFirstMessage()
+    {
+        const qint64 now = currentMsSinceEpoch();
+        QJsonArray messages;
+        for (int i = 0; i < 600; ++i)
+            messages.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("peer-ada"),
+                                    i % 3 ? QStringLiteral("Short %1.").arg(i) : tallText(i), now - (600 - i) * 1000));
+        Fixture f = open(messages);
+        QVERIFY(f.panel);
+        ChatList *list = f.panel->list();
+        QVERIFY(list->layoutsMade() < 40);
+        QVERIFY(!list->isLaidOut(1));
+
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(list->visibleRows().first, 0);
+        QVERIFY(list->isLaidOut(1));
+        QCOMPARE(list->rowText(1), tallText(0));
+
+        // Paging up from the end gets there too, one page at a time.
+        list->toBottom();
+        QCoreApplication::processEvents();
+        int pages = 0;
+        while (bar->value() > 0 && pages < 2000) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            QCoreApplication::processEvents();
+            ++pages;
+        }
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(list->visibleRows().first, 0);
+        const auto [first, last] = list->visibleRows();
+        for (qsizetype row = first; row <= last; ++row)
+            QVERIFY(list->isLaidOut(row));
+    }
+
+    // Rows above the reader trade their estimates for real heights as they come into view;
+    // the row the reader was looking at moves by exactly the distance scrolled.
+    void viewStaysAnchoredWhileRowsAboveAreLaidOut()
+    {
+        const qint64 now = currentMsSinceEpoch();
+        QJsonArray messages;
+        for (int i = 0; i < 400; ++i)
+            messages.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("peer-ada"),
+                                    i % 2 ? tallText(i) : QStringLiteral("Short %1.").arg(i), now - (400 - i) * 1000));
+        Fixture f = open(messages);
+        QVERIFY(f.panel);
+        ChatList *list = f.panel->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        QVERIFY(!list->pinned());
+        bool measuredOnTheWay = false;
+        for (int step = 0; step < 20; ++step) {
+            const auto [first, last] = list->visibleRows();
+            QVERIFY(first > 0);
+            const qsizetype watched = list->isLaidOut(first) ? first : first + 1;
+            QVERIFY(list->isLaidOut(watched));
+            const bool aboveUnmeasured = !list->isLaidOut(first - 1);
+            const int top = list->rowRect(watched).top();
+            bar->setValue(bar->value() - 30);
+            QCoreApplication::processEvents();
+            QCOMPARE(list->rowRect(watched).top(), top + 30);
+            const auto [nowFirst, nowLast] = list->visibleRows();
+            for (qsizetype row = nowFirst; row <= nowLast; ++row)
+                QVERIFY2(list->isLaidOut(row), qPrintable(QString::number(row)));
+            // A row not measured before came into view above the watched one.
+            measuredOnTheWay = measuredOnTheWay || (aboveUnmeasured && nowFirst < first);
+        }
+        QVERIFY(measuredOnTheWay);
     }
 
     // Pushes that edit or remove a message before the last show the list as the state has it;

@@ -265,6 +265,9 @@ private Q_SLOTS:
 
     void removeWorkspaceAsksFirst()
     {
+        // The team loaded for this test gives Ada a workspace; a state still on its way would
+        // make the wait below pass before the request went out.
+        QTRY_VERIFY_WITH_TIMEOUT(app().state()->slotById(1) && app().state()->slotById(1)->workspace(), waitMs);
         agentAction(&m_context, &app(), QStringLiteral("remove-workspace"), slot(1));
         ConfirmDialog *d = openConfirm();
         QVERIFY(d);
@@ -272,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(d->confirmButton->text(), QStringLiteral("Delete workspace"));
         d->confirmButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(!app().state()->slotById(1)->workspace(), waitMs);
-        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/workspace/remove")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/workspace/remove")).size(), 1, waitMs);
     }
 
     // The agent dialogs open for the agent and the session of the action.

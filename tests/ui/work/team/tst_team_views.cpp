@@ -145,6 +145,34 @@ private Q_SLOTS:
         QCOMPARE(roster.row(5)->subtitleText(), QStringLiteral("working"));
     }
 
+    // A push that changes only what the roster does not show (the messages) costs it nothing;
+    // one that changes an agent reconciles it.
+    void rosterListensOnlyToAgentsAndSession()
+    {
+        // The team of init() has arrived (Hopper is slot 5), so no push of it is still on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(app().state()->slotById(5).has_value(), waitMs);
+        TeamRoster roster(&app());
+        const int syncs = roster.syncs();
+        const Revisions before = app().revisions();
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &entry) {
+            QJsonArray messages = entry.value(QStringLiteral("messages")).toArray();
+            messages.append(QJsonObject{{QStringLiteral("id"), 990001},
+                                        {QStringLiteral("from_id"), QStringLiteral("human")},
+                                        {QStringLiteral("text"), QStringLiteral("hello")},
+                                        {QStringLiteral("sent_at"), QStringLiteral("2024-03-05T12:00:00.000Z")}});
+            entry.insert(QStringLiteral("messages"), messages);
+        })));
+        QVERIFY(app().revisions().messages > before.messages);
+        QCOMPARE(app().revisions().slotsPeers, before.slotsPeers);
+        QCOMPARE(roster.syncs(), syncs);
+
+        QVERIFY(loadTeam(changedTaskState(mixedTeam(),
+            R"("agent_type":"custom","status":"connected","task_state":"idle")",
+            R"("agent_type":"custom","status":"connected","task_state":"working")").toUtf8()));
+        QCOMPARE(roster.syncs(), syncs + 1);
+        QCOMPARE(roster.row(5)->subtitleText(), QStringLiteral("working"));
+    }
+
     void taskStateChangeMovesNothing_data()
     {
         QTest::addColumn<int>("width");
