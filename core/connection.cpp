@@ -11,6 +11,8 @@
 
 #include <QWebSocket>
 
+#include <utility>
+
 namespace {
 constexpr int pingIntervalMs = 30000;
 // The first opening and this many reconnects failing before any state means the connection failed.
@@ -235,7 +237,7 @@ void AppController::applyState(const std::shared_ptr<const DashboardState> &stat
         return;
     const bool hadState = bool(m_state);
     const std::optional<QString> previous = hadState ? m_state->sessionId() : std::nullopt;
-    m_state = state;
+    std::shared_ptr<const DashboardState> replaced = std::exchange(m_state, state);
     const StateChanges &changes = state->changes();
     Changes what = hadState ? changesOfSections(changes.sections) : Changes(Change::State);
     m_messageDelta = hadState ? changes.messages : MessageDelta{};
@@ -260,6 +262,7 @@ void AppController::applyState(const std::shared_ptr<const DashboardState> &stat
         ++m_rev.state;
     }
     notify(what);
+    m_pipeline->retire(std::move(replaced));
 }
 
 void AppController::onSessionChanged()

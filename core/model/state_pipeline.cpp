@@ -89,6 +89,14 @@ void StatePipeline::post(const QString &frame)
     QMetaObject::invokeMethod(m_threadContext, [this] { drain(); }, Qt::QueuedConnection);
 }
 
+void StatePipeline::retire(std::shared_ptr<const DashboardState> state)
+{
+    if (!state)
+        return;
+    QMetaObject::invokeMethod(
+        m_threadContext, [old = std::move(state)]() mutable { old.reset(); }, Qt::QueuedConnection);
+}
+
 void StatePipeline::drain()
 {
     for (;;) {

@@ -28,6 +28,9 @@ public:
     // Decodes one frame at once on the calling thread (tools and benchmarks).
     std::shared_ptr<const DashboardState> decodeNow(const QString &frame);
     void drop();
+    // Lets go of a state that was replaced on the decoding thread: freeing a long history is
+    // work in proportion to it, which the UI thread should not do on every push.
+    void retire(std::shared_ptr<const DashboardState> state);
 
 Q_SIGNALS:
     // A state decoded from a frame posted since the last drop().

@@ -164,6 +164,20 @@ private Q_SLOTS:
         QVERIFY(h.app->messageDelta().reset);
     }
 
+    // A replaced state is let go (on the decoding thread) once the views have seen the new one.
+    void replacedStatesAreLetGo()
+    {
+        Harness h(m_backend.url().toString());
+        connectTo(h);
+        const std::weak_ptr<const DashboardState> first = h.app->state();
+        QVERIFY(!first.expired());
+        const quint64 before = h.app->revisions().state;
+        h.app->receiveSocketText(frameOf(stateOf(QStringLiteral("pushes"), 4)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->revisions().state > before, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(first.expired(), waitMs);
+        QCOMPARE(h.app->state()->messages().size(), 4);
+    }
+
     // Many pushes at once: the state that stays is the last one sent, and no older one is
     // applied after a newer one.
     void pushesApplyInArrivalOrder()
