@@ -29,7 +29,7 @@ GuardrailRow::GuardrailRow(const QString &id, std::function<void(const QString &
     m_title = panelLabel(QString(), 13.5, 600, false, this);
     m_title->setWordWrap(false);
     titleRow->addWidget(m_title);
-    m_overridden = new Badge2(::tr(QStringLiteral("overridden")), StatusColor::purple(), {}, {}, this);
+    m_overridden = new Badge2(QString(), StatusColor::purple(), {}, {}, this);
     titleRow->addWidget(m_overridden);
     titleRow->addStretch(1);
     text->addLayout(titleRow);
@@ -41,7 +41,11 @@ GuardrailRow::GuardrailRow(const QString &id, std::function<void(const QString &
     m_field->setFixedWidth(70);
     m_field->setAlignment(Qt::AlignCenter);
     m_plus = new AppButton(QStringLiteral("+"), [] { return AppButtons::themeOutlined(); }, this);
-    m_set = new AppButton(::tr(QStringLiteral("Set")), [] { return AppButtons::themeFilled(); }, this);
+    m_set = new AppButton(QString(), [] { return AppButtons::themeFilled(); }, this);
+    m_texts.add([this] {
+        m_overridden->setText(::tr(QStringLiteral("overridden")));
+        m_set->setText(::tr(QStringLiteral("Set")));
+    });
     for (QWidget *w : {static_cast<QWidget *>(m_minus), static_cast<QWidget *>(m_field), static_cast<QWidget *>(m_plus),
                        static_cast<QWidget *>(m_set)})
         h->addWidget(w, 0, Qt::AlignVCenter);
@@ -58,6 +62,7 @@ GuardrailRow::GuardrailRow(const QString &id, std::function<void(const QString &
 void GuardrailRow::refresh(const Guardrail &g, bool force)
 {
     const QJsonObject &j = g.json();
+    m_texts.follow();
     m_title->setText(guardrailTitle(g));
     m_overridden->setVisible(coerceBool(j.value(QLatin1String("is_overridden"))));
     m_line->setText(guardrailLine(g));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/project/panels/live_texts.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -44,4 +46,5 @@ private:
     QLabel *m_note;
     SyncedField *m_sync;
     QString m_unit;
+    LiveTexts m_texts;
 };

@@ -141,9 +141,12 @@ private Q_SLOTS:
         QLineEdit *field = panel->limitField(limitKeys().first());
         QVERIFY(field);
         field->setText(QStringLiteral("1234"));
-        const auto shown = [panel] {
+        GuardrailRow *guard = panel->guardrailRow(QStringLiteral("session_cost_usd"));
+        QVERIFY(guard);
+        const auto shown = [panel, guard] {
             return QStringList{panel->statCards().at(1)->label(), panel->agentTable()->columns().at(0).header,
-                               panel->saveLimitsButton()->text(), cell(panel, 0, UsagePanel::SettingsCol).text};
+                               panel->saveLimitsButton()->text(), cell(panel, 0, UsagePanel::SettingsCol).text,
+                               guard->setButton()->text(), guard->findChild<Badge2 *>()->text()};
         };
         const QStringList english = shown();
         QCOMPARE(english.at(0), QStringLiteral("Cost (all agents)"));
