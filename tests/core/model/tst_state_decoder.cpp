@@ -170,6 +170,11 @@ private Q_SLOTS:
         QTest::newRow("NUL byte") << base << QByteArray("{\"messages\":[{\"id\":1}]}\0", 22);
         QTest::newRow("number forms") << base << js("{'messages':[{'id':-0},{'id':1e2},{'id':01},{'id':1.}]}");
         QTest::newRow("big numbers") << base << js("{'messages':[{'id':123456789012345678901234567890},{'id':-9223372036854775809}]}");
+        QTest::newRow("message types in every form")
+            << base << js("{'messages':[{'id':1,'msg_type':'system'},{'id':2,'msg_type':'sys\\u0074em'},{'id':3},"
+                          "{'id':4,'msg_type':5},{'id':5,'msg_type':'Release'},{'id':6,'msg_type':'release'},"
+                          "{'id':7,'msg_type':'chat','msg_type':'control'},{'id':8,'msg_\\u0074ype':'rename'},"
+                          "{'id':9,'msg_type':null},{'id':10,'msg_type' : 'team_change' },{'id':11,'msg_type':'\\u00e9'}]}");
         QTest::newRow("only spaces") << base << QByteArray("   ");
         QTest::newRow("nothing") << base << QByteArray();
         // The same bytes after a broken push must still decode as the whole decode does.
@@ -299,6 +304,48 @@ private Q_SLOTS:
         QTEST(d.removed, "removed");
         QTEST(d.removedIds, "removedIds");
         QCOMPARE(state->changes().sections.testFlag(StateSection::Messages), !d.isEmpty());
+    }
+
+    // The ids the next push's delta compares are those the message records read, however the
+    // id is written: the delta of a push that replaces the message names it among the removed.
+    void messageIdsAsTheRecordsReadThem_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::newRow("plain") << js("{'id':42,'text':'a'}");
+        QTest::newRow("negative") << js("{'id':-7}");
+        QTest::newRow("minus zero") << js("{'id':-0}");
+        QTest::newRow("exponent") << js("{'id':1e2}");
+        QTest::newRow("fraction") << js("{'id':41.9}");
+        QTest::newRow("fifteen digits") << js("{'id':123456789012345}");
+        QTest::newRow("sixteen digits") << js("{'id':1125899906842623}");
+        QTest::newRow("text") << js("{'id':'12'}");
+        QTest::newRow("null") << js("{'id':null}");
+        QTest::newRow("absent") << js("{'text':'a'}");
+        QTest::newRow("repeated key") << js("{'id':1,'text':'a','id':9}");
+        QTest::newRow("escaped key") << js("{'\\u0069d':5,'id':3}");
+        QTest::newRow("blanks around") << QByteArray("{ \"id\" :\t17 \n, \"msg_type\" : \"system\" }");
+        QTest::newRow("nested id only") << js("{'meta':{'id':8}}");
+    }
+
+    void messageIdsAsTheRecordsReadThem()
+    {
+        QFETCH(QByteArray, element);
+        const QByteArray before = "{\"sessionId\":\"s\",\"messages\":[" + element + "]}";
+        const std::optional<DashboardState> whole = StateDecoder::decodeStateWhole(before);
+        QVERIFY(whole && whole->messages().size() == 1);
+        const qint64 id = whole->messages().front().id();
+        QVERIFY(id < (qint64(1) << 52));
+        StateDecoder decoder;
+        decoder.decodeState(compact(stateWith(1, 3)));
+        const auto first = decoder.decodeState(before);
+        QVERIFY(first);
+        QCOMPARE(first->chatMessageCount(), whole->chatMessageCount());
+        const auto next = decoder.decodeState("{\"sessionId\":\"s\",\"messages\":[{\"id\":4503599627370496}]}");
+        QVERIFY(next);
+        const MessageDelta &d = next->changes().messages;
+        QVERIFY(!d.reset);
+        QCOMPARE(d.removedIds, QList<qint64>{id});
+        QCOMPARE(d.appended, QList<qsizetype>{0});
     }
 
     // Each key reports its own section; a key that went away counts as changed.
