@@ -268,7 +268,16 @@ private Q_SLOTS:
         QVERIFY(setReviews({review("r9", QStringLiteral("disputed"), 5, verdicts)}));
         ReviewsPanel *panel = openPanel();
         QTRY_VERIFY(panel->view()->isVisible());
-        QTest::mouseClick(panel->view()->viewport(), Qt::LeftButton, {}, panel->view()->geometryOf(0).button.center());
+        // The window's first layout passes may still move the card: click where it stays.
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QRect button;
+        QTRY_VERIFY([&] {
+            const QRect now = panel->view()->geometryOf(0).button;
+            const bool settled = !now.isEmpty() && now == button;
+            button = now;
+            return settled;
+        }());
+        QTest::mouseClick(panel->view()->viewport(), Qt::LeftButton, {}, button.center());
         QTRY_VERIFY(openDialog<FormDialog>());
         FormDialog *form = openDialog<FormDialog>();
         QVERIFY(form->findChild<QRadioButton *>(preselected)->isChecked());
