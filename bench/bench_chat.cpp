@@ -12,6 +12,7 @@
 //                         process before the chat tab opened.
 // VELQUORA_CHAT_BENCH_BARE=1 measures the chat panel alone in a window (the rest of the shell's
 // share left out); VELQUORA_CHAT_BENCH_TAB=<tab> runs the appends under another tab.
+#include "bench/support/bench_frames.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/thread_clock.h"
 #include "core/app_controller.h"
@@ -77,18 +78,6 @@ void drain()
         QCoreApplication::sendPostedEvents();
 }
 
-double rssMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // Mixed Markdown, deterministic by index.
 QString body(int i)
 {
@@ -134,12 +123,6 @@ QJsonObject baseState(int messages)
     return data;
 }
 
-QString pushOf(const QJsonObject &data)
-{
-    const QJsonObject push{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}};
-    return QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact));
-}
-
 // The state with `extra` more messages appended at the end.
 QString appended(QJsonObject data, int extra)
 {
@@ -157,7 +140,7 @@ QString appended(QJsonObject data, int extra)
         list.append(m);
     }
     data.insert(QStringLiteral("messages"), list);
-    return pushOf(data);
+    return stateFrame(data);
 }
 
 LiveActivity liveText(int round)
@@ -198,7 +181,7 @@ Figures measure(int messages, int rounds)
     });
 
     const QJsonObject data = baseState(messages);
-    app.handleSocketText(pushOf(data));
+    app.handleSocketText(stateFrame(data));
     app.setTab(QStringLiteral("agents"));
     // VELQUORA_CHAT_BENCH_BARE: the chat panel alone in a window, without the rest of the shell.
     const bool bare = qEnvironmentVariableIsSet("VELQUORA_CHAT_BENCH_BARE");
@@ -211,7 +194,7 @@ Figures measure(int messages, int rounds)
     window->show();
     drain();
     Figures f;
-    const double rssBefore = rssMb();
+    const double rssBefore = residentMb();
 
     const Wall::time_point open = Wall::now();
     app.setTab(QStringLiteral("chat"));
@@ -227,7 +210,7 @@ Figures measure(int messages, int rounds)
         std::fprintf(stderr, "the chat tab did not open\n");
         std::exit(1);
     }
-    f.rssMb = rssMb() - rssBefore;
+    f.rssMb = residentMb() - rssBefore;
 
     // Appends: each push carries one more message than the one before. (With
     // VELQUORA_CHAT_BENCH_TAB set the appends run under that tab instead: the rest of the

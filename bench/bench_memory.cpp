@@ -7,6 +7,7 @@
 // Each case runs in a process of its own (this program again, with "--case huge" or "--case
 // plain"), so that the two do not share a heap. Both end with the same second of idle event
 // loop after the last push, the quiet moment a window has between pushes.
+#include "bench/support/bench_frames.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
@@ -30,44 +31,11 @@
 
 namespace {
 
-double rssMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 void run(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-QString pushOf(const QJsonObject &data)
-{
-    const QJsonObject push{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}};
-    return QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact));
-}
-
-// The state with `extra` more messages, each a copy of the last one with the next id.
-QString withMoreMessages(QJsonObject data, int extra)
-{
-    QJsonArray messages = data.value(QStringLiteral("messages")).toArray();
-    QJsonObject last = messages.last().toObject();
-    qint64 id = last.value(QStringLiteral("id")).toInteger();
-    for (int i = 0; i < extra; ++i) {
-        last.insert(QStringLiteral("id"), ++id);
-        last.insert(QStringLiteral("text"), QStringLiteral("one more message, number %1").arg(id));
-        messages.append(last);
-    }
-    data.insert(QStringLiteral("messages"), messages);
-    return pushOf(data);
 }
 
 // Hands the frame over as the socket does and waits, without spinning, until it is applied.
@@ -116,7 +84,7 @@ double residentAfter(const QString &frames, bool huge)
     for (int i = 1; i <= 20; ++i)
         receive(app, frameFile(frames, i));
     run(1000);
-    return rssMb();
+    return residentMb();
 }
 
 bool writeFrame(const QString &dir, int index, const QString &frame)
@@ -141,11 +109,11 @@ int main(int argc, char **argv)
     QTemporaryDir frames;
     StateShape hugeShape;
     hugeShape.messages = 50000;
-    const QString hugeFrame = pushOf(generateState(hugeShape));
+    const QString hugeFrame = stateFrame(generateState(hugeShape));
     const QJsonObject base = generateState(StateShape{});
     bool written = writeFrame(frames.path(), 0, hugeFrame);
     for (int i = 1; i <= 20; ++i)
-        written = written && writeFrame(frames.path(), i, withMoreMessages(base, i - 1));
+        written = written && writeFrame(frames.path(), i, stateFrame(withMoreMessages(base, i - 1)));
     if (!written) {
         std::fprintf(stderr, "the frames could not be written\n");
         return 1;

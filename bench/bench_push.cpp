@@ -12,6 +12,7 @@
 // Times are CPU times of the threads named (the stall excepted), so that a machine shared with
 // other work tilts the ratios little; the absolute figures are printed beside them.
 
+#include "bench/support/bench_frames.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
 
@@ -46,27 +47,6 @@ double median(std::vector<double> v)
 
 volatile quint64 sink = 0;
 
-QString frameOf(const QJsonObject &data)
-{
-    const QJsonObject push{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}};
-    return QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact));
-}
-
-// The state with `extra` more messages, each a copy of the last one with the next id.
-QJsonObject withMoreMessages(QJsonObject data, int extra)
-{
-    QJsonArray messages = data.value(QStringLiteral("messages")).toArray();
-    QJsonObject last = messages.last().toObject();
-    qint64 id = last.value(QStringLiteral("id")).toInteger();
-    for (int i = 0; i < extra; ++i) {
-        last.insert(QStringLiteral("id"), ++id);
-        last.insert(QStringLiteral("text"), QStringLiteral("one more message, number %1").arg(id));
-        messages.append(last);
-    }
-    data.insert(QStringLiteral("messages"), messages);
-    return data;
-}
-
 // Waits without spinning until the controller has notified once more.
 void waitForNotification(AppController &app, quint64 after)
 {
@@ -95,12 +75,12 @@ Figures measure(const StateShape &shape, bool withStall)
     const int rounds = 15;
     std::vector<QString> appends;
     for (int i = 0; i <= rounds + 2; ++i)
-        appends.push_back(frameOf(withMoreMessages(base, i)));
+        appends.push_back(stateFrame(withMoreMessages(base, i)));
     StateShape other = shape;
     other.seed += 7;
     QJsonObject otherData = generateState(other);
     otherData.insert(QStringLiteral("sessionId"), QStringLiteral("another-session"));
-    const QString switched = frameOf(otherData);
+    const QString switched = stateFrame(otherData);
     const QByteArray bytes = appends.front().toUtf8();
 
     QTemporaryDir dir;
