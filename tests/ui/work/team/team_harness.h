@@ -75,6 +75,28 @@ inline QJsonObject withSlots(TestBackend &backend, const QByteArray &slotsJson)
     });
 }
 
+// loadAndWait returns on the first push after its call, which can still be the reset's: this
+// waits until the controller holds the loaded agents themselves (ids and task states).
+inline bool holdsTeam(AppController &app, const QByteArray &slotsJson)
+{
+    const QJsonArray want = QJsonDocument::fromJson(slotsJson).array();
+    return QTest::qWaitFor(
+        [&] {
+            const auto &state = app.state();
+            if (!state || state->slots().size() != want.size())
+                return false;
+            for (int i = 0; i < want.size(); ++i) {
+                const QJsonObject w = want.at(i).toObject();
+                const Slot &s = state->slots().at(i);
+                if (s.id() != w.value(QStringLiteral("id")).toInteger() ||
+                    s.json().value(QStringLiteral("task_state")) != w.value(QStringLiteral("task_state")))
+                    return false;
+            }
+            return true;
+        },
+        waitMs);
+}
+
 // Six agents in as many states: working with a workspace, approved, paused offline, in review
 // with a hit limit, idle, and released.
 inline const QByteArray &mixedTeam()

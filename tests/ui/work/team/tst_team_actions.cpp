@@ -23,7 +23,10 @@ class TestTeamActions : public QObject
 
     Slot slot(qint64 id) { return *app().state()->slotById(id); }
 
-    bool loadTeam(const QByteArray &slots = mixedTeam()) { return loadAndWait(m_backend, app(), withSlots(m_backend, slots)); }
+    bool loadTeam(const QByteArray &slots = mixedTeam())
+    {
+        return loadAndWait(m_backend, app(), withSlots(m_backend, slots)) && holdsTeam(app(), slots);
+    }
 
 private Q_SLOTS:
     void initTestCase()

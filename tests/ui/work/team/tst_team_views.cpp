@@ -38,7 +38,10 @@ class TestTeamViews : public QObject
     std::unique_ptr<Harness> m_h;
 
     AppController &app() { return *m_h->app; }
-    bool loadTeam(const QByteArray &slots = mixedTeam()) { return loadAndWait(m_backend, app(), withSlots(m_backend, slots)); }
+    bool loadTeam(const QByteArray &slots = mixedTeam())
+    {
+        return loadAndWait(m_backend, app(), withSlots(m_backend, slots)) && holdsTeam(app(), slots);
+    }
 
 private Q_SLOTS:
     void initTestCase()
