@@ -6,7 +6,7 @@
 //   launch_bare_ms   launch_bare_window, a Qt Widgets window with nothing in it: exec to first paint;
 //   launch_ratio     the first over the second.
 // Both programs report their first frame through the start-up probe (VELQUORA_LAUNCH_PROBE, see
-// core/launch_probe.h), which gives the monotonic clock's reading; the elapsed time is taken
+// ui/shell/launch_probe.h), which gives the monotonic clock's reading; the elapsed time is taken
 // against the reading just before the program is started. Each figure is the median of
 // VELQUORA_LAUNCH_RUNS runs (5 by default), launches and bare windows alternating, after one
 // unmeasured warm-up of each. Every program runs with QT_QPA_PLATFORM=offscreen.

@@ -5,11 +5,11 @@
 #include "ui/project/files/preview_pane.h"
 
 #include "core/app_controller.h"
-#include "core/launch_probe.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/preferences_store.h"
 #include "ui/shell/connect_screen.h"
+#include "ui/shell/launch_probe.h"
 #include "ui/shell/session_centre.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell_kit.h"

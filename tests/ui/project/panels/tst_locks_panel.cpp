@@ -314,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(m_backend.setFault(slow));
         LocksPanel *panel = openPanel();
         panel->reserveAgent()->setValue(3);
-        panel->pathField()->setText(QStringLiteral("  tests/cart.spec.ts "));
+        panel->pathField()->setText(QStringLiteral("  tests/cart.test.ts "));
         panel->minutesField()->setText(QStringLiteral(" 1.5 "));
         panel->purposeField()->setText(QStringLiteral(" regression "));
         QTest::mouseClick(panel->acquireButton(), Qt::LeftButton);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(bodies.size(), 1);
         QCOMPARE(bodies.at(0), (QJsonObject{{QStringLiteral("session_id"), QStringLiteral("demo-web")},
                                             {QStringLiteral("slot_id"), 3},
-                                            {QStringLiteral("file_path"), QStringLiteral("tests/cart.spec.ts")},
+                                            {QStringLiteral("file_path"), QStringLiteral("tests/cart.test.ts")},
                                             {QStringLiteral("minutes"), 1.5},
                                             {QStringLiteral("purpose"), QStringLiteral("regression")}}));
         QTRY_COMPARE_WITH_TIMEOUT(panel->lockTable()->tableModel()->rowCount(), 2, waitMs);
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(panel->purposeField()->text(), QString());
         QCOMPARE(panel->minutesField()->text(), QStringLiteral(" 1.5 "));
         QCOMPARE(panel->reserveAgent()->value(), std::optional<qint64>(3));
-        QVERIFY(m_h->toasts.contains(QStringLiteral("Locked tests/cart.spec.ts")));
+        QVERIFY(m_h->toasts.contains(QStringLiteral("Locked tests/cart.test.ts")));
     }
 
     // A refused request keeps what the person typed.

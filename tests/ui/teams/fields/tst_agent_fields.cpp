@@ -35,10 +35,10 @@ QStringList values(const QList<PickItem> &items) {
     out << i.value.toString();
   return out;
 }
-QMap<QString, bool> availability(const QString &spec) {
+QMap<QString, bool> availability(const QString &flags) {
   // "claude=0,codex=1": the types named, with their flags.
   QMap<QString, bool> out;
-  for (const QString &part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+  for (const QString &part : flags.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const QStringList kv = part.split(QLatin1Char('='));
     out.insert(kv.at(0), kv.value(1) == QLatin1String("1"));
   }

@@ -1,4 +1,4 @@
-#include "core/launch_probe.h"
+#include "ui/shell/launch_probe.h"
 
 #include <QFile>
 #include <QTimer>
