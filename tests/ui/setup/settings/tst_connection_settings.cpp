@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QTcpServer>
 
+// Declared before the data table first names it.
+Q_DECLARE_METATYPE(ConnectionDraft)
+
 using namespace settings_test;
 
 namespace {
@@ -318,6 +321,5 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(ConnectionDraft)
 QTEST_MAIN(TestConnectionSettings)
 #include "tst_connection_settings.moc"
