@@ -78,6 +78,17 @@ void drain()
         QCoreApplication::sendPostedEvents();
 }
 
+// Hands the frame over as the socket does: decoded on the decoder's thread (whose allocations,
+// like the real window's, are not the interface thread's), then applied and drawn here.
+void receive(AppController &app, const QString &frame)
+{
+    const quint64 before = app.revisions().state;
+    app.receiveSocketText(frame);
+    while (app.revisions().state == before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    drain();
+}
+
 // Mixed Markdown, deterministic by index.
 QString body(int i)
 {
@@ -154,113 +165,143 @@ LiveActivity liveText(int round)
                                     {QStringLiteral("since"), QDateTime::currentMSecsSinceEpoch() - 30000}});
 }
 
-struct Figures {
-    double firstPaintMs = 0;
-    double appendMs = 0;
-    double liveMs = 0;
-    double tickMs = 0;
-    double scrollMs = 0;
-    double scrollMaxMs = 0;
-    double rssMb = 0;
-};
-
-Figures measure(int messages, int rounds)
+// One window with its own controller and state, opened on the chat tab. The two runs (10,000
+// and 100 messages) live side by side and take their timed steps in turns, so that a machine
+// that speeds up or slows down meanwhile tilts both alike.
+class ChatRun
 {
-    QTemporaryDir dir;
-    SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
-    prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
-    for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
-        prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
-    AppController app(&prefs, AppController::Services{});
-    // As in bench_shell: the clock starts at the notification, after decoding; the allocator's
-    // clean-up of the replaced state belongs to decoding and happens off the clock.
-    Clock::time_point start;
-    QObject::connect(&app, &AppController::changed, &app, [&start] {
-        std::free(std::malloc(64 * 1024));
-        start = Clock::now();
-    });
-
-    const QJsonObject data = baseState(messages);
-    app.handleSocketText(stateFrame(data));
-    app.setTab(QStringLiteral("agents"));
-    // VELQUORA_CHAT_BENCH_BARE: the chat panel alone in a window, without the rest of the shell.
-    const bool bare = qEnvironmentVariableIsSet("VELQUORA_CHAT_BENCH_BARE");
-    std::unique_ptr<QWidget> window;
-    if (bare)
-        window = std::make_unique<QWidget>();
-    else
-        window = std::make_unique<Shell>(&app);
-    window->resize(1440, 900);
-    window->show();
-    drain();
-    Figures f;
-    const double rssBefore = residentMb();
-
-    const Wall::time_point open = Wall::now();
-    app.setTab(QStringLiteral("chat"));
-    if (bare) {
-        auto *bareView = new ChatPanel(&app, window.get());
-        bareView->resize(window->size());
-        bareView->show();
+public:
+    ChatRun(int messages, int rounds)
+        : m_prefs(m_dir.filePath(QStringLiteral("prefs.json")))
+        , m_rounds(rounds)
+    {
+        m_prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+        for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
+            m_prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
+        m_app = std::make_unique<AppController>(&m_prefs, AppController::Services{});
+        // As in bench_shell: the clock starts at the notification, after decoding; the
+        // allocator's clean-up of the replaced state belongs to decoding and happens off the clock.
+        QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] {
+            std::free(std::malloc(64 * 1024));
+            m_start = Clock::now();
+        });
+        m_data = baseState(messages);
+        m_app->handleSocketText(stateFrame(m_data));
+        m_app->setTab(QStringLiteral("agents"));
     }
-    drain();
-    f.firstPaintMs = ms(open, Wall::now());
-    auto *panel = window->findChild<ChatPanel *>();
-    if (!panel) {
-        std::fprintf(stderr, "the chat tab did not open\n");
-        std::exit(1);
-    }
-    f.rssMb = residentMb() - rssBefore;
 
-    // Appends: each push carries one more message than the one before. (With
-    // VELQUORA_CHAT_BENCH_TAB set the appends run under that tab instead: the rest of the
-    // window's share of the cost.)
-    if (qEnvironmentVariableIsSet("VELQUORA_CHAT_BENCH_TAB")) {
-        app.setTab(qEnvironmentVariable("VELQUORA_CHAT_BENCH_TAB"));
+    ~ChatRun()
+    {
+        m_window.reset();
+        m_app.reset();
+    }
+
+    double rssMb = 0;
+    double firstPaintMs = 0;
+
+    // Shows the window, then opens the chat tab and times its first frame.
+    void open()
+    {
+        // VELQUORA_CHAT_BENCH_BARE: the chat panel alone in a window, without the rest of the shell.
+        const bool bare = qEnvironmentVariableIsSet("VELQUORA_CHAT_BENCH_BARE");
+        if (bare)
+            m_window = std::make_unique<QWidget>();
+        else
+            m_window = std::make_unique<Shell>(m_app.get());
+        m_window->resize(1440, 900);
+        m_window->show();
+        drain();
+        const double rssBefore = residentMb();
+
+        const Wall::time_point open = Wall::now();
+        m_app->setTab(QStringLiteral("chat"));
+        if (bare) {
+            auto *bareView = new ChatPanel(m_app.get(), m_window.get());
+            bareView->resize(m_window->size());
+            bareView->show();
+        }
+        drain();
+        firstPaintMs = ms(open, Wall::now());
+        m_panel = m_window->findChild<ChatPanel *>();
+        if (!m_panel) {
+            std::fprintf(stderr, "the chat tab did not open\n");
+            std::exit(1);
+        }
+        rssMb = residentMb() - rssBefore;
+
+        // VELQUORA_CHAT_BENCH_TAB set, the appends run under that tab instead: the rest of the
+        // window's share of the cost.
+        if (qEnvironmentVariableIsSet("VELQUORA_CHAT_BENCH_TAB")) {
+            m_app->setTab(qEnvironmentVariable("VELQUORA_CHAT_BENCH_TAB"));
+            drain();
+        }
+        // The pushes are made beforehand: making one walks the whole state and would leave the
+        // caches cold for the push that follows, a cost of the benchmark's own that grows
+        // with the history.
+        m_frames.reserve(size_t(m_rounds + warmUp));
+        for (int k = 0; k < m_rounds + warmUp; ++k)
+            m_frames.push_back(appended(m_data, k + 1));
         drain();
     }
-    // Each push is made just before it is handled, off the clock.
-    std::vector<double> appends;
-    for (int k = 0; k < rounds + 3; ++k) {
-        app.handleSocketText(appended(data, k + 1));
-        drain();
-        if (k >= 3)
-            appends.push_back(ms(start, Clock::now()));
+
+    // Each push carries one more message than the one before.
+    void append(int k)
+    {
+        receive(*m_app, m_frames[size_t(k)]);
+        m_frames[size_t(k)] = QString();
+        if (k >= warmUp)
+            m_appends.push_back(ms(m_start, Clock::now()));
     }
-    f.appendMs = median(appends);
 
     // Live text of one agent, then the tick while it is busy.
-    std::vector<double> lives, ticks;
-    for (int k = 0; k < rounds + 3; ++k) {
-        AppControllerTestAccess::setLive(app, {{1, liveText(k)}});
+    void liveAndTick(int k)
+    {
+        AppControllerTestAccess::setLive(*m_app, {{1, liveText(k)}});
         drain();
-        const double live = ms(start, Clock::now());
-        AppControllerTestAccess::tick(app);
+        const double live = ms(m_start, Clock::now());
+        AppControllerTestAccess::tick(*m_app);
         drain();
-        const double tick = ms(start, Clock::now());
-        if (k >= 3) {
-            lives.push_back(live);
-            ticks.push_back(tick);
+        const double tick = ms(m_start, Clock::now());
+        if (k >= warmUp) {
+            m_lives.push_back(live);
+            m_ticks.push_back(tick);
         }
     }
-    f.liveMs = median(lives);
-    f.tickMs = median(ticks);
 
-    // Page down through history never laid out before, from a tenth of the way in.
-    QScrollBar *bar = panel->list()->verticalScrollBar();
-    bar->setValue(bar->maximum() / 10);
-    drain();
-    std::vector<double> pages;
-    for (int k = 0; k < 30 && bar->value() < bar->maximum(); ++k) {
-        const Wall::time_point t = Wall::now();
-        bar->setValue(bar->value() + bar->pageStep());
+    // Pages down through history never laid out before, from a tenth of the way in.
+    void scroll()
+    {
+        QScrollBar *bar = m_panel->list()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 10);
         drain();
-        pages.push_back(ms(t, Wall::now()));
+        for (int k = 0; k < 30 && bar->value() < bar->maximum(); ++k) {
+            const Wall::time_point t = Wall::now();
+            bar->setValue(bar->value() + bar->pageStep());
+            drain();
+            m_pages.push_back(ms(t, Wall::now()));
+        }
     }
-    f.scrollMs = median(pages);
-    f.scrollMaxMs = pages.empty() ? 0 : *std::max_element(pages.begin(), pages.end());
-    return f;
-}
+
+    double appendMs() const { return median(m_appends); }
+    double liveMs() const { return median(m_lives); }
+    double tickMs() const { return median(m_ticks); }
+    double scrollMs() const { return median(m_pages); }
+    double scrollMaxMs() const { return m_pages.empty() ? 0 : *std::max_element(m_pages.begin(), m_pages.end()); }
+
+    static constexpr int warmUp = 3;
+
+private:
+    QTemporaryDir m_dir;
+    SettingsPreferencesStore m_prefs;
+    int m_rounds = 0;
+    std::unique_ptr<AppController> m_app;
+    std::unique_ptr<QWidget> m_window;
+    ChatPanel *m_panel = nullptr;
+    QJsonObject m_data;
+    Clock::time_point m_start;
+    std::vector<QString> m_frames;
+    std::vector<double> m_appends, m_lives, m_ticks, m_pages;
+};
 
 } // namespace
 
@@ -274,23 +315,35 @@ int main(int argc, char **argv)
         ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS")
         : 40;
 
-    // The large run first, so its memory figure is not helped by caches of the small one.
-    const Figures big = measure(10000, rounds);
-    const Figures small = measure(100, rounds);
-    const double liveRatio = big.liveMs / std::max(small.liveMs, 1e-6);
-    const double tickRatio = big.tickMs / std::max(small.tickMs, 1e-6);
+    // The large run opens first, so its memory figure is not helped by caches of the small one.
+    ChatRun big(10000, rounds);
+    big.open();
+    ChatRun small(100, rounds);
+    small.open();
+    for (int k = 0; k < rounds + ChatRun::warmUp; ++k) {
+        big.append(k);
+        small.append(k);
+    }
+    for (int k = 0; k < rounds + ChatRun::warmUp; ++k) {
+        big.liveAndTick(k);
+        small.liveAndTick(k);
+    }
+    big.scroll();
+
+    const double liveRatio = big.liveMs() / std::max(small.liveMs(), 1e-6);
+    const double tickRatio = big.tickMs() / std::max(small.tickMs(), 1e-6);
     std::printf("chat_first_paint_ms: %.3f\n", big.firstPaintMs);
-    std::printf("chat_append_ratio: %.3f\n", big.appendMs / std::max(small.appendMs, 1e-6));
+    std::printf("chat_append_ratio: %.3f\n", big.appendMs() / std::max(small.appendMs(), 1e-6));
     std::printf("chat_live_ratio: %.3f\n", std::max(liveRatio, tickRatio));
     std::printf("chat_live_text_ratio: %.3f\n", liveRatio);
     std::printf("chat_tick_ratio: %.3f\n", tickRatio);
-    std::printf("chat_scroll_page_ms: %.3f\n", big.scrollMs);
-    std::printf("chat_scroll_page_max_ms: %.3f\n", big.scrollMaxMs);
+    std::printf("chat_scroll_page_ms: %.3f\n", big.scrollMs());
+    std::printf("chat_scroll_page_max_ms: %.3f\n", big.scrollMaxMs());
     std::printf("chat_rss_mb: %.1f\n", big.rssMb);
-    std::printf("chat_append_ms: %.3f\n", big.appendMs);
-    std::printf("chat_append_small_ms: %.3f\n", small.appendMs);
-    std::printf("chat_live_text_ms: %.3f\n", big.liveMs);
-    std::printf("chat_tick_ms: %.3f\n", big.tickMs);
+    std::printf("chat_append_ms: %.3f\n", big.appendMs());
+    std::printf("chat_append_small_ms: %.3f\n", small.appendMs());
+    std::printf("chat_live_text_ms: %.3f\n", big.liveMs());
+    std::printf("chat_tick_ms: %.3f\n", big.tickMs());
     std::printf("chat_first_paint_small_ms: %.3f\n", small.firstPaintMs);
     return 0;
 }
