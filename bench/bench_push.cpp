@@ -111,11 +111,15 @@ Figures measure(const StateShape &shape, bool withStall)
         const double ui0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         app.receiveSocketText(frame);
         waitForNotification(app, before);
+        // The push is over once the state it replaced is let go on the decoder's thread: else
+        // a switched session's history would be freed in the next push's time.
+        app.waitForDecoder();
         if (uiOnly)
             uiOnly->push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - ui0);
         if (all)
             all->push_back(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
     };
+    app.waitForDecoder();
     receive(switched, nullptr, nullptr);
     for (int round = 0; round < rounds; ++round) {
         receive(appends[0], &full, nullptr);

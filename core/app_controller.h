@@ -271,6 +271,8 @@ public:
     // Handles one text frame as the socket hands it over: decoded on the decoder's thread and
     // applied later from the event loop.
     void receiveSocketText(const QString &text);
+    // Returns once the decoder's thread has finished the frames and replaced states handed to it.
+    void waitForDecoder();
     // The environment variable of the application process, or none (overridable for tests).
     static std::optional<QString> launchEnv(const QString &name);
     // Milliseconds before VELQUORA_PREVIEW is applied after the first state.

@@ -231,6 +231,11 @@ void AppController::receiveSocketText(const QString &text)
     m_pipeline->post(text);
 }
 
+void AppController::waitForDecoder()
+{
+    m_pipeline->waitUntilIdle();
+}
+
 void AppController::applyState(const std::shared_ptr<const DashboardState> &state)
 {
     if (m_shutDown)

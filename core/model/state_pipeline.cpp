@@ -97,6 +97,12 @@ void StatePipeline::retire(std::shared_ptr<const DashboardState> state)
         m_threadContext, [old = std::move(state)]() mutable { old.reset(); }, Qt::QueuedConnection);
 }
 
+void StatePipeline::waitUntilIdle()
+{
+    // The thread runs what was posted to it in order: a no-op posted now runs after all of it.
+    QMetaObject::invokeMethod(m_threadContext, [] {}, Qt::BlockingQueuedConnection);
+}
+
 void StatePipeline::drain()
 {
     for (;;) {

@@ -31,6 +31,9 @@ public:
     // Lets go of a state that was replaced on the decoding thread: freeing a long history is
     // work in proportion to it, which the UI thread should not do on every push.
     void retire(std::shared_ptr<const DashboardState> state);
+    // Returns once the decoding thread has done everything handed to it so far (tools and
+    // benchmarks: what a push costs includes letting go of the state it replaced).
+    void waitUntilIdle();
 
 Q_SIGNALS:
     // A state decoded from a frame posted since the last drop().

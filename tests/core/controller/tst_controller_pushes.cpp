@@ -174,7 +174,9 @@ private Q_SLOTS:
         const quint64 before = h.app->revisions().state;
         h.app->receiveSocketText(frameOf(stateOf(QStringLiteral("pushes"), 4)));
         QTRY_VERIFY_WITH_TIMEOUT(h.app->revisions().state > before, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(first.expired(), waitMs);
+        // Gone on the decoder's thread once it has done what it was handed.
+        h.app->waitForDecoder();
+        QVERIFY(first.expired());
         QCOMPARE(h.app->state()->messages().size(), 4);
     }
 
