@@ -44,11 +44,16 @@ class TestApprovalCards : public QObject {
 
     AppController &app() { return *m_h->app; }
 
+    // Waits for the state that carries these approvals: a push still on its way from the test
+    // before (a decision that landed late) also counts as a new state.
     bool load(const QJsonArray &approvals)
     {
-        return loadAndWait(m_backend, app(), editedModel(m_backend, [&](QJsonObject &entry) {
-            entry.insert(QStringLiteral("approvals"), approvals);
-        }));
+        if (!loadAndWait(m_backend, app(), editedModel(m_backend, [&](QJsonObject &entry) {
+                entry.insert(QStringLiteral("approvals"), approvals);
+            })))
+            return false;
+        return QTest::qWaitFor([&] { return app().state() && app().state()->approvals().size() == approvals.size(); },
+                               waitMs);
     }
 
     QJsonArray decideBodies()
