@@ -72,7 +72,7 @@ Figures measure(const StateShape &shape, bool withStall)
 {
     const QJsonObject base = generateState(shape);
     // Pushes that each append one message to the one before.
-    const int rounds = 15;
+    const int rounds = 21;
     std::vector<QString> appends;
     for (int i = 0; i <= rounds + 2; ++i)
         appends.push_back(stateFrame(withMoreMessages(base, i)));
@@ -122,6 +122,12 @@ Figures measure(const StateShape &shape, bool withStall)
     app.waitForDecoder();
     receive(switched, nullptr, nullptr);
     for (int round = 0; round < rounds; ++round) {
+        // The bare parse again between the pushes, so that a machine whose speed drifts
+        // tilts both sides of the ratios alike.
+        const double t = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+        parse.push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t);
+        sink = sink + quint64(doc.object().size());
         receive(appends[0], &full, nullptr);
         receive(appends[1], &cpu, &ui);
         receive(switched, &full, nullptr);
