@@ -52,48 +52,6 @@ int TableModel::indexOfKey(const QString &key) const
     return -1;
 }
 
-void TableModel::setRows(const QList<TableRow> &rows)
-{
-    QSet<QString> incoming;
-    for (const TableRow &r : rows)
-        incoming.insert(r.key);
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (incoming.contains(m_rows.at(i).key))
-            continue;
-        beginRemoveRows({}, i, i);
-        m_rows.removeAt(i);
-        endRemoveRows();
-        ++m_touched;
-    }
-    // Kept rows must keep their order among the incoming ones; a reordered list resets.
-    int at = 0;
-    for (const TableRow &r : rows)
-        if (at < m_rows.size() && m_rows.at(at).key == r.key)
-            ++at;
-    if (at != m_rows.size()) {
-        beginResetModel();
-        m_rows = rows;
-        endResetModel();
-        m_touched += int(rows.size());
-        return;
-    }
-    for (int i = 0; i < rows.size(); ++i) {
-        const TableRow &r = rows.at(i);
-        if (i < m_rows.size() && m_rows.at(i).key == r.key) {
-            if (!(m_rows.at(i) == r)) {
-                m_rows[i] = r;
-                Q_EMIT dataChanged(index(i), index(i));
-                ++m_touched;
-            }
-            continue;
-        }
-        beginInsertRows({}, i, i);
-        m_rows.insert(i, r);
-        endInsertRows();
-        ++m_touched;
-    }
-}
-
 bool TableModel::setCell(int row, int column, const TableCell &cell)
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows.at(row).cells.size())
@@ -102,7 +60,7 @@ bool TableModel::setCell(int row, int column, const TableCell &cell)
         return false;
     m_rows[row].cells[column] = cell;
     Q_EMIT dataChanged(index(row), index(row));
-    ++m_touched;
+    noteTouched();
     return true;
 }
 

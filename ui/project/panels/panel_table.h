@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "ui/project/panels/keyed_list_model.h"
+
 #include <QColor>
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -49,27 +50,16 @@ struct TableColumn {
 
 // Rows reconciled by key on every push: unchanged rows stay untouched, changed rows report
 // dataChanged, vanished rows are removed and new ones inserted in place.
-class TableModel : public QAbstractListModel
+class TableModel : public KeyedListModel<TableRow>
 {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex &index, int role) const override;
-    const TableRow &row(int i) const { return m_rows.at(i); }
-    const QList<TableRow> &rows() const { return m_rows; }
     int indexOfKey(const QString &key) const;
-    void setRows(const QList<TableRow> &rows);
     // Replaces one cell when it differs; answers whether it did (a repaint of that row only).
     bool setCell(int row, int column, const TableCell &cell);
-    // Rows reported as changed, inserted or removed since the last resetTouched (tests, bench).
-    int touched() const { return m_touched; }
-    void resetTouched() { m_touched = 0; }
-
-private:
-    QList<TableRow> m_rows;
-    int m_touched = 0;
 };
 
 // The painted table: a header line, then one row per model row, columns side by side. Clicks on

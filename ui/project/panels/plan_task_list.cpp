@@ -21,72 +21,9 @@ QVariant PlanTaskModel::data(const QModelIndex &index, int role) const
 
 void PlanTaskModel::replaceRows(const QList<std::pair<int, PlanTaskRow>> &changes)
 {
-    m_lastTouched = 0;
     for (const auto &[i, r] : changes) {
-        if (i < 0 || i >= m_rows.size() || m_rows.at(i) == r)
-            continue;
-        m_rows[i] = r;
-        Q_EMIT dataChanged(index(i), index(i));
-        ++m_lastTouched;
-    }
-}
-
-void PlanTaskModel::setRows(const QList<PlanTaskRow> &rows)
-{
-    m_lastTouched = 0;
-    // The same tasks in the same order: only rows that differ change, without hashing a key.
-    bool sameKeys = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameKeys && i < rows.size(); ++i)
-        sameKeys = rows.at(i).key == m_rows.at(i).key;
-    if (sameKeys) {
-        for (int i = 0; i < int(rows.size()); ++i) {
-            if (!(m_rows.at(i) == rows.at(i))) {
-                m_rows[i] = rows.at(i);
-                Q_EMIT dataChanged(index(i), index(i));
-                ++m_lastTouched;
-            }
-        }
-        return;
-    }
-    QSet<QString> incoming;
-    for (const PlanTaskRow &r : rows)
-        incoming.insert(r.key);
-    // Rows whose task is gone leave first, from the end so that indexes stay valid.
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (incoming.contains(m_rows.at(i).key))
-            continue;
-        beginRemoveRows({}, i, i);
-        m_rows.removeAt(i);
-        endRemoveRows();
-        ++m_lastTouched;
-    }
-    // What is left must keep its order among the incoming rows; a reordered plan resets.
-    int at = 0;
-    for (const PlanTaskRow &r : rows) {
-        if (at < m_rows.size() && m_rows.at(at).key == r.key)
-            ++at;
-    }
-    if (at != m_rows.size()) {
-        beginResetModel();
-        m_rows = rows;
-        endResetModel();
-        m_lastTouched += int(rows.size());
-        return;
-    }
-    for (int i = 0; i < rows.size(); ++i) {
-        const PlanTaskRow &r = rows.at(i);
-        if (i < m_rows.size() && m_rows.at(i).key == r.key) {
-            if (!(m_rows.at(i) == r)) {
-                m_rows[i] = r;
-                Q_EMIT dataChanged(index(i), index(i));
-                ++m_lastTouched;
-            }
-            continue;
-        }
-        beginInsertRows({}, i, i);
-        m_rows.insert(i, r);
-        endInsertRows();
-        ++m_lastTouched;
+        if (i >= 0 && i < m_rows.size())
+            replaceRow(i, r);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "ui/project/panels/keyed_list_model.h"
+
 #include <QJsonValue>
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -28,26 +29,16 @@ struct PlanTaskRow {
 // The plan's tasks, reconciled by id on every push: unchanged rows stay untouched, changed rows
 // report dataChanged, vanished rows are removed and new ones inserted, so that the view keeps
 // its current row, selection and scroll position.
-class PlanTaskModel : public QAbstractListModel
+class PlanTaskModel : public KeyedListModel<PlanTaskRow>
 {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex &index, int role) const override;
-    const PlanTaskRow &row(int i) const { return m_rows.at(i); }
-    const QList<PlanTaskRow> &rows() const { return m_rows; }
-    void setRows(const QList<PlanTaskRow> &rows);
     // Replaces rows in place, by position, each with a row of the same task; reports only the
     // ones that differ. What a push that leaves the plan's shape alone needs, at its own cost.
     void replaceRows(const QList<std::pair<int, PlanTaskRow>> &changes);
-    // How many rows the last setRows reported as changed, inserted or removed (tests, bench).
-    int lastTouched() const { return m_lastTouched; }
-
-private:
-    QList<PlanTaskRow> m_rows;
-    int m_lastTouched = 0;
 };
 
 // The glyph and colour of a task status, and the status picker's labels.

@@ -77,48 +77,6 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-void ReviewModel::setRows(const QList<ReviewRow> &rows)
-{
-    QSet<QString> incoming;
-    for (const ReviewRow &r : rows)
-        incoming.insert(r.key);
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (incoming.contains(m_rows.at(i).key))
-            continue;
-        beginRemoveRows({}, i, i);
-        m_rows.removeAt(i);
-        endRemoveRows();
-        ++m_touched;
-    }
-    int at = 0;
-    for (const ReviewRow &r : rows)
-        if (at < m_rows.size() && m_rows.at(at).key == r.key)
-            ++at;
-    if (at != m_rows.size()) {
-        // A review changed its place (its status or time moved it): lay the list out anew.
-        beginResetModel();
-        m_rows = rows;
-        endResetModel();
-        m_touched += int(rows.size());
-        return;
-    }
-    for (int i = 0; i < rows.size(); ++i) {
-        const ReviewRow &r = rows.at(i);
-        if (i < m_rows.size() && m_rows.at(i).key == r.key) {
-            if (!(m_rows.at(i) == r)) {
-                m_rows[i] = r;
-                Q_EMIT dataChanged(index(i), index(i));
-                ++m_touched;
-            }
-            continue;
-        }
-        beginInsertRows({}, i, i);
-        m_rows.insert(i, r);
-        endInsertRows();
-        ++m_touched;
-    }
-}
-
 bool ReviewModel::tileOpen(int row, int tile) const
 {
     const ReviewRow &r = m_rows.at(row);

@@ -2,7 +2,6 @@
 
 #include "ui/project/panels/panel_table.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -45,26 +44,18 @@ ReviewRow reviewRow(const Review &review);
 
 // The reviews in the tab's order, reconciled by id on every push. Which tiles are open belongs
 // to the tiles: kept here by review id and tile, across pushes.
-class ReviewModel : public QAbstractListModel
+class ReviewModel : public KeyedListModel<ReviewRow>
 {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex &index, int role) const override;
-    const ReviewRow &row(int i) const { return m_rows.at(i); }
-    const QList<ReviewRow> &rows() const { return m_rows; }
-    void setRows(const QList<ReviewRow> &rows);
     bool tileOpen(int row, int tile) const;
     void toggleTile(int row, int tile);
-    int touched() const { return m_touched; }
-    void resetTouched() { m_touched = 0; }
 
 private:
-    QList<ReviewRow> m_rows;
     QHash<QString, bool> m_open;   // "id\ntile" → open, once the person toggled it
-    int m_touched = 0;
 };
 
 // Where the parts of a card lie for a width; the delegate paints and hit-tests with it.

@@ -309,6 +309,7 @@ private Q_SLOTS:
         panel->taskView()->setCurrentIndex(panel->taskModel()->index(3));
         QCoreApplication::processEvents();
         spy.painted = {};
+        panel->taskModel()->resetTouched();
         QVERIFY(loadModel([](QJsonObject &e) {
             QJsonObject plan = e.value(QStringLiteral("plan")).toObject();
             QJsonArray items = plan.value(QStringLiteral("items")).toArray();
@@ -318,7 +319,7 @@ private Q_SLOTS:
             plan.insert(QStringLiteral("items"), items);
             e.insert(QStringLiteral("plan"), plan);
         }));
-        QCOMPARE(panel->taskModel()->lastTouched(), 1);
+        QCOMPARE(panel->taskModel()->touched(), 1);
         QCOMPARE(panel->taskModel()->row(4).status, QStringLiteral("blocked"));
         const QRect changedRow = panel->taskView()->visualRect(panel->taskModel()->index(4));
         QTRY_VERIFY_WITH_TIMEOUT(!spy.painted.isEmpty(), waitMs);
