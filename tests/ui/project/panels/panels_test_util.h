@@ -50,4 +50,30 @@ inline bool pushEdited(TestBackend &backend, AppController &app, const std::func
     return QTest::qWaitFor([&] { return app.revisions().state > before; }, centre_test::waitMs);
 }
 
+// Before each test: the demo model back (faults, log and toasts cleared), pushed, and the demo
+// session in the controller's hands.
+inline bool freshDemo(TestBackend &backend, harness::Harness &h)
+{
+    setAppLang(QStringLiteral("en"));
+    if (!harness::resetAndPush(backend, *h.app))
+        return false;
+    if (!QTest::qWaitFor([&h] { return h.app->sid().value_or(QString()) == QLatin1String("demo-web"); },
+                         centre_test::waitMs))
+        return false;
+    h.toasts.clear();
+    return backend.clearLog();
+}
+
+// A panel of type Panel, size by size, shown in a window of its own that `window` keeps.
+template <typename Panel>
+Panel *showPanel(std::unique_ptr<QWidget> &window, AppController *app, QSize size)
+{
+    window = std::make_unique<QWidget>();
+    window->resize(size);
+    auto *panel = new Panel(app, window.get());
+    panel->resize(size);
+    window->show();
+    return panel;
+}
+
 } // namespace panels_test

@@ -1,6 +1,6 @@
 // The knowledge tab on a real controller connected to the test backend: the editor, the
 // entries' blocks and the requests it sends (and refuses to send).
-#include "tests/ui/shell/centre_harness.h"
+#include "tests/ui/project/panels/panels_test_util.h"
 
 #include "core/text/format.h"
 #include "core/text/i18n.h"
@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 
 using namespace centre_test;
+using panels_test::showPanel;
 
 namespace {
 
@@ -63,15 +64,7 @@ class TestKnowledgePanel : public QObject
 
     AppController &app() { return *m_h->app; }
 
-    KnowledgePanel *openPanel()
-    {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(900, 700);
-        auto *panel = new KnowledgePanel(&app(), m_window.get());
-        panel->resize(900, 700);
-        m_window->show();
-        return panel;
-    }
+    KnowledgePanel *openPanel() { return showPanel<KnowledgePanel>(m_window, &app(), QSize(900, 700)); }
 
     bool setKnowledge(const QJsonArray &entries)
     {

@@ -26,15 +26,7 @@ class TestLocksPanel : public QObject
 
     AppController &app() { return *m_h->app; }
 
-    LocksPanel *openPanel()
-    {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 700);
-        auto *panel = new LocksPanel(&app(), m_window.get());
-        panel->resize(1000, 700);
-        m_window->show();
-        return panel;
-    }
+    LocksPanel *openPanel() { return showPanel<LocksPanel>(m_window, &app(), QSize(1000, 700)); }
 
     static QString cellText(PanelTable *table, int row, int column)
     {
@@ -50,32 +42,14 @@ class TestLocksPanel : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        I18n::load();
-        setAppLang(QStringLiteral("en"));
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        app().connect();
-        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
-    }
+    void initTestCase() { QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString())); }
     void cleanupTestCase()
     {
         m_window.reset();
         m_h.reset();
     }
 
-    void init()
-    {
-        setAppLang(QStringLiteral("en"));
-        const quint64 before = app().revisions().state;
-        QVERIFY(m_backend.reset());
-        QVERIFY(m_backend.pushState());
-        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-web"), waitMs);
-        QVERIFY(m_backend.clearLog());
-        m_h->toasts.clear();
-    }
+    void init() { QVERIFY(freshDemo(m_backend, *m_h)); }
     void cleanup()
     {
         m_window.reset();

@@ -1,6 +1,6 @@
 // The plan tab on a real controller connected to the test backend: what it shows for each
 // plan shape, the agent choices, and the requests it sends (and refuses to send).
-#include "tests/ui/shell/centre_harness.h"
+#include "tests/ui/project/panels/panels_test_util.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/anim.h"
@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 
 using namespace centre_test;
+using panels_test::showPanel;
 
 namespace {
 
@@ -90,15 +91,7 @@ class TestPlanPanel : public QObject
 
     AppController &app() { return *m_h->app; }
 
-    PlanPanel *openPanel()
-    {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(900, 640);
-        auto *panel = new PlanPanel(&app(), m_window.get());
-        panel->resize(900, 640);
-        m_window->show();
-        return panel;
-    }
+    PlanPanel *openPanel() { return showPanel<PlanPanel>(m_window, &app(), QSize(900, 640)); }
 
     bool loadModel(const std::function<void(QJsonObject &)> &edit)
     {

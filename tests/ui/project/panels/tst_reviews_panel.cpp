@@ -43,15 +43,7 @@ class TestReviewsPanel : public QObject
 
     AppController &app() { return *m_h->app; }
 
-    ReviewsPanel *openPanel()
-    {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(900, 700);
-        auto *panel = new ReviewsPanel(&app(), m_window.get());
-        panel->resize(900, 700);
-        m_window->show();
-        return panel;
-    }
+    ReviewsPanel *openPanel() { return showPanel<ReviewsPanel>(m_window, &app(), QSize(900, 700)); }
 
     bool setReviews(const QJsonArray &reviews)
     {
@@ -69,31 +61,13 @@ class TestReviewsPanel : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        I18n::load();
-        setAppLang(QStringLiteral("en"));
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
-        m_h = std::make_unique<Harness>(m_backend.url().toString());
-        app().connect();
-        QTRY_VERIFY_WITH_TIMEOUT(app().state(), waitMs);
-    }
+    void initTestCase() { QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString())); }
     void cleanupTestCase()
     {
         m_window.reset();
         m_h.reset();
     }
-    void init()
-    {
-        setAppLang(QStringLiteral("en"));
-        const quint64 before = app().revisions().state;
-        QVERIFY(m_backend.reset());
-        QVERIFY(m_backend.pushState());
-        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-web"), waitMs);
-        QVERIFY(m_backend.clearLog());
-        m_h->toasts.clear();
-    }
+    void init() { QVERIFY(freshDemo(m_backend, *m_h)); }
     void cleanup()
     {
         m_window.reset();
