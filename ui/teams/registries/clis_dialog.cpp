@@ -51,17 +51,6 @@ std::optional<CliProfile> profileById(AppController *app, const QString &id)
     return std::nullopt;
 }
 
-void setIfChanged(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
-}
-
-void setIfChanged(QPlainTextEdit *field, const QString &text)
-{
-    if (field->toPlainText() != text)
-        field->setPlainText(text);
-}
 
 QList<PickItem> pickItems(const QList<CliKind> &kinds)
 {
@@ -240,14 +229,7 @@ ClisPanel::ClisPanel(AppController *app, FormDialog *dialog)
     m_models = dec(growingText(this, 1, 4, false), QStringLiteral("suggested model names, one per line"));
     addRow(QStringLiteral("Models"), m_models);
 
-    for (QLineEdit *e : {m_name, m_vendor, m_command, m_settingsFile})
-        connect(e, &QLineEdit::returnPressed, this, [this] {
-            if (m_dialog)
-                m_dialog->submit();
-        });
-    auto *submitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    submitKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(submitKey, &QShortcut::activated, this, [this] {
+    submitOnEnter(this, {m_name, m_vendor, m_command, m_settingsFile}, [this] {
         if (m_dialog)
             m_dialog->submit();
     });
@@ -388,24 +370,7 @@ void ClisPanel::syncRows()
             m_results.contains(id) ? std::optional<QString>(m_results.value(id)) : std::nullopt;
         r->setProfile(p, result, m_running.contains(id), keeper);
     }
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (order.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        parkFocus(it.value(), keeper);
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = m_rows.erase(it);
-    }
-    for (int i = 0; i < order.size(); ++i) {
-        CliRow *r = m_rows.value(order.at(i));
-        if (m_rowsBox->indexOf(r) != i) {
-            m_rowsBox->removeWidget(r);
-            m_rowsBox->insertWidget(i, r);
-        }
-        r->show();
-    }
+    arrangeRows(m_rows, m_rowsBox, order, keeper);
     m_order = order;
 }
 

@@ -34,11 +34,6 @@ QString textOf(const QJsonValue &v)
     return {};
 }
 
-void setIfChanged(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
-}
 
 } // namespace
 
@@ -175,14 +170,7 @@ ProvidersPanel::ProvidersPanel(AppController *app, FormDialog *dialog)
            QStringLiteral("JSON merged into every request, for provider options such as Qwen's built-in web search."));
 
     // Enter in a one-line field saves, as the submit button would.
-    for (QLineEdit *e : {m_name, m_baseUrl, m_anthropic, m_key, m_inputPrice, m_outputPrice, m_context})
-        connect(e, &QLineEdit::returnPressed, this, [this] {
-            if (m_dialog)
-                m_dialog->submit();
-        });
-    auto *submitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    submitKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(submitKey, &QShortcut::activated, this, [this] {
+    submitOnEnter(this, {m_name, m_baseUrl, m_anthropic, m_key, m_inputPrice, m_outputPrice, m_context}, [this] {
         if (m_dialog)
             m_dialog->submit();
     });
@@ -288,24 +276,7 @@ void ProvidersPanel::syncRows()
         }
         r->setProvider(p);
     }
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (order.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        parkFocus(it.value(), m_dialog ? static_cast<QWidget *>(m_dialog) : this);
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = m_rows.erase(it);
-    }
-    for (int i = 0; i < order.size(); ++i) {
-        ProviderRow *r = m_rows.value(order.at(i));
-        if (m_rowsBox->indexOf(r) != i) {
-            m_rowsBox->removeWidget(r);
-            m_rowsBox->insertWidget(i, r);
-        }
-        r->show();
-    }
+    arrangeRows(m_rows, m_rowsBox, order, m_dialog ? static_cast<QWidget *>(m_dialog) : this);
     m_order = order;
     m_empty->setVisible(list.isEmpty());
 }

@@ -3,10 +3,18 @@
 // Small pieces both registry dialogs share: hint-coloured text that follows the theme, the
 // compact outlined buttons of the rows and the bordered box of a test result.
 
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/widgets.h"
 
+#include <QHash>
 #include <QLabel>
+#include <QStringList>
+#include <QVBoxLayout>
 
+#include <functional>
+#include <initializer_list>
+
+class QLineEdit;
 class QPlainTextEdit;
 
 // Plain text in the hint colour (or the text colour), recoloured when the theme switches.
@@ -62,3 +70,36 @@ QPlainTextEdit *growingText(QWidget *parent, int minLines, int maxLines, bool mo
 
 // Sets a label's text only when it differs, so that a selection in it survives a reload.
 void setTextIfChanged(QLabel *label, const QString &text);
+// The same for the form's fields, so that a reload leaves the caret and selection of an
+// unchanged field alone.
+void setIfChanged(QLineEdit *field, const QString &text);
+void setIfChanged(QPlainTextEdit *field, const QString &text);
+
+// Enter in any of the one-line fields, or Ctrl+Return anywhere in the form, submits it.
+void submitOnEnter(QWidget *form, std::initializer_list<QLineEdit *> fields, const std::function<void()> &submit);
+
+// Brings the rows of a registry list to `order` (the rows' keys, each row already made and
+// filled): rows whose key went leave (handing focus to `keeper` first), the rest stand in
+// order in `box` and are shown.
+template <typename Row>
+void arrangeRows(QHash<QString, Row *> &rows, QVBoxLayout *box, const QStringList &order, QWidget *keeper)
+{
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (order.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        parkFocus(it.value(), keeper);
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = rows.erase(it);
+    }
+    for (int i = 0; i < order.size(); ++i) {
+        Row *r = rows.value(order.at(i));
+        if (box->indexOf(r) != i) {
+            box->removeWidget(r);
+            box->insertWidget(i, r);
+        }
+        r->show();
+    }
+}
