@@ -68,10 +68,6 @@ public:
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(m_view);
-        connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool) {
-            if (m_checkMedia)
-                probeMedia(0);
-        });
     }
 
     ~EnginePage() override
@@ -86,6 +82,7 @@ public:
 
     void showRaw(const QUrl &rawUrl, bool scripts) override
     {
+        ++m_probeRound;
         m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, scripts);
         m_page->allowNextLoad();
         m_page->load(ProjectFileScheme::urlFor(pathOf(rawUrl)));
@@ -93,6 +90,7 @@ public:
 
     void showHtml(const QString &html) override
     {
+        ++m_probeRound;
         m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         m_page->allowNextLoad();
         m_page->setHtml(html, ProjectFileScheme::urlFor(QString()));
@@ -104,7 +102,11 @@ public:
         m_page->allowNextLoad();
         const QString src = ProjectFileScheme::urlFor(pathOf(rawUrl)).toString(QUrl::FullyEncoded).toHtmlEscaped();
         m_page->setHtml(page(src), ProjectFileScheme::urlFor(QString()));
-        m_checkMedia = true;
+        // Polled from now on rather than from the end of the load: a load that never reports
+        // its end, or an answer asked of the page before the player exists, must not leave a
+        // file that cannot play in a blank player.
+        const int round = ++m_probeRound;
+        QTimer::singleShot(probeEveryMs, this, [this, round] { probeMedia(round, 0); });
     }
 
     QUrl pageUrl() const override { return m_page->url(); }
@@ -112,24 +114,27 @@ public:
 private:
     // Asks the player (from the application's own script world: the page's scripts stay off)
     // whether it could read its file; a missing codec or file is reported as unsupported.
-    void probeMedia(int attempt)
+    void probeMedia(int round, int attempt)
     {
+        if (round != m_probeRound)
+            return; // another page is shown
         QPointer<EnginePage> self(this);
         m_page->runJavaScript(
             QStringLiteral("(function(){var m=document.querySelector('video,audio');"
                            "if(!m)return 'none';if(m.error)return 'error';"
                            "if(m.networkState===3)return 'error';return m.readyState>=1?'ok':'wait';})()"),
-            QWebEngineScript::ApplicationWorld, [self, attempt](const QVariant &v) {
-                if (!self)
+            QWebEngineScript::ApplicationWorld, [self, round, attempt](const QVariant &v) {
+                if (!self || round != self->m_probeRound)
                     return;
+                // "wait", and also no answer or no player yet while the page is still loading.
                 const QString state = v.toString();
                 if (state == QLatin1String("error")) {
                     if (self->m_mediaUnsupported)
                         self->m_mediaUnsupported();
-                } else if (state == QLatin1String("wait") && attempt < 240) {
-                    QTimer::singleShot(250, self, [self, attempt] {
+                } else if (state != QLatin1String("ok") && attempt < probeAttempts) {
+                    QTimer::singleShot(probeEveryMs, self, [self, round, attempt] {
                         if (self)
-                            self->probeMedia(attempt + 1);
+                            self->probeMedia(round, attempt + 1);
                     });
                 }
             });
@@ -150,7 +155,9 @@ private:
     ProjectFileScheme *m_scheme = nullptr;
     ContainedPage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
-    bool m_checkMedia = false;
+    int m_probeRound = 0; // grows with every page shown; a probe of an older one stops
+    static constexpr int probeEveryMs = 250;
+    static constexpr int probeAttempts = 240;
 };
 
 } // namespace
