@@ -1,6 +1,7 @@
 #include "ui/project/files/web_scheme.h"
 
 #include <QMimeDatabase>
+#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,6 +12,8 @@
 
 namespace {
 constexpr char host[] = "project";
+// Bodies up to this size are handed to the page whole, once they are all here.
+constexpr qint64 wholeBodyLimit = qint64(16) << 20;
 
 QNetworkAccessManager *network()
 {
@@ -102,18 +105,33 @@ void ProjectFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status == 0 && reply->error() == QNetworkReply::NoError)
             return;  // headers not there yet
-        *answered = true;
         if (status != 200) {
+            *answered = true;
             jobGuard->fail(status == 404 ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestFailed);
             return;
         }
+        // A body that may end before the page has started reading it is handed over whole: the
+        // page could otherwise miss its end and wait for more, leaving a player that never
+        // learns whether it can play the file.
+        bool sized = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&sized);
+        if (!reply->isFinished() && sized && length <= wholeBodyLimit)
+            return;  // answered once it is all here
+        *answered = true;
         QByteArray mime = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (mime.isEmpty() || mime.startsWith("application/octet-stream"))
             mime = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name().toUtf8();
         const int semi = mime.indexOf(';');
         if (semi > 0)
             mime = mime.left(semi).trimmed();
-        // The network reply is the body's device: the page reads it as it streams in.
+        if (reply->isFinished()) {
+            auto *body = new QBuffer(jobGuard);
+            body->setData(reply->readAll());
+            body->open(QIODevice::ReadOnly);
+            jobGuard->reply(mime, body);
+            return;
+        }
+        // A large body streams: the network reply is its device, read as it comes in.
         jobGuard->reply(mime, reply);
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, answer);
