@@ -5,6 +5,7 @@
 //   activity_append_ms_300 / activity_append_ms_30000   the two medians behind the ratio;
 //   diff_page_ms              a 20,000-row DiffView scrolled by one page and painted;
 //   activity_first_paint_ms   a new timeline given 30,000 entries, until its first frame.
+#include "bench/support/bench_loop.h"
 #include "core/text/i18n.h"
 #include "tests/ui/work/activity/activity_fixtures.h"
 #include "ui/kit/style.h"
@@ -12,7 +13,6 @@
 #include "ui/work/activity/diff_view.h"
 #include "ui/work/activity/timeline_view.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QScrollBar>
 
@@ -25,19 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void drain()
-{
-    QCoreApplication::sendPostedEvents();
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
-}
 
 // One timeline that follows its end, holding `history` entries.
 struct Following {

@@ -5,6 +5,7 @@
 //   changes_status_ratio          the first over the second: near 1 means a poll costs what
 //                                 changed and what is visible, not the length of the list;
 //   changes_diff_open_ms          opening a 20,000-line diff: rows built, view made, first paint.
+#include "bench/support/bench_loop.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
@@ -14,13 +15,11 @@
 #include "ui/work/changes/changes_panel.h"
 #include "ui/work/changes/file_list.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -44,19 +43,6 @@ public:
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void drain()
-{
-    QCoreApplication::sendPostedEvents();
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
-}
 
 QJsonObject status(int files, int variant)
 {

@@ -12,6 +12,7 @@
 //                         process before the chat tab opened.
 // VELQUORA_CHAT_BENCH_BARE=1 measures the chat panel alone in a window (the rest of the shell's
 // share left out); VELQUORA_CHAT_BENCH_TAB=<tab> runs the appends under another tab.
+#include "bench/support/bench_loop.h"
 #include "bench/support/bench_frames.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/thread_clock.h"
@@ -24,7 +25,6 @@
 #include "ui/work/chat/chat_list.h"
 #include "ui/work/chat/chat_panel.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -63,30 +63,6 @@ template <typename TimePoint>
 double ms(TimePoint a, TimePoint b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void drain()
-{
-    QCoreApplication::sendPostedEvents();
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
-}
-
-// Hands the frame over as the socket does: decoded on the decoder's thread (whose allocations,
-// like the real window's, are not the interface thread's), then applied and drawn here.
-void receive(AppController &app, const QString &frame)
-{
-    const quint64 before = app.revisions().state;
-    app.receiveSocketText(frame);
-    while (app.revisions().state == before)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    drain();
 }
 
 // Mixed Markdown, deterministic by index.
@@ -247,7 +223,7 @@ public:
     // Each push carries one more message than the one before.
     void append(int k)
     {
-        receive(*m_app, m_frames[size_t(k)]);
+        receivePush(*m_app, m_frames[size_t(k)]);
         m_frames[size_t(k)] = QString();
         if (k >= warmUp)
             m_appends.push_back(ms(m_start, Clock::now()));
@@ -311,9 +287,7 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     I18n::load();
     ThemeManager::instance().applyTo(&qapp);
-    const int rounds = qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") > 0
-        ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS")
-        : 40;
+    const int rounds = benchRounds(40);
 
     // The large run opens first, so its memory figure is not helped by caches of the small one.
     ChatRun big(10000, rounds);

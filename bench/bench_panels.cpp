@@ -7,6 +7,7 @@
 //   panels_push_small_ms  the same with 10 of each;
 //   panels_push_ratio     the two over each other: near 1 means the cost follows what changed,
 //                         not the length of the lists.
+#include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
@@ -16,7 +17,6 @@
 #include "ui/project/panels/plan_panel.h"
 #include "ui/project/panels/reviews_panel.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -36,19 +36,6 @@ double threadCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void drain()
-{
-    QCoreApplication::sendPostedEvents();
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
 }
 
 // Two pushes that differ only in the second task's status, a row that is on screen in both runs.
@@ -117,9 +104,7 @@ double measure(int tasks, int locks, int reviews)
     window.show();
     drain();
 
-    const int rounds = qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS")
-                           : 60;
+    const int rounds = benchRounds(60);
     std::vector<double> times;
     for (int round = 0; round < rounds + 3; ++round) {
         app.handleSocketText(round % 2 ? pushes.first : pushes.second);

@@ -9,6 +9,8 @@
 //                 measured by bench_state_decode);
 // each with 500 sessions, 40 agents and 5,000 messages loaded, and the ratios against the same
 // with 5 sessions and 50 messages. A ratio near 1 means the view cost does not grow with history.
+// Pushes arrive as the socket's do, decoded on the decoder's thread.
+#include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/thread_clock.h"
 #include "core/app_controller.h"
@@ -17,7 +19,6 @@
 #include "ui/shell/shell.h"
 #include "ui/kit/style.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 // The controller's own one-second tick, revisions and all, as its timer raises it, and live
@@ -48,19 +50,6 @@ public:
 namespace {
 
 using Clock = ThreadCpuClock;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void drain()
-{
-    QCoreApplication::sendPostedEvents();
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
-}
 
 // Two pushes of one state that differ only in the first agent's task state.
 struct Pushes {
@@ -90,67 +79,84 @@ Pushes makePushes(const StateShape &shape)
     return {variant(QStringLiteral("working")), variant(QStringLiteral("idle"))};
 }
 
-struct Figures {
-    double tickMs = 0;
-    double pushViewMs = 0;
-};
-
-Figures measure(const StateShape &shape)
+// One window with its own controller and state, the first agent busy (the tick has its elapsed
+// time to show). The two runs (large and small) live side by side and take their timed steps
+// in turns, so that a machine whose speed drifts tilts both alike.
+class ShellRun
 {
-    QTemporaryDir dir;
-    SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
-    prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
-    for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
-        prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
-    AppController app(&prefs, AppController::Services{});
-    const Pushes pushes = makePushes(shape);
+public:
+    explicit ShellRun(const StateShape &shape)
+        : m_prefs(m_dir.filePath(QStringLiteral("prefs.json")))
+    {
+        m_prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+        for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
+            m_prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
+        m_app = std::make_unique<AppController>(&m_prefs, AppController::Services{});
+        m_pushes = makePushes(shape);
+        // Connected before the window, so it runs first: the state is in the controller, the
+        // views have not started. Replacing the state freed the previous one; the allocator
+        // folds those freed blocks together on the next sizeable request, whoever makes it.
+        // That work belongs to the replacement (measured with decoding), so it is done here,
+        // off the clock.
+        QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] {
+            std::free(std::malloc(64 * 1024));
+            m_start = Clock::now();
+        });
+        m_app->handleSocketText(m_pushes.a);
+        m_shell = std::make_unique<Shell>(m_app.get());
+        m_shell->resize(1440, 900);
+        m_shell->show();
+        drain();
+        const qint64 busySlot = m_app->state()->slots().value(0).id();
+        AppControllerTestAccess::setLive(
+            *m_app, {{busySlot, LiveActivity(QJsonObject{{QStringLiteral("busy"), true},
+                                                         {QStringLiteral("phase"), QStringLiteral("writing")},
+                                                         {QStringLiteral("text"), QStringLiteral("Drafting the answer.")},
+                                                         {QStringLiteral("since"), QDateTime::currentMSecsSinceEpoch() - 30000}})}});
+        drain();
+    }
 
-    // Connected before the window, so it runs first: the state is in the controller, the
-    // views have not started. Replacing the state freed the previous one; the allocator folds
-    // those freed blocks together on the next sizeable request, whoever makes it. That work
-    // belongs to the replacement (measured with decoding), so it is done here, off the clock.
-    Clock::time_point start;
-    QObject::connect(&app, &AppController::changed, &app, [&start] {
-        std::free(std::malloc(64 * 1024));
-        start = Clock::now();
-    });
+    ~ShellRun()
+    {
+        m_shell.reset();
+        m_app.reset();
+    }
 
-    app.handleSocketText(pushes.a);
-    Shell shell(&app);
-    shell.resize(1440, 900);
-    shell.show();
-    drain();
-    // The first agent is busy: the tick has its elapsed time to show.
-    const qint64 busySlot = app.state()->slots().value(0).id();
-    AppControllerTestAccess::setLive(
-        app, {{busySlot, LiveActivity(QJsonObject{{QStringLiteral("busy"), true},
-                                                  {QStringLiteral("phase"), QStringLiteral("writing")},
-                                                  {QStringLiteral("text"), QStringLiteral("Drafting the answer.")},
-                                                  {QStringLiteral("since"), QDateTime::currentMSecsSinceEpoch() - 30000}})}});
-    drain();
-
-    const int rounds = qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") : 40;
-    std::vector<double> ticks, views;
-    for (int round = 0; round < rounds + 3; ++round) {
-        const quint64 ticked = AppControllerTestAccess::tickRevision(app);
-        AppControllerTestAccess::tick(app);
-        if (AppControllerTestAccess::tickRevision(app) == ticked) {
+    void tick(bool timed)
+    {
+        const quint64 ticked = AppControllerTestAccess::tickRevision(*m_app);
+        AppControllerTestAccess::tick(*m_app);
+        if (AppControllerTestAccess::tickRevision(*m_app) == ticked) {
             std::fprintf(stderr, "the tick did not run\n");
             std::exit(1);
         }
         drain();
-        const double tick = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-
-        app.handleSocketText(round % 2 ? pushes.a : pushes.b);
-        drain();
-        const double view = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (round >= 3) {
-            ticks.push_back(tick);
-            views.push_back(view);
-        }
+        if (timed)
+            m_ticks.push_back(sinceStart());
     }
-    return {median(ticks), median(views)};
-}
+
+    // The pushes arrive as the socket's do: decoded on the decoder's thread.
+    void push(int round, bool timed)
+    {
+        receivePush(*m_app, round % 2 ? m_pushes.a : m_pushes.b);
+        if (timed)
+            m_views.push_back(sinceStart());
+    }
+
+    double tickMs() const { return median(m_ticks); }
+    double pushViewMs() const { return median(m_views); }
+
+private:
+    double sinceStart() const { return std::chrono::duration<double, std::milli>(Clock::now() - m_start).count(); }
+
+    QTemporaryDir m_dir;
+    SettingsPreferencesStore m_prefs;
+    std::unique_ptr<AppController> m_app;
+    std::unique_ptr<Shell> m_shell;
+    Pushes m_pushes;
+    Clock::time_point m_start;
+    std::vector<double> m_ticks, m_views;
+};
 
 } // namespace
 
@@ -169,14 +175,22 @@ int main(int argc, char **argv)
     small.sessions = 5;
     small.messages = 50;
 
-    const Figures s = measure(small);
-    const Figures b = measure(big);
-    std::printf("tick_ratio: %.3f\n", b.tickMs / std::max(s.tickMs, 1e-6));
-    std::printf("push_view_ratio: %.3f\n", b.pushViewMs / std::max(s.pushViewMs, 1e-6));
-    std::printf("tick_ms: %.3f\n", b.tickMs);
-    std::printf("push_view_ms: %.3f\n", b.pushViewMs);
-    std::printf("tick_small_ms: %.3f\n", s.tickMs);
-    std::printf("push_view_small_ms: %.3f\n", s.pushViewMs);
+    ShellRun s(small);
+    ShellRun b(big);
+    const int rounds = benchRounds(40);
+    for (int round = 0; round < rounds + 3; ++round) {
+        const bool timed = round >= 3;
+        b.tick(timed);
+        s.tick(timed);
+        b.push(round, timed);
+        s.push(round, timed);
+    }
+    std::printf("tick_ratio: %.3f\n", b.tickMs() / std::max(s.tickMs(), 1e-6));
+    std::printf("push_view_ratio: %.3f\n", b.pushViewMs() / std::max(s.pushViewMs(), 1e-6));
+    std::printf("tick_ms: %.3f\n", b.tickMs());
+    std::printf("push_view_ms: %.3f\n", b.pushViewMs());
+    std::printf("tick_small_ms: %.3f\n", s.tickMs());
+    std::printf("push_view_small_ms: %.3f\n", s.pushViewMs());
     std::printf("frame_budget_ms: 16.000\n");
     return 0;
 }

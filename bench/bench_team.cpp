@@ -7,6 +7,7 @@
 //   team_push_ratio     the two over each other: near 1 means the cost follows what changed,
 //                       not the size of the team.
 // Everything else of the state (messages, sessions, plan) is the same in both runs.
+#include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
@@ -15,7 +16,6 @@
 #include "ui/work/team/agents_panel.h"
 #include "ui/work/team/team_roster.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -31,19 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void drain()
-{
-    QCoreApplication::sendPostedEvents();
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
-}
 
 // Two pushes that differ only in one agent's task state: the second agent's, whose card and row
 // are on screen in both runs, so both figures include painting the change.
@@ -91,9 +78,7 @@ double measure(int slots)
     window.show();
     drain();
 
-    const int rounds = qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("VELQUORA_BENCH_ROUNDS")
-                           : 60;
+    const int rounds = benchRounds(60);
     std::vector<double> times;
     for (int round = 0; round < rounds + 3; ++round) {
         app.handleSocketText(round % 2 ? pushes.first : pushes.second);

@@ -1,0 +1,19 @@
+#pragma once
+
+// The loop pieces every window benchmark uses.
+
+#include <vector>
+
+class AppController;
+class QString;
+
+// Runs the event loop until nothing is left to do: posted events, timers due, paints.
+void drain();
+// The middle value (the upper one of an even count); 0 for none.
+double median(std::vector<double> values);
+// Rounds to run: VELQUORA_BENCH_ROUNDS when set to a positive number, else `fallback`.
+int benchRounds(int fallback);
+// Hands a frame over as the dashboard socket does (decoded on the decoder's thread, whose
+// allocations, like the real window's, are not the interface thread's), waits until it is
+// applied, then drains.
+void receivePush(AppController &app, const QString &frame);
