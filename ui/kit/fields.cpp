@@ -436,3 +436,15 @@ void DirField::choose() {
   if (m_onChanged)
     m_onChanged();
 }
+
+void setTextKeeping(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+void setTextKeeping(QPlainTextEdit *edit, const QString &text)
+{
+    if (edit->toPlainText() != text)
+        edit->setPlainText(text);
+}

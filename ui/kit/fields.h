@@ -44,6 +44,11 @@ private:
   bool m_beside = false;
 };
 
+// Replaces a field's text only when it differs, so caret, selection and undo survive an
+// unchanged refresh.
+void setTextKeeping(QLineEdit *edit, const QString &text);
+void setTextKeeping(QPlainTextEdit *edit, const QString &text);
+
 // The dense input decoration: placeholder = the translated hint (none for an empty hint).
 QLineEdit *dec(QLineEdit *field, const QString &hint = {});
 QPlainTextEdit *dec(QPlainTextEdit *field, const QString &hint = {});

@@ -52,14 +52,3 @@ QPlainTextEdit *growingEdit(int minLines, int maxLines, QWidget *parent)
     return edit;
 }
 
-void setTextKeeping(QPlainTextEdit *edit, const QString &text)
-{
-    if (edit->toPlainText() != text)
-        edit->setPlainText(text);
-}
-
-void setTextKeeping(QLineEdit *edit, const QString &text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}

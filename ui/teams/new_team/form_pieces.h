@@ -32,6 +32,3 @@ private:
 
 // A multi-line field between minLines and maxLines high; Tab moves the focus.
 QPlainTextEdit *growingEdit(int minLines, int maxLines, QWidget *parent);
-// Replaces a field's text only when it differs, so caret and undo survive an unchanged refresh.
-void setTextKeeping(QPlainTextEdit *edit, const QString &text);
-void setTextKeeping(class QLineEdit *edit, const QString &text);

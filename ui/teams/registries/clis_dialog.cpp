@@ -266,15 +266,15 @@ void ClisPanel::fill(const CliForm &f)
 {
     m_id = f.id;
     m_preset = f.preset;
-    setIfChanged(m_name, f.name);
-    setIfChanged(m_vendor, f.vendor);
-    setIfChanged(m_command, f.command);
-    setIfChanged(m_args, f.args);
-    setIfChanged(m_modelArgs, f.modelArgs);
-    setIfChanged(m_settingsFile, f.settingsFile);
-    setIfChanged(m_env, f.env);
-    setIfChanged(m_models, f.models);
-    setIfChanged(m_stateDirs, f.stateDirs);
+    setTextKeeping(m_name, f.name);
+    setTextKeeping(m_vendor, f.vendor);
+    setTextKeeping(m_command, f.command);
+    setTextKeeping(m_args, f.args);
+    setTextKeeping(m_modelArgs, f.modelArgs);
+    setTextKeeping(m_settingsFile, f.settingsFile);
+    setTextKeeping(m_env, f.env);
+    setTextKeeping(m_models, f.models);
+    setTextKeeping(m_stateDirs, f.stateDirs);
     setMcpKind(f.mcpKind);
     setOutput(f.output);
     syncSection();

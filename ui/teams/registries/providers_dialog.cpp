@@ -209,14 +209,14 @@ void ProvidersPanel::fill(const ProviderForm &f)
     m_keyHint = f.keyHint;
     m_savedBaseUrl = f.savedBaseUrl;
     m_suggestions = f.suggestions;
-    setIfChanged(m_name, f.name);
-    setIfChanged(m_baseUrl, f.baseUrl);
-    setIfChanged(m_anthropic, f.anthropicUrl);
-    setIfChanged(m_key, f.apiKey);
-    setIfChanged(m_model->lineEdit(), f.defaultModel);
-    setIfChanged(m_inputPrice, f.inputPrice);
-    setIfChanged(m_outputPrice, f.outputPrice);
-    setIfChanged(m_context, f.contextTokens);
+    setTextKeeping(m_name, f.name);
+    setTextKeeping(m_baseUrl, f.baseUrl);
+    setTextKeeping(m_anthropic, f.anthropicUrl);
+    setTextKeeping(m_key, f.apiKey);
+    setTextKeeping(m_model->lineEdit(), f.defaultModel);
+    setTextKeeping(m_inputPrice, f.inputPrice);
+    setTextKeeping(m_outputPrice, f.outputPrice);
+    setTextKeeping(m_context, f.contextTokens);
     if (m_extra->toPlainText() != f.extraBody)
         m_extra->setPlainText(f.extraBody);
     m_model->setSuggestions(m_suggestions);

@@ -136,17 +136,6 @@ QPlainTextEdit *growingText(QWidget *parent, int minLines, int maxLines, bool mo
     return e;
 }
 
-void setIfChanged(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
-}
-
-void setIfChanged(QPlainTextEdit *field, const QString &text)
-{
-    if (field->toPlainText() != text)
-        field->setPlainText(text);
-}
 
 void submitOnEnter(QWidget *form, std::initializer_list<QLineEdit *> fields, const std::function<void()> &submit)
 {

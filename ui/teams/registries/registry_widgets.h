@@ -70,10 +70,6 @@ QPlainTextEdit *growingText(QWidget *parent, int minLines, int maxLines, bool mo
 
 // Sets a label's text only when it differs, so that a selection in it survives a reload.
 void setTextIfChanged(QLabel *label, const QString &text);
-// The same for the form's fields, so that a reload leaves the caret and selection of an
-// unchanged field alone.
-void setIfChanged(QLineEdit *field, const QString &text);
-void setIfChanged(QPlainTextEdit *field, const QString &text);
 
 // Enter in any of the one-line fields, or Ctrl+Return anywhere in the form, submits it.
 void submitOnEnter(QWidget *form, std::initializer_list<QLineEdit *> fields, const std::function<void()> &submit);
