@@ -1,7 +1,7 @@
 #include "ui/project/files/web_scheme.h"
 
-#include <QMimeDatabase>
 #include <QBuffer>
+#include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -3,6 +3,7 @@
 #include "ui/kit/dialogs.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QShortcut>
 
@@ -26,12 +27,8 @@ protected:
 private:
   QPointer<FormDialog> m_dialog;
 };
-} // namespace
 
-void submitOnEnter(FormDialog *dialog, QWidget *form) {
-  // A key a child did not take travels up to the form: only one-line fields let Enter go.
-  form->installEventFilter(new EnterFilter(dialog, form));
-  QPointer<FormDialog> d(dialog);
+void submitOnCtrlEnter(const QPointer<FormDialog> &d, QWidget *form) {
   for (const auto key : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
     auto *s = new QShortcut(QKeySequence(key), form);
     s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -40,4 +37,21 @@ void submitOnEnter(FormDialog *dialog, QWidget *form) {
         d->submit();
     });
   }
+}
+} // namespace
+
+void submitOnEnter(FormDialog *dialog, QWidget *form) {
+  // A key a child did not take travels up to the form: only one-line fields let Enter go.
+  form->installEventFilter(new EnterFilter(dialog, form));
+  submitOnCtrlEnter(dialog, form);
+}
+
+void submitOnEnter(FormDialog *dialog, QWidget *form, std::initializer_list<QLineEdit *> fields) {
+  const QPointer<FormDialog> d(dialog);
+  for (QLineEdit *e : fields)
+    QObject::connect(e, &QLineEdit::returnPressed, form, [d] {
+      if (d)
+        d->submit();
+    });
+  submitOnCtrlEnter(d, form);
 }

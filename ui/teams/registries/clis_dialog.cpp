@@ -7,6 +7,7 @@
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
+#include "ui/teams/agent_dialogs/form_keys.h"
 #include "ui/teams/registries/registry_widgets.h"
 #include "ui/teams/registries/registry_window.h"
 
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -229,10 +229,7 @@ ClisPanel::ClisPanel(AppController *app, FormDialog *dialog)
     m_models = dec(growingText(this, 1, 4, false), QStringLiteral("suggested model names, one per line"));
     addRow(QStringLiteral("Models"), m_models);
 
-    submitOnEnter(this, {m_name, m_vendor, m_command, m_settingsFile}, [this] {
-        if (m_dialog)
-            m_dialog->submit();
-    });
+    submitOnEnter(m_dialog, this, {m_name, m_vendor, m_command, m_settingsFile});
 
     fill(newCliForm());
     syncRows();

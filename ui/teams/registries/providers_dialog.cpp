@@ -6,13 +6,13 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
+#include "ui/teams/agent_dialogs/form_keys.h"
 #include "ui/teams/registries/registry_widgets.h"
 #include "ui/teams/registries/registry_window.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -170,10 +170,7 @@ ProvidersPanel::ProvidersPanel(AppController *app, FormDialog *dialog)
            QStringLiteral("JSON merged into every request, for provider options such as Qwen's built-in web search."));
 
     // Enter in a one-line field saves, as the submit button would.
-    submitOnEnter(this, {m_name, m_baseUrl, m_anthropic, m_key, m_inputPrice, m_outputPrice, m_context}, [this] {
-        if (m_dialog)
-            m_dialog->submit();
-    });
+    submitOnEnter(m_dialog, this, {m_name, m_baseUrl, m_anthropic, m_key, m_inputPrice, m_outputPrice, m_context});
 
     fill(ProviderForm());
     syncRows();
@@ -217,8 +214,7 @@ void ProvidersPanel::fill(const ProviderForm &f)
     setTextKeeping(m_inputPrice, f.inputPrice);
     setTextKeeping(m_outputPrice, f.outputPrice);
     setTextKeeping(m_context, f.contextTokens);
-    if (m_extra->toPlainText() != f.extraBody)
-        m_extra->setPlainText(f.extraBody);
+    setTextKeeping(m_extra, f.extraBody);
     m_model->setSuggestions(m_suggestions);
     const QString hint = maskedKeyHint(f.keyHint);
     m_key->setPlaceholderText(hint.isEmpty() ? QStringLiteral("sk-…")

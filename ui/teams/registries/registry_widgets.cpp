@@ -3,13 +3,10 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/style.h"
 
-#include <QKeySequence>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QPainterPath>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -134,14 +131,4 @@ QPlainTextEdit *growingText(QWidget *parent, int minLines, int maxLines, bool mo
     QObject::connect(e, &QPlainTextEdit::textChanged, e, fit);
     fit();
     return e;
-}
-
-
-void submitOnEnter(QWidget *form, std::initializer_list<QLineEdit *> fields, const std::function<void()> &submit)
-{
-    for (QLineEdit *e : fields)
-        QObject::connect(e, &QLineEdit::returnPressed, form, submit);
-    auto *submitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), form);
-    submitKey->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(submitKey, &QShortcut::activated, form, submit);
 }

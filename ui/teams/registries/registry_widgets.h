@@ -1,7 +1,8 @@
 #pragma once
 
 // Small pieces both registry dialogs share: hint-coloured text that follows the theme, the
-// compact outlined buttons of the rows and the bordered box of a test result.
+// compact outlined buttons of the rows, the bordered box of a test result and the arranging of
+// the rows.
 
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/widgets.h"
@@ -11,10 +12,6 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include <functional>
-#include <initializer_list>
-
-class QLineEdit;
 class QPlainTextEdit;
 
 // Plain text in the hint colour (or the text colour), recoloured when the theme switches.
@@ -70,9 +67,6 @@ QPlainTextEdit *growingText(QWidget *parent, int minLines, int maxLines, bool mo
 
 // Sets a label's text only when it differs, so that a selection in it survives a reload.
 void setTextIfChanged(QLabel *label, const QString &text);
-
-// Enter in any of the one-line fields, or Ctrl+Return anywhere in the form, submits it.
-void submitOnEnter(QWidget *form, std::initializer_list<QLineEdit *> fields, const std::function<void()> &submit);
 
 // Brings the rows of a registry list to `order` (the rows' keys, each row already made and
 // filled): rows whose key went leave (handing focus to `keeper` first), the rest stand in
