@@ -15,11 +15,10 @@
 #include "bench/support/bench_loop.h"
 #include "bench/support/bench_frames.h"
 #include "bench/support/state_generator.h"
-#include "bench/support/thread_clock.h"
+#include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
 #include "core/model/records.h"
 #include "core/text/i18n.h"
-#include "engine/plugins/settings_preferences_store.h"
 #include "ui/kit/style.h"
 #include "ui/shell/shell.h"
 #include "ui/work/chat/chat_list.h"
@@ -30,7 +29,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -55,8 +53,7 @@ public:
 namespace {
 
 // Pushes, live updates and ticks are timed in CPU time of the UI thread (what they cost it,
-// however busy the machine); the first paint and scrolling in wall time.
-using Clock = ThreadCpuClock;
+// however busy the machine, TimedController); the first paint and scrolling in wall time.
 using Wall = std::chrono::steady_clock;
 
 template <typename TimePoint>
@@ -148,28 +145,11 @@ class ChatRun
 {
 public:
     ChatRun(int messages, int rounds)
-        : m_prefs(m_dir.filePath(QStringLiteral("prefs.json")))
-        , m_rounds(rounds)
+        : m_rounds(rounds)
     {
-        m_prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
-        for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
-            m_prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
-        m_app = std::make_unique<AppController>(&m_prefs, AppController::Services{});
-        // As in bench_shell: the clock starts at the notification, after decoding; the
-        // allocator's clean-up of the replaced state belongs to decoding and happens off the clock.
-        QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] {
-            std::free(std::malloc(64 * 1024));
-            m_start = Clock::now();
-        });
         m_data = baseState(messages);
-        m_app->handleSocketText(stateFrame(m_data));
-        m_app->setTab(QStringLiteral("agents"));
-    }
-
-    ~ChatRun()
-    {
-        m_window.reset();
-        m_app.reset();
+        app().handleSocketText(stateFrame(m_data));
+        app().setTab(QStringLiteral("agents"));
     }
 
     double rssMb = 0;
@@ -183,16 +163,16 @@ public:
         if (bare)
             m_window = std::make_unique<QWidget>();
         else
-            m_window = std::make_unique<Shell>(m_app.get());
+            m_window = std::make_unique<Shell>(&app());
         m_window->resize(1440, 900);
         m_window->show();
         drain();
         const double rssBefore = residentMb();
 
         const Wall::time_point open = Wall::now();
-        m_app->setTab(QStringLiteral("chat"));
+        app().setTab(QStringLiteral("chat"));
         if (bare) {
-            auto *bareView = new ChatPanel(m_app.get(), m_window.get());
+            auto *bareView = new ChatPanel(&app(), m_window.get());
             bareView->resize(m_window->size());
             bareView->show();
         }
@@ -208,7 +188,7 @@ public:
         // VELQUORA_CHAT_BENCH_TAB set, the appends run under that tab instead: the rest of the
         // window's share of the cost.
         if (qEnvironmentVariableIsSet("VELQUORA_CHAT_BENCH_TAB")) {
-            m_app->setTab(qEnvironmentVariable("VELQUORA_CHAT_BENCH_TAB"));
+            app().setTab(qEnvironmentVariable("VELQUORA_CHAT_BENCH_TAB"));
             drain();
         }
         // The pushes are made beforehand: making one walks the whole state and would leave the
@@ -223,21 +203,21 @@ public:
     // Each push carries one more message than the one before.
     void append(int k)
     {
-        receivePush(*m_app, m_frames[size_t(k)]);
+        receivePush(app(), m_frames[size_t(k)]);
         m_frames[size_t(k)] = QString();
         if (k >= warmUp)
-            m_appends.push_back(ms(m_start, Clock::now()));
+            m_appends.push_back(m_controller.msSinceNotified());
     }
 
     // Live text of one agent, then the tick while it is busy.
     void liveAndTick(int k)
     {
-        AppControllerTestAccess::setLive(*m_app, {{1, liveText(k)}});
+        AppControllerTestAccess::setLive(app(), {{1, liveText(k)}});
         drain();
-        const double live = ms(m_start, Clock::now());
-        AppControllerTestAccess::tick(*m_app);
+        const double live = m_controller.msSinceNotified();
+        AppControllerTestAccess::tick(app());
         drain();
-        const double tick = ms(m_start, Clock::now());
+        const double tick = m_controller.msSinceNotified();
         if (k >= warmUp) {
             m_lives.push_back(live);
             m_ticks.push_back(tick);
@@ -267,14 +247,13 @@ public:
     static constexpr int warmUp = 3;
 
 private:
-    QTemporaryDir m_dir;
-    SettingsPreferencesStore m_prefs;
+    AppController &app() { return m_controller.app(); }
+
+    TimedController m_controller; // before the window: its clock runs before the views
     int m_rounds = 0;
-    std::unique_ptr<AppController> m_app;
     std::unique_ptr<QWidget> m_window;
     ChatPanel *m_panel = nullptr;
     QJsonObject m_data;
-    Clock::time_point m_start;
     std::vector<QString> m_frames;
     std::vector<double> m_appends, m_lives, m_ticks, m_pages;
 };

@@ -5,6 +5,7 @@
 //   idle_wakeups_lock_per_s   the first figure, idle_wakeups_free_per_s the second.
 // The window settles (the splash ends, first paints) before the count starts.
 // VELQUORA_IDLE_SECONDS sets the stretch (10 s by default).
+#include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -116,15 +116,8 @@ int main(int argc, char **argv)
         std::printf("%.3f\n", wakeupsPerSecond(args.at(2) == QLatin1String("lock"), seconds));
         return 0;
     }
-    const auto measure = [&](const QString &which) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), which});
-        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "the %s case failed\n", qPrintable(which));
-            std::exit(1);
-        }
-        return child.readAllStandardOutput().trimmed().toDouble();
+    const auto measure = [](const QString &which) {
+        return figureOfChild({QStringLiteral("--case"), which}, 120000);
     };
     const double free = measure(QStringLiteral("free"));
     const double locked = measure(QStringLiteral("lock"));

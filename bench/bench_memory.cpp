@@ -7,6 +7,7 @@
 // Each case runs in a process of its own (this program again, with "--case huge" or "--case
 // plain"), so that the two do not share a heap. Both end with the same second of idle event
 // loop after the last push, the quiet moment a window has between pushes.
+#include "bench/support/bench_loop.h"
 #include "bench/support/bench_frames.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
@@ -15,13 +16,11 @@
 #include "ui/kit/style.h"
 #include "ui/shell/shell.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -36,18 +35,6 @@ void run(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// Hands the frame over as the socket does and waits, without spinning, until it is applied.
-void receive(AppController &app, const QString &frame)
-{
-    const quint64 before = app.revisions().state;
-    app.receiveSocketText(frame);
-    while (app.revisions().state == before)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::sendPostedEvents();
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
 }
 
 // A frame as the socket hands it over: read just before it is received, gone right after.
@@ -78,11 +65,11 @@ double residentAfter(const QString &frames, bool huge)
     run(200);
 
     if (huge) {
-        receive(app, frameFile(frames, 0));
+        receivePush(app, frameFile(frames, 0));
         run(100);
     }
     for (int i = 1; i <= 20; ++i)
-        receive(app, frameFile(frames, i));
+        receivePush(app, frameFile(frames, i));
     run(1000);
     return residentMb();
 }
@@ -119,14 +106,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const auto measure = [&](const QString &which) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), which, frames.path()});
-        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "the %s case failed\n", qPrintable(which));
-            std::exit(1);
-        }
-        return child.readAllStandardOutput().trimmed().toDouble();
+        return figureOfChild({QStringLiteral("--case"), which, frames.path()}, 300000);
     };
     const double plain = measure(QStringLiteral("plain"));
     const double huge = measure(QStringLiteral("huge"));

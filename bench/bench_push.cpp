@@ -13,6 +13,7 @@
 // other work tilts the ratios little; the absolute figures are printed beside them.
 
 #include "bench/support/bench_frames.h"
+#include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
 
@@ -39,12 +40,6 @@ double cpuSeconds(clockid_t clock)
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 volatile quint64 sink = 0;
 
 // Waits without spinning until the controller has notified once more.
@@ -52,9 +47,7 @@ void waitForNotification(AppController &app, quint64 after)
 {
     while (app.revisions().any == after)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::sendPostedEvents();
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
+    drain();
 }
 
 struct Figures {

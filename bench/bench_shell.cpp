@@ -12,21 +12,18 @@
 // Pushes arrive as the socket's do, decoded on the decoder's thread.
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
-#include "bench/support/thread_clock.h"
+#include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
-#include "engine/plugins/settings_preferences_store.h"
 #include "ui/shell/shell.h"
 #include "ui/kit/style.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -48,8 +45,6 @@ public:
 };
 
 namespace {
-
-using Clock = ThreadCpuClock;
 
 // Two pushes of one state that differ only in the first agent's task state.
 struct Pushes {
@@ -86,75 +81,52 @@ class ShellRun
 {
 public:
     explicit ShellRun(const StateShape &shape)
-        : m_prefs(m_dir.filePath(QStringLiteral("prefs.json")))
+        : m_pushes(makePushes(shape))
     {
-        m_prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
-        for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
-            m_prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
-        m_app = std::make_unique<AppController>(&m_prefs, AppController::Services{});
-        m_pushes = makePushes(shape);
-        // Connected before the window, so it runs first: the state is in the controller, the
-        // views have not started. Replacing the state freed the previous one; the allocator
-        // folds those freed blocks together on the next sizeable request, whoever makes it.
-        // That work belongs to the replacement (measured with decoding), so it is done here,
-        // off the clock.
-        QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] {
-            std::free(std::malloc(64 * 1024));
-            m_start = Clock::now();
-        });
-        m_app->handleSocketText(m_pushes.a);
-        m_shell = std::make_unique<Shell>(m_app.get());
+        app().handleSocketText(m_pushes.a);
+        m_shell = std::make_unique<Shell>(&app());
         m_shell->resize(1440, 900);
         m_shell->show();
         drain();
-        const qint64 busySlot = m_app->state()->slots().value(0).id();
+        const qint64 busySlot = app().state()->slots().value(0).id();
         AppControllerTestAccess::setLive(
-            *m_app, {{busySlot, LiveActivity(QJsonObject{{QStringLiteral("busy"), true},
+            app(), {{busySlot, LiveActivity(QJsonObject{{QStringLiteral("busy"), true},
                                                          {QStringLiteral("phase"), QStringLiteral("writing")},
                                                          {QStringLiteral("text"), QStringLiteral("Drafting the answer.")},
                                                          {QStringLiteral("since"), QDateTime::currentMSecsSinceEpoch() - 30000}})}});
         drain();
     }
 
-    ~ShellRun()
-    {
-        m_shell.reset();
-        m_app.reset();
-    }
-
     void tick(bool timed)
     {
-        const quint64 ticked = AppControllerTestAccess::tickRevision(*m_app);
-        AppControllerTestAccess::tick(*m_app);
-        if (AppControllerTestAccess::tickRevision(*m_app) == ticked) {
+        const quint64 ticked = AppControllerTestAccess::tickRevision(app());
+        AppControllerTestAccess::tick(app());
+        if (AppControllerTestAccess::tickRevision(app()) == ticked) {
             std::fprintf(stderr, "the tick did not run\n");
             std::exit(1);
         }
         drain();
         if (timed)
-            m_ticks.push_back(sinceStart());
+            m_ticks.push_back(m_controller.msSinceNotified());
     }
 
     // The pushes arrive as the socket's do: decoded on the decoder's thread.
     void push(int round, bool timed)
     {
-        receivePush(*m_app, round % 2 ? m_pushes.a : m_pushes.b);
+        receivePush(app(), round % 2 ? m_pushes.a : m_pushes.b);
         if (timed)
-            m_views.push_back(sinceStart());
+            m_views.push_back(m_controller.msSinceNotified());
     }
 
     double tickMs() const { return median(m_ticks); }
     double pushViewMs() const { return median(m_views); }
 
 private:
-    double sinceStart() const { return std::chrono::duration<double, std::milli>(Clock::now() - m_start).count(); }
+    AppController &app() { return m_controller.app(); }
 
-    QTemporaryDir m_dir;
-    SettingsPreferencesStore m_prefs;
-    std::unique_ptr<AppController> m_app;
+    TimedController m_controller; // before the window: its clock runs before the views
     std::unique_ptr<Shell> m_shell;
     Pushes m_pushes;
-    Clock::time_point m_start;
     std::vector<double> m_ticks, m_views;
 };
 

@@ -4,8 +4,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 void drain()
 {
@@ -35,4 +39,16 @@ void receivePush(AppController &app, const QString &frame)
     while (app.revisions().state == before)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     drain();
+}
+
+double figureOfChild(const QStringList &args, int timeoutMs)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(timeoutMs) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the case %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
+        std::exit(1);
+    }
+    return child.readAllStandardOutput().trimmed().toDouble();
 }

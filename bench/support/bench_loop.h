@@ -2,10 +2,11 @@
 
 // The loop pieces every window benchmark uses.
 
+#include <QStringList>
+
 #include <vector>
 
 class AppController;
-class QString;
 
 // Runs the event loop until nothing is left to do: posted events, timers due, paints.
 void drain();
@@ -17,3 +18,7 @@ int benchRounds(int fallback);
 // allocations, like the real window's, are not the interface thread's), waits until it is
 // applied, then drains.
 void receivePush(AppController &app, const QString &frame);
+// Runs this benchmark's own executable again with `args` (a case measured in a fresh process)
+// and answers the number it prints; leaves the benchmark when the case fails or outlasts
+// `timeoutMs`.
+double figureOfChild(const QStringList &args, int timeoutMs);
