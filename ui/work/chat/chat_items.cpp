@@ -56,19 +56,6 @@ bool passesChatFilter(const DashboardState &state, const Message &message, const
     return textOf(j, QLatin1String("from_id")) == peer || textOf(j, QLatin1String("to_id")) == peer;
 }
 
-bool isFanOutCopy(const Message &first, const Message &copy)
-{
-    const QJsonObject &a = first.json();
-    const QJsonObject &b = copy.json();
-    if (textOf(a, QLatin1String("from_id")) != textOf(b, QLatin1String("from_id")) || first.type() != copy.type())
-        return false;
-    const qint64 gap = first.sentAtMs() - copy.sentAtMs();
-    if (gap >= 5000 || gap <= -5000)
-        return false;
-    // The text last: it is the long one.
-    return textOr(a, QLatin1String("text")) == textOr(b, QLatin1String("text"));
-}
-
 bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const ChatFilter &filter, qsizetype from)
 {
     const QList<Message> &messages = state.messages();
@@ -89,6 +76,9 @@ bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const 
         const QString sender = textOf(m.json(), QLatin1String("from_id"));
         const qint64 sentMs = m.sentAtMs();
         if (!items.isEmpty()) {
+            // A fan-out copy (one message sent to several, copied per recipient): same sender
+            // and type as the last item, under 5 s apart, and the same text, compared last as
+            // the long one.
             ChatItem &last = items.last();
             const qint64 gap = last.sentMs - sentMs;
             if (gap < 5000 && gap > -5000 && sender == lastFrom && type == last.type

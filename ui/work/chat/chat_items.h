@@ -58,8 +58,6 @@ bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const 
                      qsizetype from);
 
 bool passesChatFilter(const DashboardState &state, const Message &message, const ChatFilter &filter);
-// Whether `copy` is a fan-out copy of `first`: same sender, text and type, under 5 s apart.
-bool isFanOutCopy(const Message &first, const Message &copy);
 
 ChatSender senderOf(const DashboardState &state, const Message &message);
 QString recipientOf(const DashboardState &state, const Message &message);
