@@ -6,12 +6,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <simdjson.h>
 #include <xxhash.h>
 
 #include <algorithm>
 #include <cstring>
+#include <latch>
 #include <string_view>
 #include <vector>
 
@@ -368,6 +371,57 @@ bool parseSpans(const std::vector<Span> &spans, int depth, QList<QJsonValue> &ou
     return true;
 }
 
+// A new state is decoded by several threads when it is at least this large (bytes), each
+// parsing at least this much: below that the hand-over costs more than it saves.
+constexpr qsizetype parallelFloor = qsizetype(512) << 10;
+constexpr qsizetype bytesPerThread = qsizetype(192) << 10;
+
+// parseSpans shared out among the pool and the calling thread: the spans go in contiguous
+// groups of about equal size, each parsed on its own, and the results are joined in order.
+// The same values as one parseSpans (each span is parsed at the same depth either way).
+bool parseSpansShared(const std::vector<Span> &spans, int depth, QList<QJsonValue> &out, qsizetype &parsedBytes,
+                      QThreadPool *pool, int threads)
+{
+    if (!pool || threads <= 1 || spans.size() < size_t(threads))
+        return parseSpans(spans, depth, out, parsedBytes);
+    qsizetype total = 0;
+    for (const Span &s : spans)
+        total += s.size();
+    struct Group {
+        std::vector<Span> spans;
+        QList<QJsonValue> values;
+        qsizetype parsedBytes = 0;
+        bool ok = false;
+    };
+    std::vector<Group> groups;
+    groups.resize(size_t(threads));
+    const qsizetype share = total / threads + 1;
+    qsizetype filled = 0;
+    for (const Span &s : spans) {
+        const size_t g = std::min(size_t(filled / share), groups.size() - 1);
+        groups[g].spans.push_back(s);
+        filled += s.size();
+    }
+    std::latch done(std::ptrdiff_t(groups.size() - 1));
+    for (size_t g = 1; g < groups.size(); ++g) {
+        pool->start([&group = groups[g], depth, &done] {
+            group.ok = parseSpans(group.spans, depth, group.values, group.parsedBytes);
+            done.count_down();
+        });
+    }
+    groups[0].ok = parseSpans(groups[0].spans, depth, groups[0].values, groups[0].parsedBytes);
+    done.wait();
+    out.clear();
+    out.reserve(qsizetype(spans.size()));
+    for (Group &group : groups) {
+        if (!group.ok)
+            return false;
+        parsedBytes += group.parsedBytes;
+        out.append(std::move(group.values));
+    }
+    return true;
+}
+
 // The state object of a whole message (or of the bytes themselves), parsed in one go; the
 // type was checked by the caller.
 std::optional<QJsonObject> parseStateObject(Span input, bool message)
@@ -509,6 +563,22 @@ struct StateDecoder::Impl {
     simdjson::ondemand::parser parser;
     std::vector<char> padded;
     Stats stats;
+    // Helps parse a state that is mostly new; its threads end after a while unused.
+    std::unique_ptr<QThreadPool> pool;
+    int poolThreads = 0;
+
+    // How many threads (this one included) parse newBytes of a mostly new state.
+    int threadsFor(qsizetype newBytes)
+    {
+        if (newBytes < parallelFloor)
+            return 1;
+        if (!pool) {
+            pool = std::make_unique<QThreadPool>();
+            poolThreads = std::clamp(QThread::idealThreadCount() - 1, 0, 7);
+            pool->setMaxThreadCount(std::max(poolThreads, 1));
+        }
+        return int(std::min<qsizetype>(poolThreads + 1, newBytes / bytesPerThread));
+    }
 
     // The base of the next decode: the last state returned, its values by fingerprint, its
     // lists' elements, its message keys. `depth` is how deep that state sat in its document.
@@ -739,10 +809,15 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
         newBytes += s.size();
     const bool atOnce = newBytes * 5 >= scan.whole.size() * 4;
     stats.atOnce = atOnce;
+    // The first state after connecting, when large, is parsed span by span on several threads
+    // instead: the window shows nothing until it is decoded. Later ones (another session's)
+    // take the single parse, which costs less processor time in all.
+    const int threads = atOnce && !previous ? threadsFor(newBytes) : 1;
+    stats.parseThreads = threads;
     std::optional<QJsonObject> wholeState;
     std::vector<bool> uncached(count, false);
     QList<QJsonValue> parsed;
-    if (atOnce) {
+    if (atOnce && threads == 1) {
         wholeState = parseStateObject(input, message);
         if (!wholeState)
             return nullptr;
@@ -768,7 +843,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
             return nullptr;
         for (size_t k = 0; k < toParseIndex.size(); ++k)
             values[toParseIndex[k]] = parsed.at(qsizetype(k));
-        if (!parseSpans(elementsToParse, depth + 2, parsed, stats.parsedBytes))
+        if (!parseSpansShared(elementsToParse, depth + 2, parsed, stats.parsedBytes, pool.get(), threads))
             return nullptr;
     }
     std::vector<char> messageLists(count, 0);
@@ -793,7 +868,8 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
     }
 
     // The state's object: the skeleton's keys with their decoded values.
-    QJsonObject json = atOnce ? *wholeState : *skeleton;
+    const bool parsedWhole = wholeState.has_value();
+    QJsonObject json = parsedWhole ? *wholeState : *skeleton;
     QHash<QString, quint64> sectionHashes;
     QHash<QString, std::vector<Element>> nextLists;
     std::vector<MessageKey> messageKeys;
@@ -802,7 +878,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
     QSet<QString> unchanged;
     for (size_t i = 0; i < count; ++i) {
         const bool split = !lists[i].empty() || (scan.members[i].list && !keyOf[i].isNull());
-        if (split && !atOnce) {
+        if (split && !parsedWhole) {
             QJsonArray arr;
             for (const Element &e : lists[i])
                 arr.append(e.value);
@@ -813,7 +889,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
         if (keyOf[i].isNull())
             continue;
         const QString &key = keyOf[i];
-        if (!atOnce)
+        if (!parsedWhole)
             json.insert(key, values[i]);
         quint64 hash = fingerprints[i].lo;
         if (hash == 0)

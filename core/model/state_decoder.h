@@ -42,7 +42,8 @@ public:
         bool incremental = false;  // the scan understood the bytes (else decoded whole)
         qsizetype parsedBytes = 0; // bytes that went through the JSON parser
         qsizetype reusedValues = 0; // top-level values and list elements taken over decoded
-        bool atOnce = false;        // most of it was new: parsed whole in one go, not span by span
+        bool atOnce = false;        // most of it was new: parsed whole in one go, or shared out
+        int parseThreads = 1;       // threads that parsed it (several only for a large first state)
     };
     const Stats &lastStats() const;
 

@@ -154,6 +154,22 @@ private Q_SLOTS:
         withBig.append(message(4, QString(1 << 20, QLatin1Char('x'))));
         big.insert(QStringLiteral("messages"), withBig);
         QTest::newRow("a 1 MB message") << base << compact(big);
+        // A large first state is parsed by several threads, span by span; faults far into it
+        // land in another thread's share than the first.
+        const QByteArray large = compact(stateWith(1, 9000));
+        const auto lateFault = [&large](const QByteArray &from, const QByteArray &to) {
+            const qsizetype at = large.indexOf(from);
+            return at > large.size() / 2 ? QByteArray(large).replace(at, from.size(), to) : QByteArray();
+        };
+        QTest::newRow("large first state") << QByteArray() << large;
+        QTest::newRow("large state of another session") << base << compact(stateWith(50000, 9000, QStringLiteral("s2")));
+        const QByteArray badUtf8 = lateFault("\"hello 8990\"", "\"hello \xff\"");
+        const QByteArray tooDeep = lateFault("\"hello 8990\"", nested(1030));
+        const QByteArray twoTexts = lateFault("\"text\":\"hello 8990\"", "\"text\":\"a\",\"text\":\"b\"");
+        QVERIFY(!badUtf8.isEmpty() && !tooDeep.isEmpty() && !twoTexts.isEmpty());
+        QTest::newRow("large first state, invalid UTF-8 near its end") << QByteArray() << badUtf8;
+        QTest::newRow("large first state, deep nesting near its end") << QByteArray() << tooDeep;
+        QTest::newRow("large first state, duplicate key in a late message") << QByteArray() << twoTexts;
         QTest::newRow("not an object") << base << QByteArray("[1,2]");
         QTest::newRow("a text") << base << QByteArray("\"state\"");
         QTest::newRow("not JSON") << base << QByteArray("state");
@@ -221,6 +237,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, frame);
         checkAgainstWhole(push(compact(stateWith(1, 2))), frame, true);
         checkAgainstWhole(QByteArray(), frame, true);
+    }
+
+    // A large first state is shared out among threads; the pushes after it, even another
+    // session's, are parsed on the decoder's thread alone.
+    void largeFirstStateIsSharedOut()
+    {
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one processor: nothing to share out");
+        StateDecoder decoder;
+        const auto first = decoder.decodeMessage(push(compact(stateWith(1, 9000))));
+        QVERIFY(first);
+        QVERIFY(decoder.lastStats().atOnce);
+        QVERIFY(decoder.lastStats().parseThreads > 1);
+        QCOMPARE(first->messages().size(), 9000);
+        const auto second = decoder.decodeMessage(push(compact(stateWith(1, 9001))));
+        QVERIFY(second);
+        QCOMPARE(decoder.lastStats().parseThreads, 1);
+        QCOMPARE(second->changes().messages.appendedIds, QList<qint64>{9001});
+        QVERIFY(decoder.decodeMessage(push(compact(stateWith(50000, 9000, QStringLiteral("s2"))))));
+        QVERIFY(decoder.lastStats().atOnce);
+        QCOMPARE(decoder.lastStats().parseThreads, 1);
+        decoder.reset();
+        QVERIFY(decoder.decodeMessage(push(compact(stateWith(1, 9000)))));
+        QVERIFY(decoder.lastStats().parseThreads > 1);
     }
 
     // A push that adds one message decodes that message only and reports just that.
