@@ -85,6 +85,8 @@ std::optional<qint64> parseIsoUtcMs(QStringView text)
 
 qint64 Message::id() const
 {
+    if (m_idKnown)
+        return m_id;
     return coerceInt(m_json.value(QLatin1String("id"))).value_or(0);
 }
 

@@ -12,6 +12,14 @@ class Message : public JsonRecord
 {
 public:
     using JsonRecord::JsonRecord;
+    // A message whose id was read already (the state decoder reads it while it scans): id()
+    // then costs no lookup, which the chat pays per message of a long history.
+    Message(QJsonObject json, qint64 id)
+        : JsonRecord(std::move(json))
+        , m_id(id)
+        , m_idKnown(true)
+    {
+    }
 
     qint64 id() const;
     // "msg_type": "chat", or one of the system message types.
@@ -22,6 +30,10 @@ public:
     // The same instant in ms since the epoch, without building a date-time.
     qint64 sentAtMs() const;
     std::optional<qint64> toSlotId() const;
+
+private:
+    qint64 m_id = 0;
+    bool m_idKnown = false;
 };
 
 // The message types the team exchanges among itself ("system", "control", "team_change",

@@ -904,7 +904,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
             for (const Element &e : lists[i]) {
                 if (!e.object)
                     continue;
-                builtMessages.list.append(Message(e.value.toObject()));
+                builtMessages.list.append(Message(e.value.toObject(), e.messageId));
                 builtMessages.chatCount += e.system ? 0 : 1;
                 messageKeys.push_back({e.messageId, e.fingerprint});
             }
