@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSet>
+#include <QSslConfiguration>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -81,6 +83,11 @@ void readSecrets(const std::shared_ptr<Startup> &s)
 
 int startApplication(EngineHost *host)
 {
+    // The first web socket made loads the TLS library and seeds its random generator, some
+    // ten milliseconds; a worker does that now, while the start reads fonts and secrets.
+#if QT_CONFIG(ssl)
+    QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); });
+#endif
     auto s = std::make_shared<Startup>();
     s->host = host;
     s->prefs = host->plugins() ? host->plugins()->service<PreferencesStore>() : nullptr;

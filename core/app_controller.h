@@ -284,6 +284,9 @@ Q_SIGNALS:
     void toastRequested(const ToastRequest &toast);
     // The chat composer should take the keyboard focus.
     void composerFocusRequested();
+    // A state frame arrived while there is no state yet: it is being decoded on the decoder's
+    // thread, and this thread is idle until it is applied.
+    void firstStateDecoding();
 
 private:
     friend class AppControllerTestAccess;

@@ -229,6 +229,8 @@ void AppController::receiveSocketText(const QString &text)
     if (text == QLatin1String("pong"))
         return;
     m_pipeline->post(text);
+    if (!m_state)
+        Q_EMIT firstStateDecoding();
 }
 
 void AppController::waitForDecoder()

@@ -5,6 +5,7 @@
 #include "core/backend/local_backend.h"
 #include "core/notify/notifier.h"
 #include "ui/shell/connect_screen.h"
+#include "ui/shell/font_warmup.h"
 #include "ui/shell/shell.h"
 #include "ui/onboarding/splash.h"
 #include "ui/kit/style.h"
@@ -85,6 +86,12 @@ RootView::RootView(AppController *controller, QWidget *parent) : QWidget(parent)
     applyTheme(false);
     m_splash->setReady(ready());
     syncPage();
+    // The fonts load while the first state is decoded on its own thread.
+    if (!controller->state()) {
+        QObject::connect(controller, &AppController::firstStateDecoding, this, [this] {
+            FontWarmup::start(this, [](QObject *view) { return !static_cast<RootView *>(view)->m_shell; });
+        }, Qt::SingleShotConnection);
+    }
 }
 
 bool RootView::ready() const
