@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <latch>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -402,15 +403,16 @@ bool parseSpansShared(const std::vector<Span> &spans, int depth, QList<QJsonValu
         groups[g].spans.push_back(s);
         filled += s.size();
     }
-    std::latch done(std::ptrdiff_t(groups.size() - 1));
+    // Shared, so that it outlives a helper still inside count_down() after the wait returned.
+    const auto done = std::make_shared<std::latch>(std::ptrdiff_t(groups.size() - 1));
     for (size_t g = 1; g < groups.size(); ++g) {
-        pool->start([&group = groups[g], depth, &done] {
+        pool->start([&group = groups[g], depth, done] {
             group.ok = parseSpans(group.spans, depth, group.values, group.parsedBytes);
-            done.count_down();
+            done->count_down();
         });
     }
     groups[0].ok = parseSpans(groups[0].spans, depth, groups[0].values, groups[0].parsedBytes);
-    done.wait();
+    done->wait();
     out.clear();
     out.reserve(qsizetype(spans.size()));
     for (Group &group : groups) {
