@@ -1,6 +1,5 @@
 #include "core/model/state_decoder.h"
 
-
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -372,8 +371,8 @@ bool parseSpans(const std::vector<Span> &spans, int depth, QList<QJsonValue> &ou
     return true;
 }
 
-// A new state is decoded by several threads when it is at least this large (bytes), each
-// parsing at least this much: below that the hand-over costs more than it saves.
+// A first state is decoded by several threads when its new bytes are at least this many, each
+// thread parsing at least bytesPerThread: below that the hand-over costs more than it saves.
 constexpr qsizetype parallelFloor = qsizetype(512) << 10;
 constexpr qsizetype bytesPerThread = qsizetype(192) << 10;
 
@@ -565,11 +564,11 @@ struct StateDecoder::Impl {
     simdjson::ondemand::parser parser;
     std::vector<char> padded;
     Stats stats;
-    // Helps parse a state that is mostly new; its threads end after a while unused.
+    // Helps parse a large first state; its threads end after a while unused.
     std::unique_ptr<QThreadPool> pool;
     int poolThreads = 0;
 
-    // How many threads (this one included) parse newBytes of a mostly new state.
+    // How many threads (this one included) parse newBytes of a first state.
     int threadsFor(qsizetype newBytes)
     {
         if (newBytes < parallelFloor)

@@ -51,7 +51,6 @@ std::optional<CliProfile> profileById(AppController *app, const QString &id)
     return std::nullopt;
 }
 
-
 QList<PickItem> pickItems(const QList<CliKind> &kinds)
 {
     QList<PickItem> items;

@@ -34,7 +34,6 @@ QString textOf(const QJsonValue &v)
     return {};
 }
 
-
 } // namespace
 
 // One provider of the list: title, address, summary line, Edit and Delete.
