@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLocale>
+#include <QThread>
 
 #include <algorithm>
 
@@ -84,6 +85,11 @@ AppController::~AppController()
     m_reconnectTimer.stop();
     m_backendRestartTimer.stop();
     closeSocket();
+    if (m_socketThread) {
+        // The socket's reader is deleted as the thread ends, and so lets go of the connection.
+        m_socketThread->quit();
+        m_socketThread->wait();
+    }
     closeAllTerminals();
     ApiClient *api = m_api;
     m_api = nullptr;

@@ -28,7 +28,8 @@ class LocalNotifications;
 class Notifier;
 class PreferencesStore;
 class PushClient;
-class QWebSocket;
+class DashboardSocket;
+class QThread;
 class SecretStore;
 class StatePipeline;
 class TermSession;
@@ -268,8 +269,8 @@ public:
     // Handles one text frame of the dashboard socket as if it had arrived, decoding it on the
     // calling thread and applying it at once.
     void handleSocketText(const QString &text);
-    // Handles one text frame as the socket hands it over: decoded on the decoder's thread and
-    // applied later from the event loop.
+    // Handles one text frame as the socket's thread hands it over: decoded on the decoder's
+    // thread and applied later from the event loop.
     void receiveSocketText(const QString &text);
     // Returns once the decoder's thread has finished the frames and replaced states handed to it.
     void waitForDecoder();
@@ -308,7 +309,7 @@ private:
     void openSocket();
     void closeSocket();
     void scheduleReconnect();
-    void onSocketConnected(QWebSocket *ws);
+    void onSocketConnected(DashboardSocket *ws);
     void onSessionChanged();
     void applyState(const std::shared_ptr<const DashboardState> &state);
     void applyLaunchView();
@@ -349,7 +350,9 @@ private:
     bool m_tokenInSecretStore = false;
 
     QPointer<ApiClient> m_api;
-    QPointer<QWebSocket> m_ws;
+    // The state socket is read on a thread of its own (made with the first socket).
+    std::unique_ptr<QThread> m_socketThread;
+    QPointer<DashboardSocket> m_ws;
     WsStatus m_wsStatus = WsStatus::Connecting;
     int m_wsAttempts = 0;
     QTimer m_reconnectTimer;

@@ -3,13 +3,14 @@
 #include "core/app_controller.h"
 
 #include "core/net/api_client.h"
+#include "core/net/dashboard_socket.h"
 #include "core/backend/local_backend.h"
 #include "core/notify/notifier.h"
 #include "core/notify/push_client.h"
 #include "core/net/reconnect_delay.h"
 #include "core/model/state_pipeline.h"
 
-#include <QWebSocket>
+#include <QThread>
 
 #include <utility>
 
@@ -134,20 +135,23 @@ void AppController::openSocket()
     m_wsStatus = m_wsAttempts != 0 ? WsStatus::Reconnecting : WsStatus::Connecting;
     notify(Change::Connection);
 
-    QWebSocket *ws = m_api->openSocket(this);
+    if (!m_socketThread) {
+        m_socketThread = std::make_unique<QThread>();
+        m_socketThread->setObjectName(QStringLiteral("dashboard socket"));
+        m_socketThread->start();
+    }
+    // Frames go from the socket's thread to the decoder's; only finished states come here.
+    StatePipeline *pipeline = m_pipeline.get();
+    auto *ws = new DashboardSocket(
+        m_socketThread.get(), m_api->socketUrl(QStringLiteral("/ws")),
+        [pipeline](const QString &frame) { pipeline->post(frame); }, this);
     m_ws = ws;
-    QObject::connect(ws, &QWebSocket::connected, this, [this, ws] { onSocketConnected(ws); });
-    QObject::connect(ws, &QWebSocket::textMessageReceived, this, &AppController::receiveSocketText);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    const auto errorSignal = &QWebSocket::errorOccurred;
-#else
-    const auto errorSignal = qOverload<QAbstractSocket::SocketError>(&QWebSocket::error);
-#endif
-    QObject::connect(ws, errorSignal, this, [this, ws] {
-        if (ws == m_ws)
-            scheduleReconnect();
+    QObject::connect(ws, &DashboardSocket::connected, this, [this, ws] { onSocketConnected(ws); });
+    QObject::connect(ws, &DashboardSocket::frameArrived, this, [this] {
+        if (!m_state)
+            Q_EMIT firstStateDecoding();
     });
-    QObject::connect(ws, &QWebSocket::disconnected, this, [this, ws] {
+    QObject::connect(ws, &DashboardSocket::ended, this, [this, ws] {
         if (ws == m_ws)
             scheduleReconnect();
     });
@@ -156,14 +160,14 @@ void AppController::openSocket()
         m_pingTimer = new QTimer(this);
         m_pingTimer->setInterval(pingIntervalMs);
         QObject::connect(m_pingTimer, &QTimer::timeout, this, [this] {
-            if (m_ws && m_ws->state() == QAbstractSocket::ConnectedState)
-                m_ws->sendTextMessage(QStringLiteral("ping"));
+            if (m_ws)
+                m_ws->sendText(QStringLiteral("ping"));
         });
         m_pingTimer->start();
     }
 }
 
-void AppController::onSocketConnected(QWebSocket *ws)
+void AppController::onSocketConnected(DashboardSocket *ws)
 {
     if (ws != m_ws)
         return;
@@ -177,19 +181,13 @@ void AppController::scheduleReconnect()
 {
     // Forget the socket first, so that an error followed by the end of the stream schedules
     // only one reconnect.
-    if (QWebSocket *ws = m_ws) {
+    if (DashboardSocket *ws = m_ws) {
         m_ws = nullptr;
-        m_pipeline->drop();
         QObject::disconnect(ws, nullptr, this, nullptr);
-        // Usually inside the socket's own error signal, while Qt still watches its descriptor:
-        // the abort waits for the next turn of the loop.
-        QMetaObject::invokeMethod(
-            ws,
-            [ws] {
-                ws->abort();
-                ws->deleteLater();
-            },
-            Qt::QueuedConnection);
+        ws->abort();
+        // Usually inside the socket's own signal: the object goes on the next turn.
+        ws->deleteLater();
+        m_pipeline->drop();
     }
     if (m_shutDown)
         return;
@@ -206,12 +204,13 @@ void AppController::scheduleReconnect()
 void AppController::closeSocket()
 {
     m_reconnectTimer.stop();
-    if (QWebSocket *ws = m_ws) {
+    if (DashboardSocket *ws = m_ws) {
         m_ws = nullptr;
-        m_pipeline->drop();
         QObject::disconnect(ws, nullptr, this, nullptr);
+        // No frame of it reaches the decoder from here on; those already there are dropped.
         ws->close();
         ws->deleteLater();
+        m_pipeline->drop();
     }
     m_wsAttempts = 0;
 }

@@ -10,7 +10,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QWebSocket>
 
 #include <cmath>
 #include <optional>
@@ -404,13 +403,6 @@ ApiReply *ApiClient::getText(const QUrl &target)
 {
     auto *reply = new ApiReply(ApiReply::Kind::Text, this);
     return send(reply, "GET", target, {}, m_getTimeoutMs);
-}
-
-QWebSocket *ApiClient::openSocket(QObject *parent) const
-{
-    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, parent);
-    socket->open(socketUrl(QStringLiteral("/ws")));
-    return socket;
 }
 
 void ApiClient::close()

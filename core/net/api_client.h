@@ -17,7 +17,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QWebSocket;
 
 // The one error that leaves the API client. Its text form is the message alone: the server's
 // "error", "HTTP " and the status code, or "Dashboard server unreachable". It never carries the
@@ -126,9 +125,6 @@ public:
     // GET of a complete URL (from url() or fsUrl()); succeeds with the body as text (malformed
     // UTF-8 replaced); transport failures keep their own (token-free) text. Time-out 60 s.
     ApiReply *getText(const QUrl &url);
-
-    // A new socket, already connecting to "/ws"; the caller owns it.
-    QWebSocket *openSocket(QObject *parent = nullptr) const;
 
     // Cancels every request in flight without delivering anything; later requests fail with
     // "Dashboard server unreachable" (getText: with its own closed-client text).

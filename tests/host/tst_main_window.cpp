@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSettings>
-#include <QWebSocket>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -247,14 +246,15 @@ void TestMainWindow::appLibrary_opensTheSocketBeforeTheRoot()
     // controller (and its reconnecting socket) is not this one's.
     const QObjectList before = QCoreApplication::instance()->children();
     QPointer<QWidget> placed;
-    QList<QAbstractSocket::SocketState> socketsAtRoot;
+    int socketsAtRoot = 0;
     HostEngine engine([&](QWidget *root) {
         placed = root;
+        // The socket class is the library's own: known here by its name only.
         for (QObject *child : QCoreApplication::instance()->children()) {
             if (before.contains(child))
                 continue;
-            for (const QWebSocket *ws : child->findChildren<QWebSocket *>())
-                socketsAtRoot.append(ws->state());
+            for (const QObject *object : child->findChildren<QObject *>())
+                socketsAtRoot += qstrcmp(object->metaObject()->className(), "DashboardSocket") == 0;
         }
     });
     QWidget host;
@@ -265,9 +265,9 @@ void TestMainWindow::appLibrary_opensTheSocketBeforeTheRoot()
              qPrintable(library.errorText()));
     QTRY_VERIFY(placed);
     QCOMPARE(placed->objectName(), QStringLiteral("rootView"));
-    // The dashboard socket was opened (and is connecting) before the interface was handed over.
-    QCOMPARE(socketsAtRoot.size(), 1);
-    QVERIFY(socketsAtRoot.first() != QAbstractSocket::UnconnectedState);
+    // The dashboard socket was opened (it connects on its own thread) before the interface
+    // was handed over.
+    QCOMPARE(socketsAtRoot, 1);
     delete placed.data();
 }
 

@@ -2,6 +2,7 @@
 // branch of the answer decoding, total time-outs and cancellation.
 
 #include "core/net/api_client.h"
+#include "core/net/dashboard_socket.h"
 #include "core/net/redact.h"
 #include "tests/support/test_backend.h"
 
@@ -10,7 +11,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <QWebSocket>
+#include <QMutex>
+#include <QThread>
 
 #include <memory>
 
@@ -620,16 +622,87 @@ private Q_SLOTS:
         }
     }
 
+    // The state socket reads on its own thread and hands frames over there; "pong" is not a
+    // frame; nothing reaches the sink once it is closed; the end of the connection is told once.
     void dashboardSocket()
     {
         ApiClient client(locked->url().toString(), lockedToken);
-        std::unique_ptr<QWebSocket> ws(client.openSocket());
-        QSignalSpy texts(ws.get(), &QWebSocket::textMessageReceived);
-        QTRY_VERIFY(texts.count() >= 1);
-        const QJsonObject push = QJsonDocument::fromJson(texts.first().first().toString().toUtf8()).object();
-        QCOMPARE(push.value(QStringLiteral("type")).toString(), QStringLiteral("state"));
-        QCOMPARE(ws->requestUrl().scheme(), QStringLiteral("ws"));
-        QCOMPARE(ws->requestUrl().path(), QStringLiteral("/ws"));
+        QThread thread;
+        thread.start();
+        QMutex mutex;
+        QStringList frames;
+        QSet<QThread *> readers;
+        auto ws = std::make_unique<DashboardSocket>(&thread, client.socketUrl(QStringLiteral("/ws")),
+                                                    [&](const QString &frame) {
+                                                        QMutexLocker lock(&mutex);
+                                                        frames << frame;
+                                                        readers << QThread::currentThread();
+                                                    });
+        QSignalSpy connected(ws.get(), &DashboardSocket::connected);
+        QSignalSpy arrived(ws.get(), &DashboardSocket::frameArrived);
+        QSignalSpy ended(ws.get(), &DashboardSocket::ended);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, 20000);
+        QCOMPARE(connected.count(), 1);
+        {
+            QMutexLocker lock(&mutex);
+            const QJsonObject push = QJsonDocument::fromJson(frames.first().toUtf8()).object();
+            QCOMPARE(push.value(QStringLiteral("type")).toString(), QStringLiteral("state"));
+            QCOMPARE(readers, QSet<QThread *>{&thread});
+        }
+
+        ws->sendText(QStringLiteral("ping")); // answered with "pong"
+        QVERIFY(locked->sendWsText(QStringLiteral("frame two")));
+        QTRY_COMPARE(arrived.count(), 2);
+        {
+            QMutexLocker lock(&mutex);
+            QCOMPARE(frames.size(), 2);
+            QCOMPARE(frames.last(), QStringLiteral("frame two"));
+        }
+
+        QVERIFY(locked->closeSockets());
+        QTRY_COMPARE(ended.count(), 1);
+        settle(200);
+        QCOMPARE(ended.count(), 1);
+
+        // A new socket, closed by this side: frames sent after that reach nobody.
+        ws = std::make_unique<DashboardSocket>(&thread, client.socketUrl(QStringLiteral("/ws")),
+                                               [&](const QString &frame) {
+                                                   QMutexLocker lock(&mutex);
+                                                   frames << frame;
+                                               });
+        QSignalSpy again(ws.get(), &DashboardSocket::frameArrived);
+        QSignalSpy againEnded(ws.get(), &DashboardSocket::ended);
+        QTRY_COMPARE_WITH_TIMEOUT(again.count(), 1, 20000);
+        ws->close();
+        locked->sendWsText(QStringLiteral("too late"));
+        settle(300);
+        {
+            QMutexLocker lock(&mutex);
+            QCOMPARE(frames.size(), 3);
+            QVERIFY(!frames.contains(QStringLiteral("too late")));
+        }
+        QCOMPARE(again.count(), 1);
+        QCOMPARE(againEnded.count(), 0);
+        ws.reset();
+        thread.quit();
+        thread.wait();
+    }
+
+    void dashboardSocketRefused()
+    {
+        ApiClient client(locked->url().toString(), QStringLiteral("wrong"));
+        QThread thread;
+        thread.start();
+        int frames = 0;
+        DashboardSocket ws(&thread, client.socketUrl(QStringLiteral("/ws")), [&frames](const QString &) { ++frames; });
+        QSignalSpy ended(&ws, &DashboardSocket::ended);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+        settle(200);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(frames, 0);
+        ws.abort();
+        thread.quit();
+        thread.wait();
     }
 };
 
