@@ -22,10 +22,13 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 // How long the start waits for the desktop's secret service before it goes on without it.
 constexpr int secretWaitMs = 5000;
+// How long the interface waits for the dashboard socket to open before it is built regardless.
+constexpr int rootWaitMs = 40;
 
 struct Startup {
     EngineHost *host = nullptr;
@@ -50,11 +53,21 @@ void finishStart(const std::shared_ptr<Startup> &s)
         s->secrets->setParent(controller);
     auto *guard = new QuitGuard(controller, {}, controller);
     guard->watchTerminationSignals();
-    // The connection first: the socket and the first requests are under way (and the state is
-    // decoded on its own thread) while the interface is being built.
+    // The connection first, and the interface once its socket is open: a running backend
+    // answers the probe that comes before within milliseconds, and the first state is then on
+    // its way (and decoded on its own thread) while the interface is built. A backend that has
+    // to be started first gets the interface after a moment's wait.
+    const auto built = std::make_shared<bool>(false);
+    const auto build = [s, controller, built] {
+        if (std::exchange(*built, true))
+            return;
+        s->host->setRootWidget(new RootView(controller));
+        controller->notifier()->init();
+    };
+    QObject::connect(controller, &AppController::socketOpened, controller, build,
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(rootWaitMs, controller, build);
     controller->connect();
-    s->host->setRootWidget(new RootView(controller));
-    controller->notifier()->init();
 }
 
 void readSecrets(const std::shared_ptr<Startup> &s)

@@ -288,6 +288,8 @@ Q_SIGNALS:
     // A state frame arrived while there is no state yet: it is being decoded on the decoder's
     // thread, and this thread is idle until it is applied.
     void firstStateDecoding();
+    // The dashboard socket was opened (it connects on its own thread).
+    void socketOpened();
 
 private:
     friend class AppControllerTestAccess;

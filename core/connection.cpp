@@ -165,6 +165,7 @@ void AppController::openSocket()
         });
         m_pingTimer->start();
     }
+    Q_EMIT socketOpened();
 }
 
 void AppController::onSocketConnected(DashboardSocket *ws)

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void close_hidesAndKeepsTheSameEngine();
     void pushBridge_followsTheWindowsEngine();
     void appLibrary_runsAndShowsItsRoot();
+    void appLibrary_opensTheSocketBeforeTheRoot_data();
     void appLibrary_opensTheSocketBeforeTheRoot();
     void appLibrary_missingOrBroken_data();
     void appLibrary_missingOrBroken();
@@ -232,15 +233,28 @@ void TestMainWindow::appLibrary_runsAndShowsItsRoot()
     QCOMPARE(status->text(), QStringLiteral("Connect"));
 }
 
+void TestMainWindow::appLibrary_opensTheSocketBeforeTheRoot_data()
+{
+    QTest::addColumn<QByteArray>("prefsJson");
+    QTest::addColumn<int>("sockets");
+    QTest::newRow("remote: the socket opens at once") << QByteArray("{\"mode\": \"remote\", \"remoteUrl\": \"http://127.0.0.1:9\"}") << 1;
+    // A folder that is no backend: nothing answers the probe and nothing can be started, so
+    // no socket opens; the interface comes all the same.
+    QTest::newRow("local, no backend: the root comes without one")
+        << QByteArray("{\"mode\": \"local\", \"port\": 9, \"backendDir\": \"" + m_dir.path().toUtf8() + "\"}") << 0;
+}
+
 void TestMainWindow::appLibrary_opensTheSocketBeforeTheRoot()
 {
+    QFETCH(QByteArray, prefsJson);
+    QFETCH(int, sockets);
     const QString binary = qEnvironmentVariable("VELQUORA_BINARY_DIR");
     QVERIFY(!binary.isEmpty());
     const QString prefsFile = m_dir.filePath(QStringLiteral("socket-first.json"));
     {
         QFile prefs(prefsFile);
         QVERIFY(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        prefs.write("{\"mode\": \"remote\", \"remoteUrl\": \"http://127.0.0.1:9\"}\n");
+        prefs.write(prefsJson + '\n');
     }
     // The controller the library makes is a child of the application; an earlier start's
     // controller (and its reconnecting socket) is not this one's.
@@ -267,7 +281,7 @@ void TestMainWindow::appLibrary_opensTheSocketBeforeTheRoot()
     QCOMPARE(placed->objectName(), QStringLiteral("rootView"));
     // The dashboard socket was opened (it connects on its own thread) before the interface
     // was handed over.
-    QCOMPARE(socketsAtRoot, 1);
+    QCOMPARE(socketsAtRoot, sockets);
     delete placed.data();
 }
 

@@ -62,10 +62,9 @@ bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const 
     const qsizetype lastBefore = items.size() - 1;
     bool mergedIntoLast = false;
     ChatLookup lookup(state);
-    // The last item's first message as the fan-out test reads it, read once per item.
     QString lastFrom;
     if (!items.isEmpty())
-        lastFrom = textOf(items.last().message.json(), QLatin1String("from_id"));
+        lastFrom = items.last().from;
     for (qsizetype i = std::max<qsizetype>(0, from); i < messages.size(); ++i) {
         const Message &m = messages.at(i);
         const QString type = m.type();
@@ -89,7 +88,7 @@ bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const 
                 continue;
             }
         }
-        items.append(ChatItem{m, QStringList{lookup.recipient(m)}, i, sentMs, type});
+        items.append(ChatItem{m, QStringList{lookup.recipient(m)}, i, sentMs, type, sender});
         lastFrom = sender;
     }
     return mergedIntoLast;
@@ -153,8 +152,12 @@ ChatSender senderOf(const DashboardState &state, const Message &message)
 
 ChatSender ChatLookup::sender(const Message &message)
 {
+    return sender(message, textOf(message.json(), QLatin1String("from_id")));
+}
+
+ChatSender ChatLookup::sender(const Message &message, const QString &from)
+{
     const QJsonObject &j = message.json();
-    const QString from = textOf(j, QLatin1String("from_id"));
     ChatSender s;
     s.color = ChatColors::neutralSender();
     if (from == QLatin1String("human")) {

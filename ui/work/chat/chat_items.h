@@ -25,9 +25,10 @@ struct ChatItem {
     QStringList recipients;
     // Index of the first message in the state's message list.
     qsizetype index = 0;
-    // The first message's time (ms since the epoch) and type, read once.
+    // The first message's time (ms since the epoch), type and sender's id, read once.
     qint64 sentMs = 0;
     QString type;
+    QString from;
 };
 
 // Who sent a message.
@@ -70,6 +71,9 @@ class ChatLookup
 public:
     explicit ChatLookup(const DashboardState &state);
     ChatSender sender(const Message &message);
+    // The same, with the message's "from_id" already read (a long history's first build reads
+    // each message once).
+    ChatSender sender(const Message &message, const QString &from);
     QString recipient(const Message &message) const;
 
 private:

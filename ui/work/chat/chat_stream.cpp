@@ -69,7 +69,7 @@ void ChatStream::addRows(const DashboardState &state, qsizetype fromItem)
         row.item = i;
         row.time = time;
         row.key = expansionKey(item.message, item.index);
-        row.sender = lookup.sender(item.message);
+        row.sender = lookup.sender(item.message, item.from);
         if (isSystemMessageType(item.type)) {
             row.kind = ChatRow::Kind::System;
             row.to = row.sender.name + QStringLiteral(" → ") + systemRecipientText(item) + QStringLiteral(": ")
