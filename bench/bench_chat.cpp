@@ -204,9 +204,13 @@ public:
     void append(int k)
     {
         receivePush(app(), m_frames[size_t(k)]);
+        const double spent = m_controller.msSinceNotified();
+        // The frame made beforehand goes after the reading: freeing megabytes of text is the
+        // benchmark's own cost, and one that grows with the history (the program lets go of
+        // its frames on the socket's and the decoder's threads).
         m_frames[size_t(k)] = QString();
         if (k >= warmUp)
-            m_appends.push_back(m_controller.msSinceNotified());
+            m_appends.push_back(spent);
     }
 
     // Live text of one agent, then the tick while it is busy.

@@ -262,7 +262,7 @@ void AppController::applyState(const std::shared_ptr<const DashboardState> &stat
     }
     // The notifier reads approvals, messages, the waiting flag and names.
     if (what & (Change::Messages | Change::Approvals | Change::Flags | Change::SessionInfo | Change::SlotsPeers))
-        m_notifier->observe(*m_state, m_notificationsEnabled, &m_messageDelta);
+        m_notifier->observe(*m_state, m_notificationsEnabled, &m_messageDelta, !(what & Change::Approvals));
     if (!(what & Change::State)) {
         // The same state again: it counts as a push (revisions().state grows) but no section
         // changed, so views that listen to sections have nothing to do.

@@ -86,3 +86,35 @@ void Revisions::bump(Changes what)
         ++registries;
     ++any;
 }
+
+Changes Revisions::since(const Revisions &before) const
+{
+    Changes out;
+    const auto kind = [&out](Change c, quint64 now, quint64 then) {
+        if (now != then)
+            out |= c;
+    };
+    kind(Change::Sessions, sessions, before.sessions);
+    kind(Change::SessionInfo, sessionInfo, before.sessionInfo);
+    kind(Change::SlotsPeers, slotsPeers, before.slotsPeers);
+    kind(Change::Messages, messages, before.messages);
+    kind(Change::Approvals, approvals, before.approvals);
+    kind(Change::Plan, plan, before.plan);
+    kind(Change::Knowledge, knowledge, before.knowledge);
+    kind(Change::LocksZones, locksZones, before.locksZones);
+    kind(Change::Reviews, reviews, before.reviews);
+    kind(Change::LimitsGuardrails, limitsGuardrails, before.limitsGuardrails);
+    kind(Change::Flags, flags, before.flags);
+    kind(Change::Live, live, before.live);
+    kind(Change::Activity, activity, before.activity);
+    kind(Change::Git, git, before.git);
+    kind(Change::PlanUsage, planUsage, before.planUsage);
+    kind(Change::BackendLog, backendLog, before.backendLog);
+    kind(Change::Tick, tick, before.tick);
+    kind(Change::Settings, settings, before.settings);
+    kind(Change::Connection, connection, before.connection);
+    kind(Change::Ui, ui, before.ui);
+    kind(Change::Terminals, terminals, before.terminals);
+    kind(Change::Registries, registries, before.registries);
+    return out;
+}

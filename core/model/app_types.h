@@ -91,4 +91,6 @@ struct Revisions {
     quint64 any = 0;
 
     void bump(Changes what);
+    // The kinds whose counters differ from `before` (State: any section of the state did).
+    Changes since(const Revisions &before) const;
 };

@@ -40,7 +40,7 @@ QString Notifier::clipBody(const QString &body)
     return truncate(body, maxBody);
 }
 
-void Notifier::observe(const DashboardState &state, bool enabled, const MessageDelta *delta)
+void Notifier::observe(const DashboardState &state, bool enabled, const MessageDelta *delta, bool approvalsUnchanged)
 {
     const std::optional<QString> sid = state.sessionId();
     if (sid != m_sessionId) {
@@ -63,7 +63,9 @@ void Notifier::observe(const DashboardState &state, bool enabled, const MessageD
     else if (sid)
         label = *sid;
 
-    for (const Approval &a : state.approvals()) {
+    static const QList<Approval> none;
+    const QList<Approval> &approvals = approvalsUnchanged ? none : state.approvals();
+    for (const Approval &a : approvals) {
         const qint64 id = a.id();
         if (m_seenApprovals.contains(id))
             continue;

@@ -34,8 +34,10 @@ public:
     bool foreground() const { return m_foreground; }
 
     // delta (optional) says how the messages changed since the state observed before: only the
-    // appended ones can be new, so the history is not walked again.
-    void observe(const DashboardState &state, bool enabled, const MessageDelta *delta = nullptr);
+    // appended ones can be new, so the history is not walked again. approvalsUnchanged: the
+    // approvals are those of the state observed before, so none of them can be new.
+    void observe(const DashboardState &state, bool enabled, const MessageDelta *delta = nullptr,
+                 bool approvalsUnchanged = false);
 
     // Identifiers handed out so far (the next notification's id is this modulo 1000).
     int nextId() const { return m_nextId; }

@@ -4,6 +4,7 @@
 #include "core/text/i18n.h"
 #include "core/model/json_coerce.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace centre {
@@ -101,6 +102,23 @@ QString tabBadge(const QString &id, const DashboardState &state, const BadgeInpu
         return alertIfAny(n);
     }
     return QString();
+}
+
+Changes tabBadgeReads(const QString &id)
+{
+    static const QHash<QString, Changes> reads{
+        {QStringLiteral("chat"), Change::Messages},
+        {QStringLiteral("activity"), Change::Approvals},
+        {QStringLiteral("changes"), Change::Git},
+        {QStringLiteral("terminal"), Change::Terminals},
+        {QStringLiteral("agents"), Change::SlotsPeers},
+        {QStringLiteral("plan"), Change::Plan},
+        {QStringLiteral("reviews"), Change::Reviews},
+        {QStringLiteral("knowledge"), Change::Knowledge},
+        {QStringLiteral("files"), Change::LocksZones},
+        {QStringLiteral("stats"), Change::LimitsGuardrails},
+    };
+    return reads.value(id);
 }
 
 bool badgeAlerts(const QString &badge)

@@ -5,6 +5,7 @@
 // the banners and their order. The widgets only render these, so every rule is a plain
 // function tested as a table.
 
+#include "core/model/app_types.h"
 #include "ui/shell/session_status.h"
 
 #include <QList>
@@ -37,6 +38,8 @@ struct BadgeInputs {
 
 // The pill text of a tab; empty means no pill.
 QString tabBadge(const QString &id, const DashboardState &state, const BadgeInputs &inputs);
+// The kinds of change a tab's pill reads (a push that changes none of them leaves it as it is).
+Changes tabBadgeReads(const QString &id);
 // A pill whose text ends in "!" asks for attention and takes the amber background.
 bool badgeAlerts(const QString &badge);
 

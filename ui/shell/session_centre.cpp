@@ -112,11 +112,14 @@ void SessionCentre::syncSession()
     const DashboardState &state = *app->state();
     const Session &session = *state.session();
     const Revisions &rev = app->revisions();
+    const bool first = !m_synced;
+    const Changes changed = rev.since(m_seen);
     const bool langChanged = m_lang != appLang();
-    const bool stateChanged = !m_synced || rev.state != m_seen.state;
-    const bool uiChanged = !m_synced || rev.ui != m_seen.ui;
-    const bool countsChanged = !m_synced || rev.terminals != m_seen.terminals || rev.git != m_seen.git;
-    const bool connectionChanged = !m_synced || rev.connection != m_seen.connection || rev.backendLog != m_seen.backendLog;
+    // The bar and the banners read every section of the state but the messages: a push that
+    // only adds a message leaves them (and their text layout) alone.
+    const bool stateChanged = first || (changed & (Changes(Change::State) & ~Changes(Change::Messages)));
+    const bool uiChanged = first || changed.testFlag(Change::Ui);
+    const bool connectionChanged = first || (changed & (Change::Connection | Change::BackendLog));
     m_synced = true;
     m_seen = rev;
     m_lang = appLang();
@@ -136,12 +139,24 @@ void SessionCentre::syncSession()
         setEnabledKeepingFocus(m_bar, facts.online, this);
         setEnabledKeepingFocus(m_viewHost, facts.online, this);
     }
-    if (stateChanged || uiChanged || countsChanged || langChanged) {
+    // Each pill is worked out again only when what it reads changed (the reviews' pill walks
+    // every review, say); labels follow the language.
+    const QStringList &ids = centre::tabIds();
+    const bool relabel = first || langChanged || m_tabs.size() != ids.size();
+    if (relabel || uiChanged || (changed & (Change::State | Change::Git | Change::Terminals))) {
         const centre::BadgeInputs inputs{app->changesCount(), int(app->terminals().size())};
-        QList<TabStripRow::Tab> tabs;
-        for (const QString &id : centre::tabIds())
-            tabs.append({id, ::tr(centre::tabSourceLabel(id)), centre::tabBadge(id, state, inputs)});
-        m_strip->setTabs(tabs, centre::tabIndex(app->tab()));
+        if (m_tabs.size() != ids.size())
+            m_tabs = QList<TabStripRow::Tab>(ids.size());
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            TabStripRow::Tab &tab = m_tabs[i];
+            if (relabel) {
+                tab.id = ids.at(i);
+                tab.label = ::tr(centre::tabSourceLabel(tab.id));
+            }
+            if (relabel || (changed & centre::tabBadgeReads(tab.id)))
+                tab.badge = centre::tabBadge(tab.id, state, inputs);
+        }
+        m_strip->setTabs(m_tabs, centre::tabIndex(app->tab()));
     }
     ensureTabView();
 }

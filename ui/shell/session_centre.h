@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/model/app_types.h"
+#include "ui/shell/tab_strip.h"
 
 class AppController;
 class BannerStack;
@@ -67,8 +68,9 @@ private:
     QString m_viewLang;
     int m_viewBuilds = 0;
 
-    // The revisions the shown parts were built from.
+    // The revisions the shown parts were built from, and the tabs as last handed to the strip.
     Revisions m_seen;
+    QList<TabStripRow::Tab> m_tabs;
     bool m_synced = false;
     QString m_lang;
 };

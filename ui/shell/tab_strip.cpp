@@ -31,14 +31,6 @@ QFont pillFont()
     return uiFont(11, 500);
 }
 
-int pillWidth(const QString &badge)
-{
-    if (badge.isEmpty())
-        return 0;
-    const QFontMetricsF fm(pillFont());
-    return std::max(kPillHeight, int(std::ceil(fm.horizontalAdvance(badge))) + 2 * kPillPadX);
-}
-
 } // namespace
 
 PillLook pillLook(const QString &badge, const Theme &t)
@@ -80,6 +72,30 @@ void TabStripRow::setTabs(const QList<Tab> &tabs, int selected)
         update();
 }
 
+double TabStripRow::textWidth(TextFont font, const QString &text) const
+{
+    if (m_widthsGeneration != themeGeneration()) {
+        for (QHash<QString, double> &widths : m_widths)
+            widths.clear();
+        m_widthsGeneration = themeGeneration();
+    }
+    QHash<QString, double> &widths = m_widths[int(font)];
+    if (const auto it = widths.constFind(text); it != widths.cend())
+        return *it;
+    // Counts come and go: the cache stays small.
+    if (widths.size() > 256)
+        widths.clear();
+    const QFontMetricsF fm(font == TextFont::Pill ? pillFont() : labelFont(font == TextFont::SelectedLabel));
+    return *widths.insert(text, fm.horizontalAdvance(text));
+}
+
+int TabStripRow::pillWidth(const QString &badge) const
+{
+    if (badge.isEmpty())
+        return 0;
+    return std::max(kPillHeight, int(std::ceil(textWidth(TextFont::Pill, badge))) + 2 * kPillPadX);
+}
+
 void TabStripRow::relayout()
 {
     ++m_layouts;
@@ -89,8 +105,7 @@ void TabStripRow::relayout()
     for (qsizetype i = 0; i < m_tabs.size(); ++i) {
         const Tab &t = m_tabs[i];
         // Reserve the semi-bold width for every label so selecting a tab never shifts the row.
-        const QFontMetricsF fm(labelFont(true));
-        int w = int(std::ceil(fm.horizontalAdvance(t.label))) + 2 * kPadX;
+        int w = int(std::ceil(textWidth(TextFont::SelectedLabel, t.label))) + 2 * kPadX;
         if (!t.badge.isEmpty())
             w += kPillGap + pillWidth(t.badge);
         m_rects.append(QRect(x, 0, w, kHeight));
@@ -143,8 +158,7 @@ void TabStripRow::paintEvent(QPaintEvent *)
             p.drawRoundedRect(QRectF(r).adjusted(2, 5, -2, -5), 6, 6);
         }
         const QFont lf = labelFont(selected);
-        const QFontMetricsF fm(lf);
-        const double labelW = fm.horizontalAdvance(tab.label);
+        const double labelW = textWidth(selected ? TextFont::SelectedLabel : TextFont::Label, tab.label);
         const int pillW = pillWidth(tab.badge);
         const double contentW = labelW + (pillW > 0 ? kPillGap + pillW : 0);
         double x = r.center().x() + 0.5 - contentW / 2;

@@ -2,6 +2,7 @@
 
 #include "ui/kit/widgets.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -63,8 +64,14 @@ protected:
     void focusOutEvent(QFocusEvent *) override;
 
 private:
+    enum class TextFont { Label, SelectedLabel, Pill };
+
     void relayout();
     void moveKeyTab(int index);
+    // A text's width in one of the strip's fonts, measured once while the theme's generation
+    // (fonts, sizes, language) stays: a push that moves one count measures only that count.
+    double textWidth(TextFont font, const QString &text) const;
+    int pillWidth(const QString &badge) const;
     QList<Tab> m_tabs;
     QList<QRect> m_rects;
     int m_keyTab = 0;
@@ -74,6 +81,8 @@ private:
     int m_pressed = -1;
     int m_layouts = 0;
     quint64 m_generation = 0;
+    mutable QHash<QString, double> m_widths[3];
+    mutable quint64 m_widthsGeneration = 0;
 };
 
 // The strip: the row in a horizontally scrolling frame with a divider under it.

@@ -1,10 +1,13 @@
 #include "core/notify/notifier.h"
+#include "core/app_controller.h"
 #include "core/model/records.h"
 
 #include "engine/plugins/local_notifications.h"
+#include "engine/plugins/settings_preferences_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -45,10 +48,10 @@ QJsonObject message(int id, const QString &from, const QString &to, const QStrin
     return m;
 }
 
-DashboardState state(const QString &sid, const QJsonArray &approvals = {}, const QJsonArray &messages = {},
-                     bool awaiting = false)
+QJsonObject stateJson(const QString &sid, const QJsonArray &approvals = {}, const QJsonArray &messages = {},
+                      bool awaiting = false)
 {
-    return DashboardState(QJsonObject{
+    return QJsonObject{
         {QStringLiteral("sessionId"), sid},
         {QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), sid}, {QStringLiteral("name"), QStringLiteral("Atlas")}}},
         {QStringLiteral("slots"),
@@ -57,7 +60,13 @@ DashboardState state(const QString &sid, const QJsonArray &approvals = {}, const
         {QStringLiteral("approvals"), approvals},
         {QStringLiteral("messages"), messages},
         {QStringLiteral("awaitingHuman"), awaiting},
-    });
+    };
+}
+
+DashboardState state(const QString &sid, const QJsonArray &approvals = {}, const QJsonArray &messages = {},
+                     bool awaiting = false)
+{
+    return DashboardState(stateJson(sid, approvals, messages, awaiting));
 }
 } // namespace
 
@@ -78,6 +87,35 @@ private Q_SLOTS:
         // A different session is a first sight again.
         n.observe(state(QStringLiteral("s2"), {approval(9, 1)}, {}, true), true);
         QVERIFY(desk.shown.isEmpty());
+    }
+
+    // Through the controller, which tells the notifier when a push left the approvals as they
+    // were: a new approval is announced once, whatever else the pushes around it bring.
+    void controllerAnnouncesNewApprovalsOnce()
+    {
+        QTemporaryDir dir;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        RecordingNotifications desk;
+        AppController::Services services;
+        services.notifications = &desk;
+        AppController app(&prefs, services);
+        app.notifier()->init();
+        const auto push = [&app](const QJsonObject &data) {
+            const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}};
+            app.handleSocketText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+        };
+        const QJsonObject m1 = message(1, QStringLiteral("a1"), QStringLiteral("all"), QStringLiteral("one"));
+        const QJsonObject m2 = message(2, QStringLiteral("a1"), QStringLiteral("all"), QStringLiteral("two"));
+        const QJsonObject m3 = message(3, QStringLiteral("a1"), QStringLiteral("all"), QStringLiteral("three"));
+        push(stateJson(QStringLiteral("s1"), {approval(1, 1)}, {m1}));
+        push(stateJson(QStringLiteral("s1"), {approval(1, 1)}, {m1, m2}));
+        QVERIFY(desk.shown.isEmpty());
+        push(stateJson(QStringLiteral("s1"), {approval(1, 1), approval(2, 2)}, {m1, m2}));
+        QCOMPARE(desk.shown.size(), 1);
+        QVERIFY(desk.shown.first().title.endsWith(QStringLiteral("is waiting for your approval")));
+        push(stateJson(QStringLiteral("s1"), {approval(1, 1), approval(2, 2)}, {m1, m2, m3}));
+        push(stateJson(QStringLiteral("s1"), {approval(2, 2), approval(1, 1)}, {m1, m2, m3}));
+        QCOMPARE(desk.shown.size(), 1);
     }
 
     void foregroundItemsStaySeen()

@@ -273,6 +273,56 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<KnowledgePanel *>(centre.tabView()));
     }
 
+    // Each pill is worked out again when what it reads changed: a push that only adds a
+    // message moves the chat's count alone, one that only adds a review the reviews' pill.
+    void pillsFollowWhatTheyRead()
+    {
+        SessionCentre centre(&app());
+        TabStripRow *row = centre.tabStrip()->row();
+        const auto pillsAsWorkedOut = [&] {
+            const centre::BadgeInputs inputs{app().changesCount(), int(app().terminals().size())};
+            for (const TabStripRow::Tab &t : row->tabs())
+                QCOMPARE(t.badge, centre::tabBadge(t.id, *app().state(), inputs));
+        };
+        pillsAsWorkedOut();
+        const qsizetype chat = centre::tabIndex(QStringLiteral("chat"));
+        const qsizetype reviews = centre::tabIndex(QStringLiteral("reviews"));
+        const auto addMessage = [](qint64 id) {
+            return [id](QJsonObject &entry) {
+                QJsonArray messages = entry.value(QStringLiteral("messages")).toArray();
+                messages.append(QJsonObject{{QStringLiteral("id"), id},
+                                            {QStringLiteral("from_id"), QStringLiteral("human")},
+                                            {QStringLiteral("to_id"), QStringLiteral("all")},
+                                            {QStringLiteral("msg_type"), QStringLiteral("chat")},
+                                            {QStringLiteral("text"), QStringLiteral("one more")}});
+                entry.insert(QStringLiteral("messages"), messages);
+            };
+        };
+        // The first model loaded since the reset comes as a new state altogether.
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, addMessage(990001))));
+        pillsAsWorkedOut();
+        const QList<TabStripRow::Tab> before = row->tabs();
+
+        Revisions seen = app().revisions();
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, addMessage(990002))));
+        QCOMPARE(app().revisions().since(seen) & Change::State, Changes(Change::Messages));
+        QVERIFY(row->tabs()[chat].badge != before[chat].badge);
+        QCOMPARE(row->tabs()[reviews].badge, before[reviews].badge);
+        pillsAsWorkedOut();
+
+        seen = app().revisions();
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &entry) {
+            QJsonArray list = entry.value(QStringLiteral("reviews")).toArray();
+            list.append(QJsonObject{{QStringLiteral("id"), 990003},
+                                    {QStringLiteral("status"), QStringLiteral("disputed")},
+                                    {QStringLiteral("title"), QStringLiteral("a disputed one")}});
+            entry.insert(QStringLiteral("reviews"), list);
+        })));
+        QCOMPARE(app().revisions().since(seen) & Change::State, Changes(Change::Reviews));
+        QVERIFY(row->tabs()[reviews].badge.endsWith(u'!'));
+        pillsAsWorkedOut();
+    }
+
     // The project panels' tabs show their own views.
     void projectTabsShowTheirPanels()
     {
