@@ -9,8 +9,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 int main(int argc, char *argv[])
 {
+    // Fontconfig reads its configuration (some milliseconds of XML) at the first font lookup,
+    // which comes in the middle of the start; a thread reads it meanwhile. Joined at the end.
+    const std::jthread fontconfig([] { FcInit(); });
     // The application library (and the web engine it links) is loaded after the application
     // object exists; the web engine needs shared GL contexts asked for before that.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
