@@ -19,8 +19,9 @@ QList<QFont> workspaceFonts()
     return {
         uiFont(12),      uiFont(12.5),      uiFont(13),      uiFont(11.5),      uiFont(11),
         uiFont(12, 600), uiFont(13, 600),   uiFont(11, 600), uiFont(13.5, 600), uiFont(14, 600),
-        uiFont(14),      uiFont(12.5, 600), uiFont(13, 500), AppFonts::title(), AppFonts::mono(12),
-        TourIcons::font(18), TourIcons::font(16),
+        uiFont(14),      uiFont(12.5, 600), uiFont(13, 500), uiFont(13.5),      uiFont(11, 500),
+        uiFont(11.5, 500), uiFont(13.5, 700), uiFont(14.5, 700), AppFonts::title(), AppFonts::mono(12),
+        AppFonts::mono(12.5), AppFonts::mono(11.5), TourIcons::font(18), TourIcons::font(16),
     };
 }
 
@@ -40,7 +41,8 @@ void step(QPointer<QObject> context, bool (*stillWaiting)(QObject *), std::share
 
 void start(QObject *context, bool (*stillWaiting)(QObject *context))
 {
-    const QString sample = appLang() == QLatin1String("zh") ? QStringLiteral("Ag 中文") : QStringLiteral("Ag");
+    // "→" heads every chat row; the interface font may need a fallback face for it.
+    const QString sample = appLang() == QLatin1String("zh") ? QStringLiteral("Ag → 中文") : QStringLiteral("Ag →");
     auto fonts = std::make_shared<QList<QFont>>(workspaceFonts());
     QTimer::singleShot(0, context, [context = QPointer<QObject>(context), stillWaiting, fonts, sample] {
         step(context, stillWaiting, fonts, sample);
