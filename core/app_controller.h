@@ -312,6 +312,8 @@ private:
     void closeSocket();
     void scheduleReconnect();
     void onSocketConnected(DashboardSocket *ws);
+    // A frame went to the decoder.
+    void onStateFrame();
     void onSessionChanged();
     void applyState(const std::shared_ptr<const DashboardState> &state);
     void applyLaunchView();

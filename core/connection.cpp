@@ -147,10 +147,7 @@ void AppController::openSocket()
         [pipeline](const QString &frame) { pipeline->post(frame); }, this);
     m_ws = ws;
     QObject::connect(ws, &DashboardSocket::connected, this, [this, ws] { onSocketConnected(ws); });
-    QObject::connect(ws, &DashboardSocket::frameArrived, this, [this] {
-        if (!m_state)
-            Q_EMIT firstStateDecoding();
-    });
+    QObject::connect(ws, &DashboardSocket::frameArrived, this, &AppController::onStateFrame);
     QObject::connect(ws, &DashboardSocket::ended, this, [this, ws] {
         if (ws == m_ws)
             scheduleReconnect();
@@ -229,6 +226,11 @@ void AppController::receiveSocketText(const QString &text)
     if (text == QLatin1String("pong"))
         return;
     m_pipeline->post(text);
+    onStateFrame();
+}
+
+void AppController::onStateFrame()
+{
     if (!m_state)
         Q_EMIT firstStateDecoding();
 }

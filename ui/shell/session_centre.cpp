@@ -142,10 +142,10 @@ void SessionCentre::syncSession()
     // Each pill is worked out again only when what it reads changed (the reviews' pill walks
     // every review, say); labels follow the language.
     const QStringList &ids = centre::tabIds();
-    const bool relabel = first || langChanged || m_tabs.size() != ids.size();
+    const bool relabel = first || langChanged;
     if (relabel || uiChanged || (changed & (Change::State | Change::Git | Change::Terminals))) {
         const centre::BadgeInputs inputs{app->changesCount(), int(app->terminals().size())};
-        if (m_tabs.size() != ids.size())
+        if (first)
             m_tabs = QList<TabStripRow::Tab>(ids.size());
         for (qsizetype i = 0; i < ids.size(); ++i) {
             TabStripRow::Tab &tab = m_tabs[i];
