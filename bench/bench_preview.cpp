@@ -164,7 +164,6 @@ int main(int argc, char **argv)
     // Chromium refuses its sandbox as root (as on CI); the bench runs its page without one.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     codeView();
     webView();

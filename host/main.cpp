@@ -18,9 +18,8 @@ int main(int argc, char *argv[])
     // Fontconfig reads its configuration (some milliseconds of XML) at the first font lookup,
     // which comes in the middle of the start; a thread reads it meanwhile. Joined at the end.
     const std::jthread fontconfig([] { FcInit(); });
-    // The application library (and the web engine it links) is loaded after the application
-    // object exists; the web engine needs shared GL contexts asked for before that.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: it loads the GL driver at start. The web preview
+    // makes the shared context the web engine needs the first time it is opened.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velquora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velquora"));

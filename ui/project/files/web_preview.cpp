@@ -4,13 +4,19 @@
 #include "ui/project/files/style_files.h"
 #include "ui/project/files/web_module.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include <dlfcn.h>
+
+// Qt's own hook for the context every other GL context shares with (exported by QtGui, declared
+// only in its private headers); the web engine composites through it.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
@@ -30,10 +36,37 @@ QString modulePath()
     return QStringLiteral(VELQUORA_WEB_MODULE_FALLBACK);
 }
 
+// The web engine needs a GL context shared with every window's. Asking Qt for it before the
+// application object exists (Qt::AA_ShareOpenGLContexts) would load the GL driver at every start:
+// on a display without a GPU driver that is the software rasteriser and its compiler, a tenth of
+// a second or more. It is made here instead, the first time a page is previewed.
+QOpenGLContext *sharedGlContext = nullptr;
+
+// Let go while the application closes down, before the platform's windowing goes.
+void releaseSharedGlContext()
+{
+    qt_gl_set_global_share_context(nullptr);
+    delete sharedGlContext;
+    sharedGlContext = nullptr;
+}
+
+void ensureSharedGlContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    sharedGlContext = new QOpenGLContext;
+    if (!sharedGlContext->create())
+        qWarning("web preview: no shared GL context; pages may not be drawn");
+    qt_gl_set_global_share_context(sharedGlContext);
+    qAddPostRoutine(releaseSharedGlContext);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 // Loaded once, the first time a view is asked for, and kept for the rest of the run.
 WebModule::Create moduleCreate()
 {
     static const WebModule::Create create = [] {
+        ensureSharedGlContext();
         QLibrary library(modulePath());
         library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (!library.load()) {
