@@ -9,7 +9,9 @@
 // ui/shell/launch_probe.h), which gives the monotonic clock's reading; the elapsed time is taken
 // against the reading just before the program is started. Each figure is the median of
 // VELQUORA_LAUNCH_RUNS runs (5 by default), launches and bare windows alternating, after one
-// unmeasured warm-up of each. Every program runs with QT_QPA_PLATFORM=offscreen.
+// unmeasured warm-up of each. Every program runs with QT_QPA_PLATFORM=offscreen, or on the X
+// display with VELQUORA_LAUNCH_PLATFORM=xcb (scripts/bench does both, the second in an Xvfb),
+// whose figures are named launch_xcb_ms, launch_xcb_bare_ms and launch_xcb_ratio.
 // VELQUORA_LAUNCH_WRAP (a command and its arguments, split at spaces) runs the velquora program
 // (not the bare window) under a tool, e.g. "perf record -g -o /tmp/launch.data" to see where the
 // start spends its time; VELQUORA_LAUNCH_PROGRAM times another build of the program (its
@@ -216,8 +218,11 @@ int main(int argc, char **argv)
     }
     const double launchMs = median(launch);
     const double bareMs = median(bare);
-    std::printf("launch_ms: %.1f\n", launchMs);
-    std::printf("launch_bare_ms: %.1f\n", bareMs);
-    std::printf("launch_ratio: %.3f\n", launchMs / std::max(bareMs, 1e-6));
+    // Figures on a real display are named apart (launch_xcb_ms, ...): they pay for the display.
+    const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"));
+    const QByteArray tag = platform == QLatin1String("offscreen") ? QByteArray() : "_" + platform.toLatin1();
+    std::printf("launch%s_ms: %.1f\n", tag.constData(), launchMs);
+    std::printf("launch%s_bare_ms: %.1f\n", tag.constData(), bareMs);
+    std::printf("launch%s_ratio: %.3f\n", tag.constData(), launchMs / std::max(bareMs, 1e-6));
     return 0;
 }

@@ -55,7 +55,9 @@ BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent
     m_text = new QLabel(banner.text);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
-    m_text->setVisible(!banner.text.isEmpty());
+    // Only ever hidden here: showing a widget that has no parent yet opens it as a window.
+    if (banner.text.isEmpty())
+        m_text->hide();
     col->addWidget(m_title);
     col->addWidget(m_text);
     m_grid->addLayout(col, 0, 0);

@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QLabel>
 
@@ -70,6 +71,25 @@ void clickTab(SessionCentre &centre, const QString &id)
     const int i = int(centre::tabIds().indexOf(id));
     QTest::mouseClick(row, Qt::LeftButton, {}, row->tabRect(i).center());
 }
+
+// Counts widgets shown as windows of their own (a widget shown before it has a parent is one:
+// on a desktop it flashes up beside the main window).
+class WindowShowCounter : public QObject
+{
+public:
+    WindowShowCounter() { qApp->installEventFilter(this); }
+    ~WindowShowCounter() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *w = qobject_cast<QWidget *>(watched); w && w->isWindow())
+                shown.append(QString::fromLatin1(w->metaObject()->className()));
+        return false;
+    }
+};
 
 } // namespace
 
@@ -397,7 +417,10 @@ private Q_SLOTS:
 
     void approvalsBannerLeavesOnActivity()
     {
+        WindowShowCounter windows;
         SessionCentre centre(&app());
+        // The banner (with its second line) is built inside the centre, never as a window.
+        QCOMPARE(windows.shown, QStringList());
         QCOMPARE(centre.banners()->views().size(), 1);
         BannerView *b = centre.banners()->views().first();
         QCOMPARE(b->kind(), centre::BannerKind::Approvals);
