@@ -43,78 +43,57 @@ const QStringList &visibleTabs()
     return tabs;
 }
 
+namespace {
+
+// Each kind of change and its counter; State's counter is bumped for any of the state's sections.
+struct Counter {
+    Change kind;
+    quint64 Revisions::*counter;
+};
+constexpr Counter counters[] = {
+    {Change::Sessions, &Revisions::sessions},
+    {Change::SessionInfo, &Revisions::sessionInfo},
+    {Change::SlotsPeers, &Revisions::slotsPeers},
+    {Change::Messages, &Revisions::messages},
+    {Change::Approvals, &Revisions::approvals},
+    {Change::Plan, &Revisions::plan},
+    {Change::Knowledge, &Revisions::knowledge},
+    {Change::LocksZones, &Revisions::locksZones},
+    {Change::Reviews, &Revisions::reviews},
+    {Change::LimitsGuardrails, &Revisions::limitsGuardrails},
+    {Change::Flags, &Revisions::flags},
+    {Change::Live, &Revisions::live},
+    {Change::Activity, &Revisions::activity},
+    {Change::Git, &Revisions::git},
+    {Change::PlanUsage, &Revisions::planUsage},
+    {Change::BackendLog, &Revisions::backendLog},
+    {Change::Tick, &Revisions::tick},
+    {Change::Settings, &Revisions::settings},
+    {Change::Connection, &Revisions::connection},
+    {Change::Ui, &Revisions::ui},
+    {Change::Terminals, &Revisions::terminals},
+    {Change::Registries, &Revisions::registries},
+};
+
+} // namespace
+
 void Revisions::bump(Changes what)
 {
     if (what & Change::State)
         ++state;
-    const auto section = [what](Change kind, quint64 &counter) {
-        if (what.testFlag(kind))
-            ++counter;
-    };
-    section(Change::Sessions, sessions);
-    section(Change::SessionInfo, sessionInfo);
-    section(Change::SlotsPeers, slotsPeers);
-    section(Change::Messages, messages);
-    section(Change::Approvals, approvals);
-    section(Change::Plan, plan);
-    section(Change::Knowledge, knowledge);
-    section(Change::LocksZones, locksZones);
-    section(Change::Reviews, reviews);
-    section(Change::LimitsGuardrails, limitsGuardrails);
-    section(Change::Flags, flags);
-    if (what.testFlag(Change::Live))
-        ++live;
-    if (what.testFlag(Change::Activity))
-        ++activity;
-    if (what.testFlag(Change::Git))
-        ++git;
-    if (what.testFlag(Change::PlanUsage))
-        ++planUsage;
-    if (what.testFlag(Change::BackendLog))
-        ++backendLog;
-    if (what.testFlag(Change::Tick))
-        ++tick;
-    if (what.testFlag(Change::Settings))
-        ++settings;
-    if (what.testFlag(Change::Connection))
-        ++connection;
-    if (what.testFlag(Change::Ui))
-        ++ui;
-    if (what.testFlag(Change::Terminals))
-        ++terminals;
-    if (what.testFlag(Change::Registries))
-        ++registries;
+    for (const Counter &c : counters) {
+        if (what.testFlag(c.kind))
+            ++(this->*c.counter);
+    }
     ++any;
 }
 
 Changes Revisions::since(const Revisions &before) const
 {
     Changes out;
-    const auto kind = [&out](Change c, quint64 now, quint64 then) {
-        if (now != then)
-            out |= c;
-    };
-    kind(Change::Sessions, sessions, before.sessions);
-    kind(Change::SessionInfo, sessionInfo, before.sessionInfo);
-    kind(Change::SlotsPeers, slotsPeers, before.slotsPeers);
-    kind(Change::Messages, messages, before.messages);
-    kind(Change::Approvals, approvals, before.approvals);
-    kind(Change::Plan, plan, before.plan);
-    kind(Change::Knowledge, knowledge, before.knowledge);
-    kind(Change::LocksZones, locksZones, before.locksZones);
-    kind(Change::Reviews, reviews, before.reviews);
-    kind(Change::LimitsGuardrails, limitsGuardrails, before.limitsGuardrails);
-    kind(Change::Flags, flags, before.flags);
-    kind(Change::Live, live, before.live);
-    kind(Change::Activity, activity, before.activity);
-    kind(Change::Git, git, before.git);
-    kind(Change::PlanUsage, planUsage, before.planUsage);
-    kind(Change::BackendLog, backendLog, before.backendLog);
-    kind(Change::Tick, tick, before.tick);
-    kind(Change::Settings, settings, before.settings);
-    kind(Change::Connection, connection, before.connection);
-    kind(Change::Ui, ui, before.ui);
-    kind(Change::Terminals, terminals, before.terminals);
-    kind(Change::Registries, registries, before.registries);
+    for (const Counter &c : counters) {
+        if (this->*c.counter != before.*c.counter)
+            out |= c.kind;
+    }
     return out;
 }

@@ -40,6 +40,27 @@ QString Notifier::clipBody(const QString &body)
     return truncate(body, maxBody);
 }
 
+void Notifier::announceApprovals(const DashboardState &state, bool active, const QString &label)
+{
+    for (const Approval &a : state.approvals()) {
+        const qint64 id = a.id();
+        if (m_seenApprovals.contains(id))
+            continue;
+        m_seenApprovals.insert(id);
+        if (!active)
+            continue;
+        QString name = QStringLiteral("?");
+        for (const Slot &slot : state.slots()) {
+            if (slot.id() == a.slotId()) {
+                name = slot.name();
+                break;
+            }
+        }
+        show(::tr(QStringLiteral("{name} is waiting for your approval"), {{QStringLiteral("name"), name}}),
+             ::tr(textOr(a.json(), QLatin1String("title"), QString())) + QStringLiteral(" · ") + label);
+    }
+}
+
 void Notifier::observe(const DashboardState &state, bool enabled, const MessageDelta *delta, bool approvalsUnchanged)
 {
     const std::optional<QString> sid = state.sessionId();
@@ -63,25 +84,8 @@ void Notifier::observe(const DashboardState &state, bool enabled, const MessageD
     else if (sid)
         label = *sid;
 
-    static const QList<Approval> none;
-    const QList<Approval> &approvals = approvalsUnchanged ? none : state.approvals();
-    for (const Approval &a : approvals) {
-        const qint64 id = a.id();
-        if (m_seenApprovals.contains(id))
-            continue;
-        m_seenApprovals.insert(id);
-        if (!active)
-            continue;
-        QString name = QStringLiteral("?");
-        for (const Slot &slot : state.slots()) {
-            if (slot.id() == a.slotId()) {
-                name = slot.name();
-                break;
-            }
-        }
-        show(::tr(QStringLiteral("{name} is waiting for your approval"), {{QStringLiteral("name"), name}}),
-             ::tr(textOr(a.json(), QLatin1String("title"), QString())) + QStringLiteral(" · ") + label);
-    }
+    if (!approvalsUnchanged)
+        announceApprovals(state, active, label);
 
     // Unicode white space too: an ideographic space or a line separator is a run of blanks.
     static const QRegularExpression whitespace(QStringLiteral("\\s+"),

@@ -48,6 +48,8 @@ public:
 
 private:
     void show(const QString &title, const QString &body);
+    // Shows each approval of the state not seen before (once active) and marks it seen.
+    void announceApprovals(const DashboardState &state, bool active, const QString &label);
 
     LocalNotifications *m_plugin;
     bool m_ready = false;
