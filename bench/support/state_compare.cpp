@@ -25,6 +25,28 @@ QString optionalDifference(const char *name, const std::optional<Record> &a, con
     return {};
 }
 
+// What the chat and the notifier read of every message without decoding it, exactly.
+QString messagesDifference(const QList<Message> &a, const QList<Message> &b)
+{
+    if (a.size() != b.size())
+        return {}; // told by the list comparison
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const Message &x = a.at(i);
+        const Message &y = b.at(i);
+        bool same = x.id() == y.id() && x.type() == y.type() && x.sentAtMs() == y.sentAtMs()
+            && x.toSlotId() == y.toSlotId();
+        for (int k = 0; same && k < MessageFacts::KeyCount; ++k) {
+            const QLatin1String key = MessageFacts::keyName(MessageFacts::Key(k));
+            same = x.field(key) == y.field(key) && x.field(key).type() == y.field(key).type();
+        }
+        if (same && i > 0)
+            same = x.sameText(a.at(i - 1)) == y.sameText(b.at(i - 1));
+        if (!same)
+            return QStringLiteral("messages: what message %1 reads without its object differs").arg(i);
+    }
+    return {};
+}
+
 } // namespace
 
 QString stateDifference(const DashboardState &a, const DashboardState &b)
@@ -36,6 +58,7 @@ QString stateDifference(const DashboardState &a, const DashboardState &b)
         listDifference("sessions", a.sessions(), b.sessions()),
         listDifference("slots", a.slots(), b.slots()),
         listDifference("peers", a.peers(), b.peers()),
+        messagesDifference(a.messages(), b.messages()),
         listDifference("messages", a.messages(), b.messages()),
         listDifference("guardrails", a.guardrails(), b.guardrails()),
         listDifference("fileLocks", a.fileLocks(), b.fileLocks()),

@@ -112,6 +112,14 @@ DashboardState::DashboardState(QJsonObject json, const DashboardState *previous,
     m_managedSlots = keep("managedSlots") ? previous->m_managedSlots : integersOf(value("managedSlots"));
 }
 
+QJsonValue DashboardState::value(QLatin1String key) const
+{
+    // Only the message list is ever left to the source.
+    if (m_source && key == QLatin1String("messages"))
+        return json().value(key);
+    return m_json.value(key);
+}
+
 std::optional<DashboardState> DashboardState::fromJson(const QByteArray &bytes)
 {
     QJsonParseError error{};

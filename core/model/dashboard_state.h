@@ -21,13 +21,18 @@
 // from the push's "data" object and never changed; the next push replaces it whole.
 // The lists are built eagerly but each record only shares the decoded object, so building
 // costs little beside the JSON parse itself. StateDecoder builds one from the bytes of a push
-// reusing what the previous state already decoded, and records what changed against it.
+// reusing what the previous state already decoded, and records what changed against it; its
+// messages decode their objects on first use (see Message), and so does the state's own object.
 // (slots() needs QT_NO_KEYWORDS, which every target of ours sets.)
 class DashboardState : public JsonRecord
 {
 public:
     DashboardState() = default;
     explicit DashboardState(QJsonObject json);
+
+    // As json().value(key). A decoder may leave the message list out of the object until
+    // json() is asked for; any other key is read without assembling it.
+    QJsonValue value(QLatin1String key) const;
 
     // Decodes a state's "data" object from JSON bytes; none when the bytes are no object.
     static std::optional<DashboardState> fromJson(const QByteArray &bytes);

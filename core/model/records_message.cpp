@@ -83,11 +83,52 @@ std::optional<qint64> parseIsoUtcMs(QStringView text)
         + second * 1000LL + ms;
 }
 
+Message::Message(std::shared_ptr<const MessageSource> source)
+    : JsonRecord(std::shared_ptr<const JsonSource>(source))
+    , m_facts(source && source->facts().known ? &source->facts() : nullptr)
+{
+    if (m_facts) {
+        m_id = coerceInt(m_facts->values[MessageFacts::Id].toJson()).value_or(0);
+        m_idKnown = true;
+    }
+}
+
+QJsonValue Message::fact(MessageFacts::Key key) const
+{
+    return m_facts ? m_facts->values[key].toJson() : json().value(MessageFacts::keyName(key));
+}
+
+QJsonValue Message::field(QLatin1String key) const
+{
+    if (const int k = m_facts ? MessageFacts::indexOf(key) : -1; k >= 0)
+        return m_facts->values[size_t(k)].toJson();
+    return json().value(key);
+}
+
+QString Message::fieldText(QLatin1String key) const
+{
+    if (const int k = m_facts ? MessageFacts::indexOf(key) : -1; k >= 0)
+        return m_facts->values[size_t(k)].asText();
+    const QJsonValue v = json().value(key);
+    if (v.isString())
+        return v.toString();
+    if (v.isUndefined() || v.isNull())
+        return QString();
+    return jsonTextForm(v);
+}
+
+bool Message::sameText(const Message &other) const
+{
+    if (m_facts && other.m_facts)
+        return m_facts->textFingerprint == other.m_facts->textFingerprint;
+    return textOr(json(), QLatin1String("text")) == textOr(other.json(), QLatin1String("text"));
+}
+
 qint64 Message::id() const
 {
     if (m_idKnown)
         return m_id;
-    return coerceInt(m_json.value(QLatin1String("id"))).value_or(0);
+    return coerceInt(json().value(QLatin1String("id"))).value_or(0);
 }
 
 bool isSystemMessageType(const QString &type)
@@ -110,7 +151,11 @@ bool isSystemMessageType(const QString &type)
 
 QString Message::type() const
 {
-    return textOr(m_json, QLatin1String("msg_type"), QStringLiteral("chat"));
+    if (m_facts) {
+        const MessageFacts::Value &v = m_facts->values[MessageFacts::Type];
+        return v.kind == MessageFacts::Value::Kind::Text ? v.text : QStringLiteral("chat");
+    }
+    return textOr(json(), QLatin1String("msg_type"), QStringLiteral("chat"));
 }
 
 QDateTime Message::sentAt() const
@@ -120,9 +165,10 @@ QDateTime Message::sentAt() const
 
 qint64 Message::sentAtMs() const
 {
-    const QJsonValue v = m_json.value(QLatin1String("sent_at"));
-    if (v.isString()) {
-        const QString text = v.toString();
+    const bool known = m_facts && m_facts->values[MessageFacts::SentAt].kind == MessageFacts::Value::Kind::Text;
+    const QJsonValue v = known ? QJsonValue() : fact(MessageFacts::SentAt);
+    if (known || v.isString()) {
+        const QString text = known ? m_facts->values[MessageFacts::SentAt].text : v.toString();
         if (const auto ms = parseIsoUtcMs(text))
             return *ms;
         const QDateTime t = parseIsoDateTime(text);
@@ -132,12 +178,12 @@ qint64 Message::sentAtMs() const
     // Identity of a message without a time: a hash of its id, sender and text together, so
     // that two timeless messages sharing an id (or both without one) keep their own times
     // and a long text costs no memory here.
-    const size_t key = qHashMulti(0, id(), jsonTextForm(m_json.value(QLatin1String("from_id"))),
-                                  textOr(m_json, QLatin1String("text")));
+    const size_t key = qHashMulti(0, id(), jsonTextForm(fact(MessageFacts::FromId)),
+                                  textOr(json(), QLatin1String("text")));
     return firstSeenTimes().timeOf(key);
 }
 
 std::optional<qint64> Message::toSlotId() const
 {
-    return coerceInt(m_json.value(QLatin1String("to_slot_id")));
+    return coerceInt(fact(MessageFacts::ToSlotId));
 }

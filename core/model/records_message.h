@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/json_record.h"
+#include "core/model/message_facts.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,6 +21,17 @@ public:
         , m_idKnown(true)
     {
     }
+    // A message decoded on first use: its facts answer the getters below and field() without
+    // decoding it.
+    explicit Message(std::shared_ptr<const MessageSource> source);
+
+    // The value of a key, as json().value(key) gives it; the keys of MessageFacts cost no decode.
+    QJsonValue field(QLatin1String key) const;
+    // A key read as text: a text as it is, absent or null as empty, anything else in its JSON
+    // text form (see jsonTextForm).
+    QString fieldText(QLatin1String key) const;
+    // Whether both give the same textOr(json(), "text").
+    bool sameText(const Message &other) const;
 
     qint64 id() const;
     // "msg_type": "chat", or one of the system message types.
@@ -32,9 +44,13 @@ public:
     std::optional<qint64> toSlotId() const;
 
 private:
+    QJsonValue fact(MessageFacts::Key key) const;
+
+    const MessageFacts *m_facts = nullptr; // owned by m_source
     qint64 m_id = 0;
     bool m_idKnown = false;
 };
+
 
 // The message types the team exchanges among itself ("system", "control", "team_change",
 // "role_assignment", "rename", "release"): the notifier, the chat badge and the chat list leave them out.

@@ -1,5 +1,7 @@
 #include "core/model/state_decoder.h"
 
+#include "core/model/message_check.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,7 +56,7 @@ bool isSpace(char c)
 
 // What a message's record would read for its id and type, taken from its bytes during the scan
 // when they are plain enough to be sure of; otherwise left to the decoded object.
-struct MessageFacts {
+struct ScannedMessage {
     qint64 id = 0;
     bool system = false;
     bool known = false;
@@ -67,7 +69,7 @@ struct MemberScan {
     bool list = false;
     std::vector<const char *> elementStarts;
     std::vector<Span> elements;
-    std::vector<MessageFacts> messageFacts; // beside elementStarts, for the "messages" list only
+    std::vector<ScannedMessage> messageFacts; // beside elementStarts, for the "messages" list only
 };
 
 struct ObjectScan {
@@ -199,7 +201,7 @@ bool plainSystemType(std::string_view token, bool &system)
 // Reads a message's id and type while the scan passes over it, so that a new message need not
 // be looked up in its decoded object. Anything unusual (escaped or repeated keys, an id that is
 // no plain integer, a type that is no plain string) leaves them unknown. False on a scan error.
-bool scanMessageFacts(od::value &element, MessageFacts &facts)
+bool scanMessageFacts(od::value &element, ScannedMessage &facts)
 {
     od::object object;
     if (element.get_object().get(object) != simdjson::SUCCESS)
@@ -265,7 +267,7 @@ bool scanMembers(od::object &obj, ObjectScan &out, bool splitLists, ObjectScan *
                     return false;
                 m.elementStarts.push_back(elementToken.data());
                 if (messages) {
-                    MessageFacts &facts = m.messageFacts.emplace_back();
+                    ScannedMessage &facts = m.messageFacts.emplace_back();
                     if (elementToken.front() == '{' && !scanMessageFacts(element, facts))
                         return false;
                 }
@@ -443,6 +445,8 @@ std::optional<QJsonObject> parseStateObject(Span input, bool message)
 struct Element {
     Fingerprint fingerprint;
     QJsonValue value;
+    // A message checked but not decoded: value is then undefined.
+    std::shared_ptr<const MessageSource> source;
     qint64 messageId = 0;
     bool object = false;
     bool system = false;
@@ -801,6 +805,45 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
         fingerprints[i] = {lh.low64, lh.high64};
     }
 
+    // New messages are checked rather than decoded: the views read a few keys of each, which
+    // the check reads too, and decode only the messages they show. The scan is done with the
+    // parser, so the check may take it over.
+    {
+        std::vector<std::string_view> spans;
+        std::vector<size_t> at;
+        for (size_t k = 0; k < elementsToParseIndex.size(); ++k) {
+            const Span &span = elementsToParse[k];
+            if (keyOf[elementsToParseIndex[k].first] == QLatin1String("messages") && *span.begin == '{') {
+                spans.emplace_back(span.begin, size_t(span.size()));
+                at.push_back(k);
+            }
+        }
+        if (const auto sources = spans.empty() ? std::nullopt : checkMessages(spans, parser)) {
+            std::vector<char> checked(elementsToParse.size(), 0);
+            for (size_t n = 0; n < at.size(); ++n) {
+                const auto [i, position] = elementsToParseIndex[at[n]];
+                Element &e = lists[i][position];
+                e.source = (*sources)[n];
+                e.object = true;
+                const Message m(e.source);
+                e.messageId = m.id();
+                e.system = isSystemMessageType(m.type());
+                checked[at[n]] = 1;
+            }
+            size_t kept = 0;
+            for (size_t k = 0; k < elementsToParse.size(); ++k) {
+                if (checked[k])
+                    continue;
+                elementsToParse[kept] = elementsToParse[k];
+                elementsToParseIndex[kept] = elementsToParseIndex[k];
+                ++kept;
+            }
+            elementsToParse.resize(kept);
+            elementsToParseIndex.resize(kept);
+            stats.checkedMessages = qsizetype(at.size());
+        }
+    }
+
     // When most of the state is new (another session), one parse of the whole input costs
     // less than copying the spans out and parsing them, and its object is the state as is.
     qsizetype newBytes = 0;
@@ -857,7 +900,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
         e.object = e.value.isObject();
         if (!e.object || !messageLists[i])
             continue;
-        const std::vector<MessageFacts> &facts = scan.members[i].messageFacts;
+        const std::vector<ScannedMessage> &facts = scan.members[i].messageFacts;
         if (position < facts.size() && facts[position].known) {
             e.messageId = facts[position].id;
             e.system = facts[position].system;
@@ -877,9 +920,19 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
     DashboardState::BuiltMessages builtMessages;
     bool haveBuiltMessages = false;
     QSet<QString> unchanged;
+    // The message list when some of its messages are not decoded: the state's object gets it
+    // only when asked for (see DashboardState::value).
+    QString lazyKey;
+    std::vector<std::pair<QJsonValue, std::shared_ptr<const MessageSource>>> lazyItems;
     for (size_t i = 0; i < count; ++i) {
         const bool split = !lists[i].empty() || (scan.members[i].list && !keyOf[i].isNull());
-        if (split && !parsedWhole) {
+        const bool lazy = split && !parsedWhole
+            && std::any_of(lists[i].begin(), lists[i].end(), [](const Element &e) { return bool(e.source); });
+        if (lazy) {
+            lazyItems.reserve(lists[i].size());
+            for (const Element &e : lists[i])
+                lazyItems.emplace_back(e.value, e.source);
+        } else if (split && !parsedWhole) {
             QJsonArray arr;
             for (const Element &e : lists[i])
                 arr.append(e.value);
@@ -890,8 +943,12 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
         if (keyOf[i].isNull())
             continue;
         const QString &key = keyOf[i];
-        if (!parsedWhole)
+        if (lazy) {
+            lazyKey = key;
+            json.remove(key);
+        } else if (!parsedWhole) {
             json.insert(key, values[i]);
+        }
         quint64 hash = fingerprints[i].lo;
         if (hash == 0)
             hash = 1;
@@ -905,7 +962,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
             for (const Element &e : lists[i]) {
                 if (!e.object)
                     continue;
-                builtMessages.list.append(Message(e.value.toObject(), e.messageId));
+                builtMessages.list.append(e.source ? Message(e.source) : Message(e.value.toObject(), e.messageId));
                 builtMessages.chatCount += e.system ? 0 : 1;
                 messageKeys.push_back({e.messageId, e.fingerprint});
             }
@@ -914,8 +971,19 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
             nextLists.insert(key, std::move(lists[i]));
     }
 
+    const QJsonObject partial = lazyKey.isNull() ? QJsonObject() : json;
     auto state = std::shared_ptr<DashboardState>(new DashboardState(
         std::move(json), previous.get(), unchanged, haveBuiltMessages ? &builtMessages : nullptr));
+    if (!lazyKey.isNull()) {
+        state->m_source = std::make_shared<JsonSource>([partial, lazyKey, items = std::move(lazyItems)] {
+            QJsonArray list;
+            for (const auto &[value, source] : items)
+                list.append(source ? QJsonValue(source->object()) : value);
+            QJsonObject whole = partial;
+            whole.insert(lazyKey, list);
+            return whole;
+        });
+    }
     state->m_sectionHashes = std::move(sectionHashes);
     if (previous) {
         QSet<QString> changedKeys;
@@ -923,10 +991,12 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
             if (!unchanged.contains(it.key()))
                 changedKeys.insert(it.key());
         }
-        const QJsonObject &before = previous->json();
-        for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
-            if (!state->m_sectionHashes.contains(it.key()))
-                changedKeys.insert(it.key());
+        // The keys the previous state had (its object may not be assembled: do not ask it to be).
+        const QList<QString> before = previous->m_sectionHashes.isEmpty() ? previous->json().keys()
+                                                                           : previous->m_sectionHashes.keys();
+        for (const QString &key : before) {
+            if (!state->m_sectionHashes.contains(key))
+                changedKeys.insert(key);
         }
         state->m_changes.sections = sectionsOfKeys(changedKeys);
         if (!state->m_changes.sections.testFlag(StateSection::Messages)) {

@@ -44,6 +44,7 @@ public:
         qsizetype reusedValues = 0; // top-level values and list elements taken over decoded
         bool atOnce = false;        // most of it was new: parsed whole in one go, or shared out
         int parseThreads = 1;       // threads that parsed it (several only for a large first state)
+        qsizetype checkedMessages = 0; // new messages checked, to be decoded on first use
     };
     const Stats &lastStats() const;
 

@@ -104,15 +104,15 @@ void Notifier::observe(const DashboardState &state, bool enabled, const MessageD
         m_newestMessage = id;
         if (!active)
             continue;
-        const QJsonObject &json = m.json();
-        if (textOr(json, QLatin1String("to_id"), QString()) != QLatin1String("human")
-            || textOr(json, QLatin1String("from_id"), QString()) == QLatin1String("human")
+        // Read without decoding the message: only one that is shown is decoded, for its text.
+        const QJsonValue from = m.field(QLatin1String("from_id"));
+        if (m.field(QLatin1String("to_id")) != QLatin1String("human") || from == QLatin1String("human")
             || isSystemMessageType(m.type()))
             continue;
-        QString sender = slotLabel(state, coerceInt(json.value(QLatin1String("from_slot_id"))));
+        QString sender = slotLabel(state, coerceInt(m.field(QLatin1String("from_slot_id"))));
         if (sender.isEmpty())
-            sender = textOr(json, QLatin1String("from_id"), QString());
-        QString body = textOr(json, QLatin1String("text"), QString());
+            sender = from.isString() ? from.toString() : QString();
+        QString body = textOr(m.json(), QLatin1String("text"), QString());
         body.replace(whitespace, QStringLiteral(" "));
         show(::tr(QStringLiteral("{name} → you"), {{QStringLiteral("name"), sender}}), body);
     }

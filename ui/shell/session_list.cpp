@@ -712,7 +712,7 @@ void SessionList::sync()
             return;
         m_seenSessions.reset();
     } else {
-        const QJsonValue raw = state->json().value(QLatin1String("sessions"));
+        const QJsonValue raw = state->value(QLatin1String("sessions"));
         if (m_seenSessions && *m_seenSessions == raw && m_seenSelected == selected)
             return;
         m_seenSessions = raw;

@@ -191,6 +191,22 @@ private Q_SLOTS:
                           "{'id':4,'msg_type':5},{'id':5,'msg_type':'Release'},{'id':6,'msg_type':'release'},"
                           "{'id':7,'msg_type':'chat','msg_type':'control'},{'id':8,'msg_\\u0074ype':'rename'},"
                           "{'id':9,'msg_type':null},{'id':10,'msg_type' : 'team_change' },{'id':11,'msg_type':'\\u00e9'}]}");
+        // New messages are checked, not decoded: what the check reads must be what a decode
+        // reads, and what it accepts what QJsonDocument accepts.
+        QTest::newRow("kept state, number underflow in a new message") << base << withNewMessage(js("{'id':0,'x':1e-400}"));
+        QTest::newRow("kept state, number overflow in a new message") << base << withNewMessage(js("{'id':0,'x':-1e400}"));
+        QTest::newRow("kept state, lone surrogate in a new message") << base << withNewMessage(js("{'id':0,'text':'\\ud800'}"));
+        QTest::newRow("kept state, nesting 60 in a new message") << base << withNewMessage("{\"id\":0,\"x\":" + nested(60) + "}");
+        QTest::newRow("kept state, nesting 70 in a new message") << base << withNewMessage("{\"id\":0,\"x\":" + nested(70) + "}");
+        QTest::newRow("kept state, a message that is no object") << base << withNewMessage("[1,{\"id\":2}]");
+        QTest::newRow("facts of every kind")
+            << base << js("{'messages':[{'id':1,'from_id':5,'to_id':null,'from_slot_id':'3','to_slot_id':2.5,'sent_at':true,'text':7},"
+                          "{'id':2,'from_id':'a','to_slot_id':[1],'text':''},{'id':3,'from_id':'a','text':{'x':1}},"
+                          "{'id':'4','msg_type':false,'sent_at':'2024-03-05T12:00:00Z','to_slot_id':-0,'from_slot_id':-12},"
+                          "{'id':5,'sent_at':{'at':1},'text':'same'},{'id':6,'text':'sa\\u006de'},{'id':7,'text':'same','text':'other'},"
+                          "{'id':8,'\\u0066rom_id':'b','from_id':'c','text':'other'},{'id':9,'to_id':'human','to_id':7},"
+                          "{'id':10,'id':1.5},{'id':11,'from_slot_id':1.0,'to_slot_id':123456789012345678},"
+                          "{'id':12,'to_slot_id':1234567890123456789},{'id':13,'text':'\\u00e9\\n'},{'id':14,'text':'é\\u000a'}]}");
         QTest::newRow("only spaces") << base << QByteArray("   ");
         QTest::newRow("nothing") << base << QByteArray();
         // The same bytes after a broken push must still decode as the whole decode does.
@@ -239,28 +255,74 @@ private Q_SLOTS:
         checkAgainstWhole(QByteArray(), frame, true);
     }
 
-    // A large first state is shared out among threads; the pushes after it, even another
-    // session's, are parsed on the decoder's thread alone.
+    // A large first state whose bulk must be decoded is shared out among threads; the pushes
+    // after it, even another session's, are parsed on the decoder's thread alone.
     void largeFirstStateIsSharedOut()
     {
         if (QThread::idealThreadCount() < 2)
             QSKIP("one processor: nothing to share out");
+        // The same bulk as knowledge entries: a list that is decoded, not checked.
+        const auto asKnowledge = [](qint64 first, int count, const QString &sid) {
+            QJsonObject state = stateWith(first, count, sid);
+            state.insert(QStringLiteral("knowledge"), state.take(QStringLiteral("messages")));
+            return push(compact(state));
+        };
         StateDecoder decoder;
-        const auto first = decoder.decodeMessage(push(compact(stateWith(1, 9000))));
+        const auto first = decoder.decodeMessage(asKnowledge(1, 9000, QStringLiteral("s1")));
         QVERIFY(first);
         QVERIFY(decoder.lastStats().atOnce);
         QVERIFY(decoder.lastStats().parseThreads > 1);
-        QCOMPARE(first->messages().size(), 9000);
-        const auto second = decoder.decodeMessage(push(compact(stateWith(1, 9001))));
+        QCOMPARE(first->knowledge().size(), 9000);
+        const auto second = decoder.decodeMessage(asKnowledge(1, 9001, QStringLiteral("s1")));
         QVERIFY(second);
         QCOMPARE(decoder.lastStats().parseThreads, 1);
-        QCOMPARE(second->changes().messages.appendedIds, QList<qint64>{9001});
-        QVERIFY(decoder.decodeMessage(push(compact(stateWith(50000, 9000, QStringLiteral("s2"))))));
+        QCOMPARE(second->changes().sections, StateSections(StateSection::Knowledge));
+        QVERIFY(decoder.decodeMessage(asKnowledge(50000, 9000, QStringLiteral("s2"))));
         QVERIFY(decoder.lastStats().atOnce);
         QCOMPARE(decoder.lastStats().parseThreads, 1);
         decoder.reset();
-        QVERIFY(decoder.decodeMessage(push(compact(stateWith(1, 9000)))));
+        QVERIFY(decoder.decodeMessage(asKnowledge(1, 9000, QStringLiteral("s1"))));
         QVERIFY(decoder.lastStats().parseThreads > 1);
+    }
+
+    // Messages are checked, not decoded: the chat's and the notifier's reads of every message,
+    // and the state's other keys, decode nothing; a message or the state's whole object is
+    // decoded when asked for, and equals the whole decode's.
+    void messagesDecodedOnFirstUse()
+    {
+        StateDecoder decoder;
+        const QByteArray bytes = push(compact(stateWith(1, 300)));
+        const auto state = decoder.decodeMessage(bytes);
+        QVERIFY(state);
+        QCOMPARE(decoder.lastStats().checkedMessages, 300);
+        QVERIFY(!decoder.lastStats().atOnce);
+        QVERIFY2(decoder.lastStats().parsedBytes < bytes.size() / 10, QByteArray::number(decoder.lastStats().parsedBytes));
+        const auto decodedCount = [&state] {
+            return std::count_if(state->messages().begin(), state->messages().end(),
+                                 [](const Message &m) { return m.decoded(); });
+        };
+        const QList<Message> &messages = state->messages();
+        QCOMPARE(messages.size(), 300);
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            const Message &m = messages.at(i);
+            QCOMPARE(m.id(), i + 1);
+            QCOMPARE(m.field(QLatin1String("from_id")), QJsonValue(1));
+            QVERIFY(m.sentAtMs() > 0);
+            if (i > 0)
+                QVERIFY(!m.sameText(messages.at(i - 1)));
+        }
+        QCOMPARE(state->sessionId(), QStringLiteral("s1"));
+        QCOMPARE(state->value(QLatin1String("sessions")).toArray().size(), 3);
+        QCOMPARE(decodedCount(), qsizetype(0));
+        QVERIFY(!state->decoded());
+        QCOMPARE(messages.at(7).json().value(QLatin1String("text")), QJsonValue(QStringLiteral("hello 8")));
+        QCOMPARE(decodedCount(), qsizetype(1));
+        QCOMPARE(state->value(QLatin1String("messages")).toArray().size(), 300);
+        QVERIFY(state->decoded());
+        const auto whole = StateDecoder::decodeMessageWhole(bytes);
+        QVERIFY(whole);
+        QCOMPARE(stateDifference(*state, *whole), QString());
+        QCOMPARE(decodedCount(), qsizetype(300));
     }
 
     // A push that adds one message decodes that message only and reports just that.
@@ -269,7 +331,7 @@ private Q_SLOTS:
         StateDecoder decoder;
         const auto first = decoder.decodeMessage(push(compact(stateWith(1, 200))));
         QVERIFY(first);
-        QVERIFY(decoder.lastStats().atOnce); // all of it new
+        QCOMPARE(decoder.lastStats().checkedMessages, 200); // all of it new, the messages checked
         QCOMPARE(first->changes().sections, StateSections(StateSection::All));
         QVERIFY(first->changes().messages.reset);
 
@@ -278,7 +340,8 @@ private Q_SLOTS:
         QVERIFY(second);
         QVERIFY(decoder.lastStats().incremental);
         QVERIFY(!decoder.lastStats().atOnce);
-        QVERIFY2(decoder.lastStats().parsedBytes < 400, QByteArray::number(decoder.lastStats().parsedBytes));
+        QCOMPARE(decoder.lastStats().checkedMessages, 1);
+        QVERIFY2(decoder.lastStats().parsedBytes < 40, QByteArray::number(decoder.lastStats().parsedBytes));
         QCOMPARE(second->changes().sections, StateSections(StateSection::Messages));
         const MessageDelta &d = second->changes().messages;
         QVERIFY(!d.reset);

@@ -12,11 +12,10 @@
 
 namespace {
 
-// A key read as text: texts as they are, a missing key or null as empty, anything else in
-// its JSON text form.
-QString textOf(const QJsonObject &o, QLatin1String key)
+// A key's value read as text: texts as they are, a missing key or null as empty, anything
+// else in its JSON text form (as Message::fieldText reads a message's keys).
+QString textOf(const QJsonValue &v)
 {
-    const QJsonValue v = o.value(key);
     if (v.isString())
         return v.toString();
     if (v.isUndefined() || v.isNull())
@@ -44,8 +43,7 @@ bool passesChatFilter(const DashboardState &state, const Message &message, const
     if (!filter.slot)
         return true;
     const qint64 f = *filter.slot;
-    const QJsonObject &j = message.json();
-    if (coerceInt(j.value(QLatin1String("from_slot_id"))) == f || message.toSlotId() == f)
+    if (coerceInt(message.field(QLatin1String("from_slot_id"))) == f || message.toSlotId() == f)
         return true;
     const auto slot = state.slotById(f);
     if (!slot)
@@ -53,7 +51,7 @@ bool passesChatFilter(const DashboardState &state, const Message &message, const
     const QString peer = textOr(slot->json(), QLatin1String("peer_id"));
     if (peer.isEmpty())
         return false;
-    return textOf(j, QLatin1String("from_id")) == peer || textOf(j, QLatin1String("to_id")) == peer;
+    return message.fieldText(QLatin1String("from_id")) == peer || message.fieldText(QLatin1String("to_id")) == peer;
 }
 
 bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const ChatFilter &filter, qsizetype from)
@@ -72,7 +70,7 @@ bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const 
             continue;
         if (filter.slot && !passesChatFilter(state, m, filter))
             continue;
-        const QString sender = textOf(m.json(), QLatin1String("from_id"));
+        const QString sender = m.fieldText(QLatin1String("from_id"));
         const qint64 sentMs = m.sentAtMs();
         if (!items.isEmpty()) {
             // A fan-out copy (one message sent to several, copied per recipient): same sender
@@ -80,8 +78,7 @@ bool appendChatItems(QList<ChatItem> &items, const DashboardState &state, const 
             // the long one.
             ChatItem &last = items.last();
             const qint64 gap = last.sentMs - sentMs;
-            if (gap < 5000 && gap > -5000 && sender == lastFrom && type == last.type
-                && textOr(last.message.json(), QLatin1String("text")) == textOr(m.json(), QLatin1String("text"))) {
+            if (gap < 5000 && gap > -5000 && sender == lastFrom && type == last.type && last.message.sameText(m)) {
                 addRecipient(last.recipients, lookup.recipient(m));
                 if (items.size() - 1 == lastBefore)
                     mergedIntoLast = true;
@@ -134,13 +131,12 @@ QString ChatLookup::recipient(const Message &message) const
 {
     if (const qsizetype slot = slotIndex(message.toSlotId()); slot >= 0)
         return m_names.at(slot);
-    const QJsonObject &j = message.json();
-    const QString to = textOf(j, QLatin1String("to_id"));
+    const QString to = message.fieldText(QLatin1String("to_id"));
     if (to == QLatin1String("human"))
         return ::tr(QStringLiteral("You"));
     if (to == QLatin1String("orchestrator") || to == QLatin1String("__orchestrator__"))
         return ::tr(QStringLiteral("Orchestrator"));
-    if (const auto name = optText(j, QLatin1String("to_display_name")))
+    if (const auto name = optText(message.json(), QLatin1String("to_display_name")))
         return *name;
     return to;
 }
@@ -152,12 +148,11 @@ ChatSender senderOf(const DashboardState &state, const Message &message)
 
 ChatSender ChatLookup::sender(const Message &message)
 {
-    return sender(message, textOf(message.json(), QLatin1String("from_id")));
+    return sender(message, message.fieldText(QLatin1String("from_id")));
 }
 
 ChatSender ChatLookup::sender(const Message &message, const QString &from)
 {
-    const QJsonObject &j = message.json();
     ChatSender s;
     s.color = ChatColors::neutralSender();
     if (from == QLatin1String("human")) {
@@ -177,7 +172,7 @@ ChatSender ChatLookup::sender(const Message &message, const QString &from)
         s.name = QStringLiteral("CLI");
         return s;
     }
-    qsizetype slot = slotIndex(coerceInt(j.value(QLatin1String("from_slot_id"))));
+    qsizetype slot = slotIndex(coerceInt(message.field(QLatin1String("from_slot_id"))));
     if (slot < 0 && !from.isEmpty())
         slot = m_byPeer.value(from, -1);
     if (slot >= 0) {
@@ -194,7 +189,7 @@ ChatSender ChatLookup::sender(const Message &message, const QString &from)
         return s;
     }
     s.key = QStringLiteral("peer:") + from;
-    s.name = nonEmptyTextOr(j, QLatin1String("from_display_name"), from);
+    s.name = nonEmptyTextOr(message.json(), QLatin1String("from_display_name"), from);
     return s;
 }
 
@@ -293,8 +288,8 @@ QString expansionKey(const Message &message, qsizetype index)
         return QString(reinterpret_cast<const QChar *>(digits + at), 24 - at);
     }
     const QJsonObject &j = message.json();
-    const size_t h = qHashMulti(0, textOf(j, QLatin1String("from_id")), textOr(j, QLatin1String("text")),
-                                textOf(j, QLatin1String("sent_at")));
+    const size_t h = qHashMulti(0, textOf(j.value(QLatin1String("from_id"))), textOr(j, QLatin1String("text")),
+                                textOf(j.value(QLatin1String("sent_at"))));
     return QStringLiteral("@") + QString::number(index) + u':' + QString::number(quint64(h), 16);
 }
 
