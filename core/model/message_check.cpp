@@ -76,7 +76,10 @@ bool plainInteger(std::string_view t, qint64 &out)
 
 bool checkValue(od::value value, int depth);
 
-bool checkObject(od::object object, int depth)
+// Calls onField(key, value) for each member, its key unescaped (the key's bytes live in the
+// parser's buffer only until the next text is read); false on the first that fails.
+template <typename OnField>
+bool forEachField(od::object object, OnField onField)
 {
     for (auto fieldResult : object) {
         od::field field;
@@ -85,10 +88,15 @@ bool checkObject(od::object object, int depth)
         std::string_view key;
         if (field.unescaped_key().get(key) != simdjson::SUCCESS)
             return false;
-        if (!checkValue(field.value(), depth + 1))
+        if (!onField(key, field.value()))
             return false;
     }
     return true;
+}
+
+bool checkObject(od::object object, int depth)
+{
+    return forEachField(object, [depth](std::string_view, od::value value) { return checkValue(value, depth + 1); });
 }
 
 bool checkValue(od::value value, int depth)
@@ -152,22 +160,11 @@ bool checkMessage(od::value value, MessageFacts &facts, bool &usable)
         return false;
     const std::array<quint64, 2> noText = messageTextFingerprint("", 0);
     facts.textFingerprint = noText;
-    for (auto fieldResult : object) {
-        od::field field;
-        if (std::move(fieldResult).get(field) != simdjson::SUCCESS)
-            return false;
-        std::string_view key;
-        if (field.unescaped_key().get(key) != simdjson::SUCCESS)
-            return false;
-        // The key's bytes live in the parser's buffer only until the next text is read.
+    return forEachField(object, [&facts, &usable, &noText](std::string_view key, od::value v) {
         const int fact = factKeyOf(key);
         const bool isText = key == "text";
-        od::value v = field.value();
-        if (fact < 0 && !isText) {
-            if (!checkValue(v, 2))
-                return false;
-            continue;
-        }
+        if (fact < 0 && !isText)
+            return checkValue(v, 2);
         od::json_type type;
         if (v.type().get(type) != simdjson::SUCCESS)
             return false;
@@ -220,8 +217,8 @@ bool checkMessage(od::value value, MessageFacts &facts, bool &usable)
         } else {
             facts.values[size_t(fact)] = std::move(read);
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 } // namespace

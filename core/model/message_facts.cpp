@@ -6,25 +6,9 @@
 
 QLatin1String MessageFacts::keyName(Key key)
 {
-    switch (key) {
-    case Id:
-        return QLatin1String("id");
-    case Type:
-        return QLatin1String("msg_type");
-    case FromId:
-        return QLatin1String("from_id");
-    case ToId:
-        return QLatin1String("to_id");
-    case FromSlotId:
-        return QLatin1String("from_slot_id");
-    case ToSlotId:
-        return QLatin1String("to_slot_id");
-    case SentAt:
-        return QLatin1String("sent_at");
-    case KeyCount:
-        break;
-    }
-    return QLatin1String();
+    static constexpr const char *names[KeyCount] = {"id",           "msg_type",   "from_id", "to_id",
+                                                    "from_slot_id", "to_slot_id", "sent_at"};
+    return key >= 0 && key < KeyCount ? QLatin1String(names[key]) : QLatin1String();
 }
 
 int MessageFacts::indexOf(QLatin1String key)
