@@ -9,8 +9,9 @@
 // Turns the bytes of successive state pushes into DashboardStates at a cost that follows what
 // changed. One structural scan finds the bytes of every top-level value of the state and of
 // every element of its lists; each is fingerprinted, and a value or element whose bytes the
-// previous push had too is taken over decoded. Only the rest goes through QJsonDocument, so the
-// records are exactly those of a whole decode of the same bytes; any input the scan does not
+// previous push had too is taken over decoded. New messages are only checked (see
+// checkMessages): each decodes its object on first use. The rest goes through QJsonDocument, so
+// the records are exactly those of a whole decode of the same bytes; any input the scan does not
 // understand (or any doubt) is decoded whole instead. Each state carries what changed against
 // the state this decoder returned before it.
 //
