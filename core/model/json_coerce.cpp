@@ -119,6 +119,11 @@ QJsonObject coerceObj(const QJsonValue &v)
     return {};
 }
 
+QString textFormOrEmpty(const QJsonValue &v)
+{
+    return v.isUndefined() || v.isNull() ? QString() : jsonTextForm(v);
+}
+
 QString jsonTextForm(const QJsonValue &v)
 {
     switch (v.type()) {

@@ -52,6 +52,9 @@ QList<Record> coerceList(const QJsonValue &v)
 // 5 as "5", 2.5 as "2.5", true as "true", null as "null", containers as compact JSON.
 QString jsonTextForm(const QJsonValue &v);
 
+// jsonTextForm, but an absent value or null reads as empty: a key read as text.
+QString textFormOrEmpty(const QJsonValue &v);
+
 // A list read as texts: each element a text unchanged or its text form; not a list gives empty.
 QStringList coerceTextList(const QJsonValue &v);
 

@@ -2,12 +2,6 @@
 
 #include <QJsonDocument>
 
-JsonSource::JsonSource(QByteArray bytes)
-    : m_bytes(std::move(bytes))
-    , m_size(m_bytes.size())
-{
-}
-
 JsonSource::JsonSource(QByteArray buffer, qsizetype offset, qsizetype size)
     : m_bytes(std::move(buffer))
     , m_offset(offset)

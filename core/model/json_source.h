@@ -13,9 +13,8 @@
 class JsonSource
 {
 public:
-    // The bytes of one object, already known to decode (an invalid one gives an empty object).
-    explicit JsonSource(QByteArray bytes);
-    // The same, as a slice of a buffer that other sources may share.
+    // The bytes of one object, already known to decode (an invalid one gives an empty object):
+    // a slice of a buffer that other sources may share.
     JsonSource(QByteArray buffer, qsizetype offset, qsizetype size);
     // An object assembled from others on first use.
     explicit JsonSource(std::function<QJsonObject()> build);

@@ -39,17 +39,7 @@ QJsonValue MessageFacts::Value::toJson() const
 
 QString MessageFacts::Value::asText() const
 {
-    switch (kind) {
-    case Kind::Undefined:
-    case Kind::Null:
-        return QString();
-    case Kind::Text:
-        return text;
-    case Kind::Bool:
-    case Kind::Integer:
-        break;
-    }
-    return jsonTextForm(toJson());
+    return kind == Kind::Text ? text : textFormOrEmpty(toJson());
 }
 
 std::array<quint64, 2> messageTextFingerprint(const char *utf8, qsizetype size)

@@ -25,7 +25,7 @@ struct MessageFacts {
         QString text;
 
         QJsonValue toJson() const;
-        // As the chat reads a key: a text as it is, absent or null as empty, else its JSON text form.
+        // textFormOrEmpty of the value, without making a QJsonValue of a text.
         QString asText() const;
     };
     std::array<Value, KeyCount> values;

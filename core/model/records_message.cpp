@@ -109,12 +109,16 @@ QString Message::fieldText(QLatin1String key) const
 {
     if (const int k = m_facts ? MessageFacts::indexOf(key) : -1; k >= 0)
         return m_facts->values[size_t(k)].asText();
-    const QJsonValue v = json().value(key);
-    if (v.isString())
-        return v.toString();
-    if (v.isUndefined() || v.isNull())
-        return QString();
-    return jsonTextForm(v);
+    return textFormOrEmpty(json().value(key));
+}
+
+std::optional<QString> Message::factText(MessageFacts::Key key) const
+{
+    if (m_facts) {
+        const MessageFacts::Value &v = m_facts->values[key];
+        return v.kind == MessageFacts::Value::Kind::Text ? std::optional<QString>(v.text) : std::nullopt;
+    }
+    return optText(json(), MessageFacts::keyName(key));
 }
 
 bool Message::sameText(const Message &other) const
@@ -151,11 +155,7 @@ bool isSystemMessageType(const QString &type)
 
 QString Message::type() const
 {
-    if (m_facts) {
-        const MessageFacts::Value &v = m_facts->values[MessageFacts::Type];
-        return v.kind == MessageFacts::Value::Kind::Text ? v.text : QStringLiteral("chat");
-    }
-    return textOr(json(), QLatin1String("msg_type"), QStringLiteral("chat"));
+    return factText(MessageFacts::Type).value_or(QStringLiteral("chat"));
 }
 
 QDateTime Message::sentAt() const
@@ -165,13 +165,10 @@ QDateTime Message::sentAt() const
 
 qint64 Message::sentAtMs() const
 {
-    const bool known = m_facts && m_facts->values[MessageFacts::SentAt].kind == MessageFacts::Value::Kind::Text;
-    const QJsonValue v = known ? QJsonValue() : fact(MessageFacts::SentAt);
-    if (known || v.isString()) {
-        const QString text = known ? m_facts->values[MessageFacts::SentAt].text : v.toString();
-        if (const auto ms = parseIsoUtcMs(text))
+    if (const std::optional<QString> text = factText(MessageFacts::SentAt)) {
+        if (const auto ms = parseIsoUtcMs(*text))
             return *ms;
-        const QDateTime t = parseIsoDateTime(text);
+        const QDateTime t = parseIsoDateTime(*text);
         if (t.isValid())
             return t.toMSecsSinceEpoch();
     }

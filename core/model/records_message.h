@@ -27,8 +27,7 @@ public:
 
     // The value of a key, as json().value(key) gives it; the keys of MessageFacts cost no decode.
     QJsonValue field(QLatin1String key) const;
-    // A key read as text: a text as it is, absent or null as empty, anything else in its JSON
-    // text form (see jsonTextForm).
+    // textFormOrEmpty(field(key)): a key read as text.
     QString fieldText(QLatin1String key) const;
     // Whether both give the same textOr(json(), "text").
     bool sameText(const Message &other) const;
@@ -45,12 +44,13 @@ public:
 
 private:
     QJsonValue fact(MessageFacts::Key key) const;
+    // The key's value when it is a text (read from the facts without making a QJsonValue).
+    std::optional<QString> factText(MessageFacts::Key key) const;
 
     const MessageFacts *m_facts = nullptr; // owned by m_source
     qint64 m_id = 0;
     bool m_idKnown = false;
 };
-
 
 // The message types the team exchanges among itself ("system", "control", "team_change",
 // "role_assignment", "rename", "release"): the notifier, the chat badge and the chat list leave them out.

@@ -54,14 +54,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// What a message's record would read for its id and type, taken from its bytes during the scan
-// when they are plain enough to be sure of; otherwise left to the decoded object.
-struct ScannedMessage {
-    qint64 id = 0;
-    bool system = false;
-    bool known = false;
-};
-
 // One top-level member as the scan found it: its value's bytes and, for a list, its elements'.
 struct MemberScan {
     const char *keyQuote = nullptr; // the key's opening quote
@@ -69,7 +61,6 @@ struct MemberScan {
     bool list = false;
     std::vector<const char *> elementStarts;
     std::vector<Span> elements;
-    std::vector<ScannedMessage> messageFacts; // beside elementStarts, for the "messages" list only
 };
 
 struct ObjectScan {
@@ -145,98 +136,6 @@ bool finishObject(ObjectScan &scan)
     return true;
 }
 
-std::string_view trimmedToken(std::string_view token)
-{
-    while (!token.empty() && isSpace(token.back()))
-        token.remove_suffix(1);
-    return token;
-}
-
-// A key's bytes between its quotes, or false when it holds an escape (it may spell anything).
-bool plainKey(const char *raw, std::string_view &key)
-{
-    const char *p = raw;
-    while (*p != '"' && *p != '\\')
-        ++p;
-    if (*p == '\\')
-        return false;
-    key = std::string_view(raw, size_t(p - raw));
-    return true;
-}
-
-// Message::id() of a number token written as a plain integer that a double holds exactly.
-bool plainInteger(std::string_view token, qint64 &out)
-{
-    const bool negative = !token.empty() && token.front() == '-';
-    if (negative)
-        token.remove_prefix(1);
-    if (token.empty() || token.size() > 15 || (token.size() > 1 && token.front() == '0'))
-        return false;
-    qint64 v = 0;
-    for (const char c : token) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    out = negative ? -v : v;
-    return true;
-}
-
-// isSystemMessageType(Message::type()) of a string token of printable ASCII without escapes.
-bool plainSystemType(std::string_view token, bool &system)
-{
-    if (token.size() < 2 || token.front() != '"' || token.back() != '"')
-        return false;
-    const std::string_view text = token.substr(1, token.size() - 2);
-    for (const char c : text) {
-        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\')
-            return false;
-    }
-    static constexpr std::string_view systemTypes[] = {"system", "control", "team_change",
-                                                       "role_assignment", "rename", "release"};
-    system = std::find(std::begin(systemTypes), std::end(systemTypes), text) != std::end(systemTypes);
-    return true;
-}
-
-// Reads a message's id and type while the scan passes over it, so that a new message need not
-// be looked up in its decoded object. Anything unusual (escaped or repeated keys, an id that is
-// no plain integer, a type that is no plain string) leaves them unknown. False on a scan error.
-bool scanMessageFacts(od::value &element, ScannedMessage &facts)
-{
-    od::object object;
-    if (element.get_object().get(object) != simdjson::SUCCESS)
-        return false;
-    bool plain = true;
-    bool haveId = false;
-    bool haveType = false;
-    for (auto fieldResult : object) {
-        od::field field;
-        if (std::move(fieldResult).get(field) != simdjson::SUCCESS)
-            return false;
-        if (!plain)
-            continue;
-        std::string_view key;
-        if (!plainKey(field.key().raw(), key)) {
-            plain = false;
-            continue;
-        }
-        const bool isId = key == "id";
-        if (!isId && key != "msg_type")
-            continue;
-        if (isId ? haveId : haveType) {
-            plain = false;
-            continue;
-        }
-        (isId ? haveId : haveType) = true;
-        const std::string_view token = trimmedToken(field.value().raw_json_token());
-        plain = isId ? plainInteger(token, facts.id) : plainSystemType(token, facts.system);
-    }
-    facts.known = plain;
-    if (!plain)
-        facts = {};
-    return true;
-}
-
 // Records where each member of obj starts; lists of the state get their elements' starts, and
 // in a socket message the object under the one "data" key is scanned as the state.
 bool scanMembers(od::object &obj, ObjectScan &out, bool splitLists, ObjectScan *state)
@@ -257,7 +156,6 @@ bool scanMembers(od::object &obj, ObjectScan &out, bool splitLists, ObjectScan *
             if (value.get_array().get(list) != simdjson::SUCCESS)
                 return false;
             m.list = true;
-            const bool messages = std::memcmp(m.keyQuote, "\"messages\"", 10) == 0;
             for (auto elementResult : list) {
                 od::value element;
                 if (std::move(elementResult).get(element) != simdjson::SUCCESS)
@@ -266,11 +164,6 @@ bool scanMembers(od::object &obj, ObjectScan &out, bool splitLists, ObjectScan *
                 if (elementToken.empty())
                     return false;
                 m.elementStarts.push_back(elementToken.data());
-                if (messages) {
-                    ScannedMessage &facts = m.messageFacts.emplace_back();
-                    if (elementToken.front() == '{' && !scanMessageFacts(element, facts))
-                        return false;
-                }
             }
         } else if (state && token.front() == '{' && std::memcmp(m.keyQuote, "\"data\"", 6) == 0) {
             if (state->whole.begin) // a second "data": leave it to the whole decode
@@ -450,6 +343,13 @@ struct Element {
     qint64 messageId = 0;
     bool object = false;
     bool system = false;
+
+    // What the next push compares and the chat count reads of a message element.
+    void learnFrom(const Message &m)
+    {
+        messageId = m.id();
+        system = isSystemMessageType(m.type());
+    }
 };
 
 // The previous push's elements of one list, found by fingerprint: first where the same
@@ -825,9 +725,7 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
                 Element &e = lists[i][position];
                 e.source = (*sources)[n];
                 e.object = true;
-                const Message m(e.source);
-                e.messageId = m.id();
-                e.system = isSystemMessageType(m.type());
+                e.learnFrom(Message(e.source));
                 checked[at[n]] = 1;
             }
             size_t kept = 0;
@@ -853,9 +751,9 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
         newBytes += s.size();
     const bool atOnce = newBytes * 5 >= scan.whole.size() * 4;
     stats.atOnce = atOnce;
-    // The first state after connecting, when large, is parsed span by span on several threads
-    // instead: the window shows nothing until it is decoded. Later ones (another session's)
-    // take the single parse, which costs less processor time in all.
+    // The first state after connecting, when large (in lists other than the checked messages), is
+    // parsed span by span on several threads instead: the window shows nothing until it is decoded.
+    // Later ones (another session's) take the single parse, which costs less processor time in all.
     const int threads = atOnce && !previous ? threadsFor(newBytes) : 1;
     stats.parseThreads = threads;
     std::optional<QJsonObject> wholeState;
@@ -900,15 +798,8 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
         e.object = e.value.isObject();
         if (!e.object || !messageLists[i])
             continue;
-        const std::vector<ScannedMessage> &facts = scan.members[i].messageFacts;
-        if (position < facts.size() && facts[position].known) {
-            e.messageId = facts[position].id;
-            e.system = facts[position].system;
-        } else {
-            const Message m(e.value.toObject());
-            e.messageId = m.id();
-            e.system = isSystemMessageType(m.type());
-        }
+        // A message the check left to the decode (see checkMessages): rare, so read from its object.
+        e.learnFrom(Message(e.value.toObject()));
     }
 
     // The state's object: the skeleton's keys with their decoded values.

@@ -12,17 +12,6 @@
 
 namespace {
 
-// A key's value read as text: texts as they are, a missing key or null as empty, anything
-// else in its JSON text form (as Message::fieldText reads a message's keys).
-QString textOf(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isUndefined() || v.isNull())
-        return QString();
-    return jsonTextForm(v);
-}
-
 void addRecipient(QStringList &recipients, const QString &label)
 {
     if (!recipients.contains(label))
@@ -288,8 +277,8 @@ QString expansionKey(const Message &message, qsizetype index)
         return QString(reinterpret_cast<const QChar *>(digits + at), 24 - at);
     }
     const QJsonObject &j = message.json();
-    const size_t h = qHashMulti(0, textOf(j.value(QLatin1String("from_id"))), textOr(j, QLatin1String("text")),
-                                textOf(j.value(QLatin1String("sent_at"))));
+    const size_t h = qHashMulti(0, textFormOrEmpty(j.value(QLatin1String("from_id"))), textOr(j, QLatin1String("text")),
+                                textFormOrEmpty(j.value(QLatin1String("sent_at"))));
     return QStringLiteral("@") + QString::number(index) + u':' + QString::number(quint64(h), 16);
 }
 
