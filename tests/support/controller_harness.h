@@ -75,13 +75,24 @@ inline QJsonObject editedModel(TestBackend &backend, const std::function<void(QJ
     return model;
 }
 
+// Waits until the controller has applied a push since before and holds what the backend now
+// serves. A newer revision alone is not enough: a push sent earlier (reset sends one, and so
+// does an explicit push) can still be on its way and would pass for the one awaited.
+inline bool waitForBackendState(TestBackend &backend, AppController &app, quint64 before)
+{
+    const QJsonObject served = backend.dashboard();
+    if (served.isEmpty())
+        return false;
+    return QTest::qWaitFor([&] {
+        return app.revisions().state > before && app.state() && app.state()->json() == served;
+    }, waitMs);
+}
+
 // Loads a model into the backend and waits until the controller holds the state it pushed.
 inline bool loadAndWait(TestBackend &backend, AppController &app, const QJsonObject &model)
 {
     const quint64 before = app.revisions().state;
-    if (!backend.loadState(model))
-        return false;
-    return QTest::qWaitFor([&] { return app.revisions().state > before; }, waitMs);
+    return backend.loadState(model) && waitForBackendState(backend, app, before);
 }
 
 // First of all in a test class on one controller: the translations loaded, English, the
@@ -103,8 +114,7 @@ inline bool startConnected(TestBackend &backend, std::unique_ptr<Harness> &h)
 inline bool resetAndPush(TestBackend &backend, AppController &app)
 {
     const quint64 before = app.revisions().state;
-    return backend.reset() && backend.pushState()
-           && QTest::qWaitFor([&] { return app.revisions().state > before; }, waitMs);
+    return backend.reset() && backend.pushState() && waitForBackendState(backend, app, before);
 }
 
 } // namespace harness

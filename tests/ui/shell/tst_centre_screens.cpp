@@ -92,12 +92,10 @@ private Q_SLOTS:
         ThemeManager::instance().setDark(dark);
         ThemeManager::instance().applyTo(qApp);
         app.setLang(lang);
-        const quint64 before = app.revisions().state;
-        QVERIFY(m_backend.loadState(editedModel(m_backend, [banners](QJsonObject &e) {
+        QVERIFY(loadAndWait(m_backend, app, editedModel(m_backend, [banners](QJsonObject &e) {
             e.insert(QStringLiteral("awaitingHuman"), banners);
             e.insert(QStringLiteral("qaMode"), banners);
         })));
-        QTRY_VERIFY_WITH_TIMEOUT(app.revisions().state > before, waitMs);
 
         SessionCentre centre(&app);
         centre.resize(width, 640);

@@ -47,7 +47,8 @@ inline bool pushEdited(TestBackend &backend, AppController &app, const std::func
                                                                         {QStringLiteral("data"), data}})
                                                   .toJson(QJsonDocument::Compact))))
         return false;
-    return QTest::qWaitFor([&] { return app.revisions().state > before; }, centre_test::waitMs);
+    return QTest::qWaitFor([&] { return app.revisions().state > before && app.state() && app.state()->json() == data; },
+                           centre_test::waitMs);
 }
 
 // Before each test: the demo model back (faults, log and toasts cleared), pushed, and the demo

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -257,13 +256,10 @@ private Q_SLOTS:
     {
         KnowledgePanel *panel = openPanel();
         const KnowledgeRow row = panel->list()->rows().first();
-        QJsonObject data = m_backend.dashboard();
-        data.remove(QStringLiteral("session"));
-        data.remove(QStringLiteral("sessionId"));
-        const quint64 before = app().revisions().state;
-        QVERIFY(m_backend.sendWsText(QString::fromUtf8(QJsonDocument(QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact))));
-        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QVERIFY(panels_test::pushEdited(m_backend, app(), [](QJsonObject &data) {
+            data.remove(QStringLiteral("session"));
+            data.remove(QStringLiteral("sessionId"));
+        }));
         panel->askDelete(row);
         QTest::qWait(200);
         QVERIFY(!openConfirm());

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -436,13 +435,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!openConfirm());
 
         // A state without its session object: no confirmation, no request, the warning.
-        QJsonObject data = m_backend.dashboard();
-        data.remove(QStringLiteral("session"));
-        data.remove(QStringLiteral("sessionId"));
-        const quint64 before = app().revisions().state;
-        QVERIFY(m_backend.sendWsText(QString::fromUtf8(QJsonDocument(QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact))));
-        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QVERIFY(panels_test::pushEdited(m_backend, app(), [](QJsonObject &data) {
+            data.remove(QStringLiteral("session"));
+            data.remove(QStringLiteral("sessionId"));
+        }));
         QCOMPARE(app().state()->sessionId(), std::nullopt);
         panel->askDelete(task);
         QTest::qWait(200);

@@ -84,10 +84,7 @@ private Q_SLOTS:
   }
   void init() {
     setAppLang(QStringLiteral("en"));
-    const quint64 before = app().revisions().state;
-    QVERIFY(m_backend.reset());
-    QVERIFY(m_backend.pushState());
-    QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+    QVERIFY(resetAndPush(m_backend, app()));
     QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-web"), waitMs);
     app().invalidateAvailability();
     QVERIFY(serveRegistries(m_backend, providersJson(), clisJson()));
