@@ -4,11 +4,18 @@
 //                    state (bench/support/state_generator.h), through the user's preferences file
 //                    of a private home: exec to the first frame of the workspace with the state;
 //   launch_bare_ms   launch_bare_window, a Qt Widgets window with nothing in it: exec to first paint;
-//   launch_ratio     the first over the second.
+//   launch_ratio     the first over the second;
+//   launch_bare_client_ms
+//                    launch_bare_client, the least any Qt client of the dashboard does before it
+//                    can show a state: it opens the socket, shows a bare window, parses the first
+//                    state frame whole with QJsonDocument and paints again: exec to that paint;
+//   launch_client_ratio
+//                    launch_ms over launch_bare_client_ms: what the start costs beyond receiving
+//                    and parsing the state at all.
 // Both programs report their first frame through the start-up probe (VELQUORA_LAUNCH_PROBE, see
 // ui/shell/launch_probe.h), which gives the monotonic clock's reading; the elapsed time is taken
 // against the reading just before the program is started. Each figure is the median of
-// VELQUORA_LAUNCH_RUNS runs (5 by default), launches and bare windows alternating, after one
+// VELQUORA_LAUNCH_RUNS runs (5 by default), the three programs taking turns, after one
 // unmeasured warm-up of each. Every program runs with QT_QPA_PLATFORM=offscreen, or on the X
 // display with VELQUORA_LAUNCH_PLATFORM=xcb (scripts/bench does both, the second in an Xvfb),
 // whose figures are named launch_xcb_ms, launch_xcb_bare_ms and launch_xcb_ratio.
@@ -207,22 +214,33 @@ int main(int argc, char **argv)
         ? QStringLiteral(VELQUORA_PROGRAM)
         : qEnvironmentVariable("VELQUORA_LAUNCH_PROGRAM");
     const QString bareProgram = QStringLiteral(BARE_WINDOW_PROGRAM);
+    const QString clientProgram = QStringLiteral(BARE_CLIENT_PROGRAM);
+    // Only the bare client is told the socket's address (with its token): the program reads
+    // its server from the preferences, as a returning user's does.
+    QProcessEnvironment clientEnv = env;
+    clientEnv.insert(QStringLiteral("VELQUORA_LAUNCH_SOCKET"), backend.wsUrl().toString());
     const QStringList wrap = qEnvironmentVariable("VELQUORA_LAUNCH_WRAP").split(u' ', Qt::SkipEmptyParts);
     timeToFirstFrame(launchProgram, env, probe, wrap);
     timeToFirstFrame(bareProgram, env, probe);
+    timeToFirstFrame(clientProgram, clientEnv, probe);
     std::vector<double> launch;
     std::vector<double> bare;
+    std::vector<double> client;
     for (int i = 0; i < runs; ++i) {
         launch.push_back(timeToFirstFrame(launchProgram, env, probe, wrap));
         bare.push_back(timeToFirstFrame(bareProgram, env, probe));
+        client.push_back(timeToFirstFrame(clientProgram, clientEnv, probe));
     }
     const double launchMs = median(launch);
     const double bareMs = median(bare);
+    const double clientMs = median(client);
     // Figures on a real display are named apart (launch_xcb_ms, ...): they pay for the display.
     const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"));
     const QByteArray tag = platform == QLatin1String("offscreen") ? QByteArray() : "_" + platform.toLatin1();
     std::printf("launch%s_ms: %.1f\n", tag.constData(), launchMs);
     std::printf("launch%s_bare_ms: %.1f\n", tag.constData(), bareMs);
     std::printf("launch%s_ratio: %.3f\n", tag.constData(), launchMs / std::max(bareMs, 1e-6));
+    std::printf("launch%s_bare_client_ms: %.1f\n", tag.constData(), clientMs);
+    std::printf("launch%s_client_ratio: %.3f\n", tag.constData(), launchMs / std::max(clientMs, 1e-6));
     return 0;
 }
