@@ -3,18 +3,17 @@
 // socket (VELQUORA_LAUNCH_SOCKET, the whole ws:// address with its token), shows a bare window,
 // parses the first state frame whole with QJsonDocument on the UI thread, and reports the first
 // frame painted after that parse the way the application's start-up probe does
-// (VELQUORA_LAUNCH_PROBE, one line "window_painted <CLOCK_MONOTONIC ms>").
+// (bench/support/painted_probe.h).
+#include "bench/support/painted_probe.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTimer>
 #include <QWebSocket>
 #include <QWidget>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -36,15 +35,7 @@ protected:
         if (m_state.isNull() || m_reported)
             return;
         m_reported = true;
-        QTimer::singleShot(0, this, [] {
-            QFile file(qEnvironmentVariable("VELQUORA_LAUNCH_PROBE"));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-                return;
-            timespec ts {};
-            ::clock_gettime(CLOCK_MONOTONIC, &ts);
-            const double ms = double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-            file.write("window_painted " + QByteArray::number(ms, 'f', 3) + '\n');
-        });
+        reportPaintedSoon(this);
     }
 
 private:
