@@ -75,24 +75,14 @@ inline QJsonObject editedModel(TestBackend &backend, const std::function<void(QJ
     return model;
 }
 
-// Waits until the controller has applied a push since before and holds what the backend now
-// serves. A newer revision alone is not enough: a push sent earlier (reset sends one, and so
-// does an explicit push) can still be on its way and would pass for the one awaited.
-inline bool waitForBackendState(TestBackend &backend, AppController &app, quint64 before)
-{
-    const QJsonObject served = backend.dashboard();
-    if (served.isEmpty())
-        return false;
-    return QTest::qWaitFor([&] {
-        return app.revisions().state > before && app.state() && app.state()->json() == served;
-    }, waitMs);
-}
-
 // Loads a model into the backend and waits until the controller holds the state it pushed.
+// (No other push is on its way: resetAndPush waits for the last one before each test.)
 inline bool loadAndWait(TestBackend &backend, AppController &app, const QJsonObject &model)
 {
     const quint64 before = app.revisions().state;
-    return backend.loadState(model) && waitForBackendState(backend, app, before);
+    if (!backend.loadState(model))
+        return false;
+    return QTest::qWaitFor([&] { return app.revisions().state > before; }, waitMs);
 }
 
 // First of all in a test class on one controller: the translations loaded, English, the
@@ -110,11 +100,18 @@ inline bool startConnected(TestBackend &backend, std::unique_ptr<Harness> &h)
 }
 
 // Before each test: the demo model back (which also clears the faults and the log), pushed,
-// and applied by the controller.
+// and applied by the controller. It waits for what the backend now serves, not for any newer
+// push: a push the last test caused may still be on its way and would pass for the reset's,
+// which would then arrive during the test. Pushes come in order, so none is left behind.
 inline bool resetAndPush(TestBackend &backend, AppController &app)
 {
     const quint64 before = app.revisions().state;
-    return backend.reset() && backend.pushState() && waitForBackendState(backend, app, before);
+    if (!backend.reset())
+        return false;
+    const QJsonObject served = backend.dashboard();
+    return !served.isEmpty() && QTest::qWaitFor([&] {
+        return app.revisions().state > before && app.state() && app.state()->json() == served;
+    }, waitMs);
 }
 
 } // namespace harness

@@ -67,7 +67,7 @@ inline bool appendAndWait(TestBackend &backend, AppController &app, const QJsonA
     if (backend.control("POST", QStringLiteral("chat/append"), QJsonObject{{QStringLiteral("messages"), messages}})
             .isUndefined())
         return false;
-    return harness::waitForBackendState(backend, app, before);
+    return QTest::qWaitFor([&] { return app.revisions().state > before; }, waitMs);
 }
 
 // Pushes the unchanged state and waits until the controller took it.
