@@ -590,6 +590,10 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
     outer.whole = {first, last};
     if (!scanMembers(root, outer, !message, message ? &stateScan : nullptr))
         return nullptr;
+    // The scan stops at the object's closing brace; bytes after it (a stray "]}") would end up
+    // inside the last member's span, which the whole decode refuses. Nothing may follow.
+    if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
+        return nullptr;
     if (!finishObject(outer))
         return nullptr;
     ObjectScan &scan = message ? stateScan : outer;

@@ -175,6 +175,10 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << base << QByteArray("state");
         QTest::newRow("trailing garbage") << base << js("{'messages':[]}x");
         QTest::newRow("trailing brace") << base << js("{'messages':[]}}");
+        // Stray bytes after a list's last element once ran into that element's span.
+        QTest::newRow("stray bytes after a message list") << base << js("{'messages':[{}]}]}");
+        QTest::newRow("stray bytes after a list of sections") << base << js("{'sessions':[{'id':'a'}],'slots':[1]}]]}");
+        QTest::newRow("stray bytes after a kept state") << base << base + js("]}");
         QTest::newRow("missing comma in a list") << base << js("{'messages':[{'id':1} {'id':2}]}");
         QTest::newRow("trailing comma in a list") << base << js("{'messages':[{'id':1},]}");
         QTest::newRow("trailing comma in the object") << base << js("{'messages':[],}");
@@ -241,6 +245,7 @@ private Q_SLOTS:
         QTest::newRow("no data") << js("{'type':'state'}");
         QTest::newRow("broken other member") << QByteArray("{\"type\":\"state\",\"x\":[1,,2],\"data\":" + data + "}");
         QTest::newRow("truncated") << push(data).chopped(3);
+        QTest::newRow("stray bytes after the message") << push(js("{'messages':[{}]}")) + js("]}");
         QTest::newRow("a list") << QByteArray("[" + push(data) + "]");
         QTest::newRow("pong") << QByteArray("pong");
         for (int depth : {1018, 1019, 1020, 1021, 1022, 1023})
