@@ -30,7 +30,7 @@ constexpr int kPad = 24;
 // Covers the parent window while a dialog is open: dims it and takes its clicks and keys.
 class DialogBarrier : public QWidget {
 public:
-  DialogBarrier(QWidget *layer, KitDialog *dialog) : QWidget(layer), m_dialog(dialog) {
+  DialogBarrier(QWidget *layer, ModalDialog *dialog) : QWidget(layer), m_dialog(dialog) {
     setGeometry(layer->rect());
     setFocusPolicy(Qt::StrongFocus);
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
@@ -63,7 +63,7 @@ protected:
   }
 
 private:
-  QPointer<KitDialog> m_dialog;
+  QPointer<ModalDialog> m_dialog;
 };
 
 class HintText : public QLabel {
@@ -159,7 +159,7 @@ protected:
 
 // ---- frame -----------------------------------------------------------------------------
 
-KitDialog::KitDialog(QWidget *context, const QString &title, const std::optional<QString> &sub, int width,
+ModalDialog::ModalDialog(QWidget *context, const QString &title, const std::optional<QString> &sub, int width,
                      bool titleSize19)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
       m_margin(Compositing::desktopComposites() ? kShadowMargin : 0) {
@@ -215,12 +215,12 @@ KitDialog::KitDialog(QWidget *context, const QString &title, const std::optional
   }
 }
 
-KitDialog::~KitDialog() {
+ModalDialog::~ModalDialog() {
   if (m_barrier)
     delete m_barrier.data();
 }
 
-void KitDialog::showEvent(QShowEvent *e) {
+void ModalDialog::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
   resize(sizeHint());
   if (QWidget *p = parentWidget()) {
@@ -229,7 +229,7 @@ void KitDialog::showEvent(QShowEvent *e) {
   }
 }
 
-void KitDialog::paintEvent(QPaintEvent *) {
+void ModalDialog::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   if (m_margin == 0) {
@@ -247,16 +247,16 @@ void KitDialog::paintEvent(QPaintEvent *) {
   p.drawRoundedRect(card.adjusted(0.4, 0.4, -0.4, -0.4), 12, 12);
 }
 
-void KitDialog::reject() {
+void ModalDialog::reject() {
   if (m_onEscape)
     m_onEscape();
   else
     finish(QDialog::Rejected);
 }
 
-bool KitDialog::eventFilter(QObject *o, QEvent *e) { return QDialog::eventFilter(o, e); }
+bool ModalDialog::eventFilter(QObject *o, QEvent *e) { return QDialog::eventFilter(o, e); }
 
-void KitDialog::finish(int result) {
+void ModalDialog::finish(int result) {
   if (m_finished)
     return;
   m_finished = true;
@@ -278,7 +278,7 @@ bool anyDialogOpen() {
   for (QWidget *w : tops) {
     if (!w->isVisible())
       continue;
-    if (auto *kit = qobject_cast<KitDialog *>(w); kit && kit->finished())
+    if (auto *kit = qobject_cast<ModalDialog *>(w); kit && kit->finished())
       continue;
     if (qobject_cast<QDialog *>(w))
       return true;
@@ -309,7 +309,7 @@ void FormReply::reject(const QString &error) const {
 bool FormReply::stillOpen() const { return m_dialog && !m_dialog->finished(); }
 
 FormDialog::FormDialog(QWidget *context, const QString &submitLabel, const QString &title, const FormOptions &opts)
-    : KitDialog(context, ::tr(title), opts.sub, opts.wide ? 760 : 520, true), m_opts(opts) {
+    : ModalDialog(context, ::tr(title), opts.sub, opts.wide ? 760 : 520, true), m_opts(opts) {
   auto *row = static_cast<QHBoxLayout *>(buttonRow()->layout());
   if (opts.showCancel) {
     m_cancel = new AppButton(::tr(opts.cancelLabel), [] { return AppButtons::themeText(); }, buttonRow());
@@ -422,7 +422,7 @@ FormDialog *formDialog(QWidget *context, const FormBuilder &builder, std::functi
   v->addStretch(1);
   scroll->setWidget(content);
   d->bodyLayout()->addWidget(scroll);
-  QObject::connect(d, &KitDialog::closedWith, d, [onClosed](int r) {
+  QObject::connect(d, &ModalDialog::closedWith, d, [onClosed](int r) {
     if (onClosed)
       onClosed(r == QDialog::Accepted);
   });
@@ -478,7 +478,7 @@ ConfirmDialog *confirmDialog(QWidget *context, const QString &confirmLabel, cons
       d->finish(QDialog::Accepted);
   });
   d->onOutsideClick = [d] { d->finish(QDialog::Rejected); };
-  QObject::connect(d, &KitDialog::closedWith, d, [onClosed](int r) {
+  QObject::connect(d, &ModalDialog::closedWith, d, [onClosed](int r) {
     if (onClosed)
       onClosed(r == QDialog::Accepted);
   });
@@ -529,7 +529,7 @@ PromptDialog *promptDialog(QWidget *context, const QString &label, const std::op
       d->finish(QDialog::Accepted);
     });
   d->onOutsideClick = [d] { d->finish(QDialog::Rejected); };
-  QObject::connect(d, &KitDialog::closedWith, d, [onClosed, result](int r) {
+  QObject::connect(d, &ModalDialog::closedWith, d, [onClosed, result](int r) {
     if (onClosed)
       onClosed(r == QDialog::Accepted ? *result : std::nullopt);
   });

@@ -22,13 +22,13 @@ class QVBoxLayout;
 // a confirmation or a prompt. Results arrive through a callback after the dialog has closed;
 // the functions return the open dialog (tests drive it, callers may ignore it).
 
-class KitDialog : public QDialog {
+class ModalDialog : public QDialog {
   Q_OBJECT
 public:
   // Builds the frame: title row (title, optional second line, close icon), a body area and
   // a button row. `width` is the content width.
-  KitDialog(QWidget *context, const QString &title, const std::optional<QString> &sub, int width, bool titleSize19);
-  ~KitDialog() override;
+  ModalDialog(QWidget *context, const QString &title, const std::optional<QString> &sub, int width, bool titleSize19);
+  ~ModalDialog() override;
   QVBoxLayout *bodyLayout() const { return m_body; }
   QWidget *buttonRow() const { return m_buttons; }
   AppButton *closeButton() const { return m_close; }
@@ -92,7 +92,7 @@ private:
   quint64 m_token;
 };
 
-class FormDialog : public KitDialog {
+class FormDialog : public ModalDialog {
   Q_OBJECT
 public:
   FormDialog(QWidget *context, const QString &submitLabel, const QString &title, const FormOptions &opts);
@@ -141,10 +141,10 @@ struct ConfirmOptions {
   std::optional<QString> typeToConfirm;
 };
 
-class ConfirmDialog : public KitDialog {
+class ConfirmDialog : public ModalDialog {
   Q_OBJECT
 public:
-  using KitDialog::KitDialog;
+  using ModalDialog::ModalDialog;
   AppButton *confirmButton = nullptr;
   AppButton *cancelButton = nullptr;
   QLineEdit *typeField = nullptr;
@@ -159,10 +159,10 @@ struct PromptOptions {
   QString value;
 };
 
-class PromptDialog : public KitDialog {
+class PromptDialog : public ModalDialog {
   Q_OBJECT
 public:
-  using KitDialog::KitDialog;
+  using ModalDialog::ModalDialog;
   AppButton *okButton = nullptr;
   AppButton *cancelButton = nullptr;
   QLineEdit *line = nullptr;

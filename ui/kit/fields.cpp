@@ -22,9 +22,11 @@
 
 namespace {
 
-class ThemedLabel : public QLabel {
+// A form's label, help line or caption: plain text at the form's sizes in the hint or the text
+// colour, restyled on every theme switch.
+class FieldText : public QLabel {
 public:
-  ThemedLabel(const QString &text, double size, int weight, double spacing, bool hint, QWidget *parent)
+  FieldText(const QString &text, double size, int weight, double spacing, bool hint, QWidget *parent)
       : QLabel(text, parent), m_size(size), m_weight(weight), m_spacing(spacing), m_hint(hint) {
     setTextFormat(Qt::PlainText);
     restyle();
@@ -54,7 +56,7 @@ FieldRow::FieldRow(const QString &label, QWidget *child, const QString &help, QW
   m_box = new QBoxLayout(QBoxLayout::TopToBottom, this);
   m_box->setContentsMargins(0, 0, 0, 10);
   m_box->setSpacing(0);
-  m_label = new ThemedLabel(::tr(label), 13, 400, 0, true, this);
+  m_label = new FieldText(::tr(label), 13, 400, 0, true, this);
   m_label->setWordWrap(true);
   m_box->addWidget(m_label, 0, Qt::AlignTop);
   auto *col = new QVBoxLayout;
@@ -63,7 +65,7 @@ FieldRow::FieldRow(const QString &label, QWidget *child, const QString &help, QW
   if (child)
     col->addWidget(child);
   if (!help.isEmpty()) {
-    auto *h = new ThemedLabel(help, 11.5, 400, 0, true, this);
+    auto *h = new FieldText(help, 11.5, 400, 0, true, this);
     h->setWordWrap(true);
     col->addWidget(h);
   }
@@ -130,7 +132,7 @@ QWidget *sectionLabel(const QString &text, const QList<QWidget *> &trailing, QWi
   auto *w = new QWidget(parent);
   auto *flow = new FlowLayout(w, 6, 6);
   flow->setContentsMargins(0, 14, 0, 8);
-  flow->addWidget(new ThemedLabel(::tr(text).toUpper(), 11, 700, 0.6, true, w));
+  flow->addWidget(new FieldText(::tr(text).toUpper(), 11, 700, 0.6, true, w));
   for (QWidget *t : trailing)
     flow->addWidget(t);
   return w;

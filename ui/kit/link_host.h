@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/rich_md.h"
+#include "ui/kit/file_links.h"
 
 #include <QObject>
 

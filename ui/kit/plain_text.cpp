@@ -1,5 +1,6 @@
 #include "ui/kit/plain_text.h"
 
+#include <QRegularExpression>
 #include <QTextDocument>
 
 QString plainToolTip(const QString &text)
@@ -8,4 +9,10 @@ QString plainToolTip(const QString &text)
     if (text.isEmpty() || !Qt::mightBeRichText(text))
         return text;
     return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
+
+QString stripTags(const QString &text)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    return QString(text).remove(tag);
 }

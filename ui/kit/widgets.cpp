@@ -22,7 +22,7 @@
 #include <cmath>
 
 
-KitWidget::KitWidget(QWidget *parent) : QWidget(parent) {
+ThemedWidget::ThemedWidget(QWidget *parent) : QWidget(parent) {
   connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
 }
 
@@ -80,7 +80,7 @@ UsageLevel usageLevel(double percent) {
   return l;
 }
 
-// ---- Badge2 ----------------------------------------------------------------------------
+// ---- PillBadge ----------------------------------------------------------------------------
 
 // ---- TapSurface ------------------------------------------------------------------------
 
@@ -100,7 +100,7 @@ bool activates(const QKeyEvent *e) {
 } // namespace
 
 TapSurface::TapSurface(std::function<void()> onTap, QWidget *parent)
-    : KitWidget(parent), m_onTap(std::move(onTap)) {
+    : ThemedWidget(parent), m_onTap(std::move(onTap)) {
   setFocusPolicy(m_onTap ? Qt::StrongFocus : Qt::NoFocus);
 }
 
@@ -109,19 +109,19 @@ void TapSurface::keyPressEvent(QKeyEvent *e) {
     m_onTap();
     return;
   }
-  KitWidget::keyPressEvent(e);
+  ThemedWidget::keyPressEvent(e);
 }
 
 void TapSurface::focusInEvent(QFocusEvent *e) {
   m_keyFocus = keyboardFocusReason(e->reason());
   update();
-  KitWidget::focusInEvent(e);
+  ThemedWidget::focusInEvent(e);
 }
 
 void TapSurface::focusOutEvent(QFocusEvent *e) {
   m_keyFocus = false;
   update();
-  KitWidget::focusOutEvent(e);
+  ThemedWidget::focusOutEvent(e);
 }
 
 void TapSurface::enterEvent(QEnterEvent *) {
@@ -150,7 +150,7 @@ void TapSurface::mouseReleaseEvent(QMouseEvent *e) {
     m_onTap();
 }
 
-Badge2::Badge2(const QString &text, const QColor &color, const QString &tooltip, std::function<void()> onTap,
+PillBadge::PillBadge(const QString &text, const QColor &color, const QString &tooltip, std::function<void()> onTap,
                QWidget *parent)
     : TapSurface(std::move(onTap), parent), m_text(text), m_color(color) {
   if (!tooltip.isEmpty())
@@ -161,27 +161,27 @@ Badge2::Badge2(const QString &text, const QColor &color, const QString &tooltip,
   setAttribute(Qt::WA_Hover, bool(m_onTap));
 }
 
-QColor Badge2::readable(const QColor &color, bool dark) {
+QColor PillBadge::readable(const QColor &color, bool dark) {
   return dark ? blend(color, theme().white, 0.45) : color;
 }
 
-void Badge2::setText(const QString &text) {
+void PillBadge::setText(const QString &text) {
   m_text = text;
   updateGeometry();
   update();
 }
 
-void Badge2::setColor(const QColor &color) {
+void PillBadge::setColor(const QColor &color) {
   m_color = color;
   update();
 }
 
-QSize Badge2::sizeHint() const {
+QSize PillBadge::sizeHint() const {
   const QFontMetricsF fm(uiFont(11.5, 500));
   return QSize(int(std::ceil(fm.horizontalAdvance(m_text))) + 14 + 2, int(std::ceil(fm.height())) + 4 + 2);
 }
 
-void Badge2::paintEvent(QPaintEvent *) {
+void PillBadge::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -206,7 +206,7 @@ void Badge2::paintEvent(QPaintEvent *) {
 
 Avatar::Avatar(const QString &name, const QColor &color, double size, const QString &agentType,
                std::optional<QColor> status, QWidget *parent)
-    : KitWidget(parent), m_name(name), m_color(color), m_size(size), m_agentType(agentType), m_status(status) {
+    : ThemedWidget(parent), m_name(name), m_color(color), m_size(size), m_agentType(agentType), m_status(status) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFixedSize(sizeHint());
 }
@@ -259,7 +259,7 @@ void Avatar::paintEvent(QPaintEvent *) {
 
 // ---- HumanAvatar, Dot, Ornament ---------------------------------------------------------
 
-HumanAvatar::HumanAvatar(QWidget *parent) : KitWidget(parent) { setFixedSize(32, 32); }
+HumanAvatar::HumanAvatar(QWidget *parent) : ThemedWidget(parent) { setFixedSize(32, 32); }
 
 void HumanAvatar::paintEvent(QPaintEvent *) {
   QPainter p(this);
@@ -271,7 +271,7 @@ void HumanAvatar::paintEvent(QPaintEvent *) {
   p.drawPixmap(QPointF(6.5, 6.5), pm);
 }
 
-Dot::Dot(const QColor &color, double size, QWidget *parent) : KitWidget(parent), m_color(color), m_size(size) {
+Dot::Dot(const QColor &color, double size, QWidget *parent) : ThemedWidget(parent), m_color(color), m_size(size) {
   setFixedSize(sizeHint());
 }
 
@@ -291,7 +291,7 @@ void Dot::paintEvent(QPaintEvent *) {
 }
 
 Ornament::Ornament(double size, const QColor &color, double rule, QWidget *parent)
-    : KitWidget(parent), m_size(size), m_rule(rule), m_color(color) {
+    : ThemedWidget(parent), m_size(size), m_rule(rule), m_color(color) {
   setFixedSize(sizeHint());
 }
 
@@ -358,7 +358,7 @@ void HoverInk::paintEvent(QPaintEvent *) {
 
 // ---- UsageBar --------------------------------------------------------------------------
 
-UsageBar::UsageBar(double percent, QWidget *parent) : KitWidget(parent) {
+UsageBar::UsageBar(double percent, QWidget *parent) : ThemedWidget(parent) {
   setFixedHeight(4);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setPercent(percent);
@@ -390,10 +390,10 @@ void UsageBar::paintEvent(QPaintEvent *) {
 
 namespace {
 
-class TitleLabel : public KitWidget {
+class TitleLabel : public ThemedWidget {
 public:
   TitleLabel(const QString &text, double size, double spacing, QWidget *parent = nullptr)
-      : KitWidget(parent), m_text(text), m_size(size), m_spacing(spacing) {
+      : ThemedWidget(parent), m_text(text), m_size(size), m_spacing(spacing) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   }
   QSize sizeHint() const override {
@@ -425,7 +425,7 @@ private:
 
 CardBox::CardBox(const QString &title, QWidget *trailing, QWidget *body, const QMargins &padding, TourKey *tourKey,
                  QWidget *parent)
-    : KitWidget(parent), m_body(body) {
+    : ThemedWidget(parent), m_body(body) {
   if (tourKey)
     tourKey->attach(this);
   auto *outer = new QVBoxLayout(this);
@@ -484,7 +484,7 @@ private:
 };
 } // namespace
 
-EmptyNote::EmptyNote(const QString &text, QWidget *action, QWidget *parent) : KitWidget(parent) {
+EmptyNote::EmptyNote(const QString &text, QWidget *action, QWidget *parent) : ThemedWidget(parent) {
   auto *l = new QVBoxLayout(this);
   l->setContentsMargins(32, 32, 32, 32);
   l->setSpacing(12);
@@ -498,9 +498,9 @@ EmptyNote::EmptyNote(const QString &text, QWidget *action, QWidget *parent) : Ki
   l->addStretch(1);
 }
 
-// ---- Mono ------------------------------------------------------------------------------
+// ---- MonoBlock ------------------------------------------------------------------------------
 
-Mono::Mono(const QString &text, std::optional<QColor> color, QWidget *parent) : QLabel(parent), m_color(color) {
+MonoBlock::MonoBlock(const QString &text, std::optional<QColor> color, QWidget *parent) : QLabel(parent), m_color(color) {
   setTextFormat(Qt::PlainText);
   setText(text);
   setWordWrap(true);
@@ -511,7 +511,7 @@ Mono::Mono(const QString &text, std::optional<QColor> color, QWidget *parent) : 
   connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
 }
 
-void Mono::restyle() {
+void MonoBlock::restyle() {
   setFont(AppFonts::mono(12));
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, m_color.value_or(theme().text));
@@ -519,9 +519,9 @@ void Mono::restyle() {
   update();
 }
 
-void Mono::changeEvent(QEvent *e) { QLabel::changeEvent(e); }
+void MonoBlock::changeEvent(QEvent *e) { QLabel::changeEvent(e); }
 
-void Mono::paintEvent(QPaintEvent *e) {
+void MonoBlock::paintEvent(QPaintEvent *e) {
   {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -536,7 +536,7 @@ void Mono::paintEvent(QPaintEvent *e) {
 
 Pressable::Pressable(QWidget *content, std::function<void()> onTap, const QMargins &padding, double radius,
                      QWidget *parent)
-    : KitWidget(parent), m_onTap(std::move(onTap)), m_radius(radius), m_fill(this, 0), m_scale(this, 1) {
+    : ThemedWidget(parent), m_onTap(std::move(onTap)), m_radius(radius), m_fill(this, 0), m_scale(this, 1) {
   auto *l = new QHBoxLayout(this);
   l->setContentsMargins(padding);
   if (content)
@@ -552,19 +552,19 @@ void Pressable::keyPressEvent(QKeyEvent *e) {
       m_onTap();
     return;
   }
-  KitWidget::keyPressEvent(e);
+  ThemedWidget::keyPressEvent(e);
 }
 
 void Pressable::focusInEvent(QFocusEvent *e) {
   m_keyFocus = keyboardFocusReason(e->reason());
   update();
-  KitWidget::focusInEvent(e);
+  ThemedWidget::focusInEvent(e);
 }
 
 void Pressable::focusOutEvent(QFocusEvent *e) {
   m_keyFocus = false;
   update();
-  KitWidget::focusOutEvent(e);
+  ThemedWidget::focusOutEvent(e);
 }
 
 void Pressable::sync() {
@@ -737,9 +737,9 @@ void AppButton::leaveEvent(QEvent *e) {
 
 // ---- Pick ------------------------------------------------------------------------------
 
-class PickFace : public KitWidget {
+class PickFace : public ThemedWidget {
 public:
-  explicit PickFace(Pick *pick) : KitWidget(pick), m_pick(pick) {
+  explicit PickFace(Pick *pick) : ThemedWidget(pick), m_pick(pick) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override {
@@ -836,9 +836,9 @@ void Pick::rebuild() {
 // ---- boxed, badges ---------------------------------------------------------------------
 
 namespace {
-class BoxFrame : public KitWidget {
+class BoxFrame : public ThemedWidget {
 public:
-  explicit BoxFrame(QWidget *parent) : KitWidget(parent) {}
+  explicit BoxFrame(QWidget *parent) : ThemedWidget(parent) {}
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -859,13 +859,13 @@ QWidget *boxed(QWidget *child, QWidget *parent) {
   return box;
 }
 
-Badge2 *taskBadge(const QString &state, QWidget *parent) {
+PillBadge *taskBadge(const QString &state, QWidget *parent) {
   const QString label = taskLabel(state);
-  return new Badge2(label, Palette::task(state), QStringLiteral("task_state: ") + state, {}, parent);
+  return new PillBadge(label, Palette::task(state), QStringLiteral("task_state: ") + state, {}, parent);
 }
 
-Badge2 *connBadge(const std::optional<QString> &status, QWidget *parent) {
+PillBadge *connBadge(const std::optional<QString> &status, QWidget *parent) {
   if (status && *status == QLatin1String("connected"))
-    return new Badge2(::tr(QStringLiteral("online")), StatusColor::green(), {}, {}, parent);
-  return new Badge2(::tr(QStringLiteral("offline")), StatusColor::grey(), {}, {}, parent);
+    return new PillBadge(::tr(QStringLiteral("online")), StatusColor::green(), {}, {}, parent);
+  return new PillBadge(::tr(QStringLiteral("offline")), StatusColor::grey(), {}, {}, parent);
 }

@@ -20,10 +20,10 @@ class TourKey;
 // and repaints when the theme generation changes; none talks to the controller.
 
 // A widget that repaints on every theme switch.
-class KitWidget : public QWidget {
+class ThemedWidget : public QWidget {
   Q_OBJECT
 public:
-  explicit KitWidget(QWidget *parent = nullptr);
+  explicit ThemedWidget(QWidget *parent = nullptr);
 };
 
 // ---- pure helpers (tested as tables) ---------------------------------------------------
@@ -48,7 +48,7 @@ void paintFocusRing(QPainter &p, const QRectF &r, double radius);
 // A painted surface that runs a callback on a left click (press and release inside), and
 // tracks hover and press for its feedback while it has a callback. With a callback it takes
 // the keyboard focus too and runs it on Enter or Space.
-class TapSurface : public KitWidget {
+class TapSurface : public ThemedWidget {
   Q_OBJECT
 public:
   explicit TapSurface(std::function<void()> onTap, QWidget *parent = nullptr);
@@ -69,10 +69,10 @@ protected:
   bool m_hover = false, m_pressed = false, m_keyFocus = false;
 };
 
-class Badge2 : public TapSurface {
+class PillBadge : public TapSurface {
   Q_OBJECT
 public:
-  Badge2(const QString &text, const QColor &color, const QString &tooltip = {},
+  PillBadge(const QString &text, const QColor &color, const QString &tooltip = {},
          std::function<void()> onTap = {}, QWidget *parent = nullptr);
   QString text() const { return m_text; }
   QColor color() const { return m_color; }
@@ -91,7 +91,7 @@ private:
   QColor m_color;
 };
 
-class Avatar : public KitWidget {
+class Avatar : public ThemedWidget {
   Q_OBJECT
 public:
   Avatar(const QString &name, const QColor &color, double size = 32, const QString &agentType = {},
@@ -115,7 +115,7 @@ private:
   std::optional<QColor> m_status;
 };
 
-class HumanAvatar : public KitWidget {
+class HumanAvatar : public ThemedWidget {
   Q_OBJECT
 public:
   explicit HumanAvatar(QWidget *parent = nullptr);
@@ -125,7 +125,7 @@ protected:
   void paintEvent(QPaintEvent *) override;
 };
 
-class Dot : public KitWidget {
+class Dot : public ThemedWidget {
   Q_OBJECT
 public:
   Dot(const QColor &color, double size = 8, QWidget *parent = nullptr);
@@ -140,7 +140,7 @@ private:
   double m_size;
 };
 
-class Ornament : public KitWidget {
+class Ornament : public ThemedWidget {
   Q_OBJECT
 public:
   // An empty colour means the theme's accent, followed across theme switches.
@@ -170,7 +170,7 @@ private:
   double m_radius;
 };
 
-class UsageBar : public KitWidget {
+class UsageBar : public ThemedWidget {
   Q_OBJECT
 public:
   explicit UsageBar(double percent, QWidget *parent = nullptr);
@@ -186,7 +186,7 @@ private:
 };
 
 // A titled card: ornament, title and an optional trailing view above a bordered body.
-class CardBox : public KitWidget {
+class CardBox : public ThemedWidget {
   Q_OBJECT
 public:
   // `tourKey`, when given, marks this card for the onboarding tours.
@@ -202,7 +202,7 @@ private:
   QWidget *m_body;
 };
 
-class EmptyNote : public KitWidget {
+class EmptyNote : public ThemedWidget {
   Q_OBJECT
 public:
   explicit EmptyNote(const QString &text, QWidget *action = nullptr, QWidget *parent = nullptr);
@@ -213,10 +213,10 @@ private:
 };
 
 // A selectable monospace block on the highest container colour.
-class Mono : public QLabel {
+class MonoBlock : public QLabel {
   Q_OBJECT
 public:
-  explicit Mono(const QString &text, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
+  explicit MonoBlock(const QString &text, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
 
 protected:
   void paintEvent(QPaintEvent *) override;
@@ -228,7 +228,7 @@ private:
 };
 
 // A clickable row with hover and press feedback in the accent.
-class Pressable : public KitWidget {
+class Pressable : public ThemedWidget {
   Q_OBJECT
 public:
   Pressable(QWidget *content, std::function<void()> onTap, const QMargins &padding = {8, 4, 8, 4},
@@ -331,6 +331,6 @@ private:
 QWidget *boxed(QWidget *child, QWidget *parent = nullptr);
 
 // The badge of a task state: its label, its palette colour, "task_state: …" as tooltip.
-Badge2 *taskBadge(const QString &state, QWidget *parent = nullptr);
+PillBadge *taskBadge(const QString &state, QWidget *parent = nullptr);
 // "online" in green for "connected", else "offline" in grey.
-Badge2 *connBadge(const std::optional<QString> &status, QWidget *parent = nullptr);
+PillBadge *connBadge(const std::optional<QString> &status, QWidget *parent = nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/clock.h"
-#include "ui/onboarding/notifying_flag.h"
+#include "ui/services/notifying_flag.h"
 #include "ui/onboarding/splash_timeline.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "ui/kit/dialogs.h"
 
-#include "ui/onboarding/setup_gate.h"
+#include "ui/services/setup_gate.h"
 #include "ui/onboarding/splash.h"
 #include "ui/onboarding/tour_overlay.h"
 

@@ -2,7 +2,7 @@
 
 #include "ui/kit/clock.h"
 #include "engine/plugins/preferences_store.h"
-#include "ui/onboarding/notifying_flag.h"
+#include "ui/services/notifying_flag.h"
 #include "ui/onboarding/tour_contents.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
-#include "ui/shell/centre_actions.h"
+#include "ui/services/centre_actions.h"
 #include "ui/kit/focus_guard.h"
 
 #include <QEvent>
@@ -37,7 +37,7 @@ QColor toneColor(centre::Tone tone)
 }
 
 BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent)
-    : KitWidget(parent), m_app(app), m_banner(banner)
+    : ThemedWidget(parent), m_app(app), m_banner(banner)
 {
     setObjectName(QStringLiteral("banner"));
     auto *outer = new QHBoxLayout(this);
@@ -123,7 +123,7 @@ void BannerView::setBanner(const Banner &banner)
 
 void BannerView::resizeEvent(QResizeEvent *e)
 {
-    KitWidget::resizeEvent(e);
+    ThemedWidget::resizeEvent(e);
     arrange(width());
 }
 

@@ -12,7 +12,7 @@ class QLabel;
 class QVBoxLayout;
 
 // One banner: a tinted box with a bold title, an optional hint line and its buttons.
-class BannerView : public KitWidget {
+class BannerView : public ThemedWidget {
     Q_OBJECT
 public:
     BannerView(AppController *app, const centre::Banner &banner, QWidget *parent = nullptr);

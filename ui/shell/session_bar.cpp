@@ -5,13 +5,13 @@
 #include "core/text/i18n.h"
 #include "core/model/json_coerce.h"
 #include "ui/shell/banners.h"
-#include "ui/shell/centre_actions.h"
+#include "ui/services/centre_actions.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/scroll_row.h"
 #include "ui/kit/plain_text.h"
-#include "ui/shell/session_list.h"
+#include "ui/shell/session_menu.h"
 #include "ui/kit/tour_keys.h"
 
 #include <QHBoxLayout>
@@ -50,7 +50,7 @@ ButtonStyle tightened(ButtonStyle s, bool iconOnly)
 
 // ---- ElideLine --------------------------------------------------------------------------
 
-ElideLine::ElideLine(Role role, QWidget *parent) : KitWidget(parent), m_role(role)
+ElideLine::ElideLine(Role role, QWidget *parent) : ThemedWidget(parent), m_role(role)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { updateGeometry(); });
@@ -92,7 +92,7 @@ void ElideLine::paintEvent(QPaintEvent *)
 
 // ---- ReleaseFace ------------------------------------------------------------------------
 
-ReleaseFace::ReleaseFace(QWidget *parent) : KitWidget(parent)
+ReleaseFace::ReleaseFace(QWidget *parent) : ThemedWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -138,7 +138,7 @@ void ReleaseFace::paintEvent(QPaintEvent *)
 
 // ---- SessionBar -------------------------------------------------------------------------
 
-SessionBar::SessionBar(AppController *app, QWidget *parent) : KitWidget(parent), m_app(app)
+SessionBar::SessionBar(AppController *app, QWidget *parent) : ThemedWidget(parent), m_app(app)
 {
     setObjectName(QStringLiteral("sessionBar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -155,12 +155,12 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : KitWidget(parent),
     auto *badgeRow = new QHBoxLayout(badges);
     badgeRow->setContentsMargins(0, 0, 0, 0);
     badgeRow->setSpacing(8);
-    m_status = new Badge2(QString(), StatusColor::green());
-    m_gate = new Badge2(QString(), StatusColor::purple(), QString(), [this] {
+    m_status = new PillBadge(QString(), StatusColor::green());
+    m_gate = new PillBadge(QString(), StatusColor::purple(), QString(), [this] {
         if (m_app && !m_sid.isEmpty())
             CentreActions::switchHumanGate(m_app, m_sid, m_humanGate);
     });
-    m_sandbox = new Badge2(QString(), StatusColor::green(), QString(), [this] {
+    m_sandbox = new PillBadge(QString(), StatusColor::green(), QString(), [this] {
         if (m_app && !m_sid.isEmpty())
             CentreActions::switchSandbox(this, m_app, m_sid, m_confine);
     });
@@ -273,7 +273,7 @@ void SessionBar::retranslate()
 namespace {
 
 // Badges relayout on every text change, so a push that changes nothing must not touch them.
-void showBadge(Badge2 *badge, const QString &text, const QColor &color, const QString &tooltip = {})
+void showBadge(PillBadge *badge, const QString &text, const QColor &color, const QString &tooltip = {})
 {
     if (badge->text() != text)
         badge->setText(text);
@@ -363,7 +363,7 @@ void SessionBar::applyCompact()
 
 void SessionBar::resizeEvent(QResizeEvent *e)
 {
-    KitWidget::resizeEvent(e);
+    ThemedWidget::resizeEvent(e);
     const bool compact = centre::compactBar(e->size().width());
     if (compact != m_compact) {
         m_compact = compact;

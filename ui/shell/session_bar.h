@@ -16,7 +16,7 @@ class QScrollArea;
 class Session;
 
 // One line of text painted with an ellipsis when it does not fit.
-class ElideLine : public KitWidget {
+class ElideLine : public ThemedWidget {
     Q_OBJECT
 public:
     enum class Role { Title, Hint };
@@ -36,7 +36,7 @@ private:
 };
 
 // The face of the release menu: an outbox, the label (not when compact) and an expand mark.
-class ReleaseFace : public KitWidget {
+class ReleaseFace : public ThemedWidget {
     Q_OBJECT
 public:
     explicit ReleaseFace(QWidget *parent = nullptr);
@@ -53,7 +53,7 @@ private:
 
 // The bar over the session: its name, three status badges, the project folder, and the
 // session-wide buttons. It lays itself out compact (icon buttons) by its own width.
-class SessionBar : public KitWidget {
+class SessionBar : public ThemedWidget {
     Q_OBJECT
 public:
     enum Button { Pause, Resume, Qa, AddAgent };
@@ -68,9 +68,9 @@ public:
     bool isCompact() const { return m_compact; }
     ElideLine *title() const { return m_title; }
     ElideLine *hint() const { return m_hint; }
-    Badge2 *statusBadge() const { return m_status; }
-    Badge2 *gateBadge() const { return m_gate; }
-    Badge2 *sandboxBadge() const { return m_sandbox; }
+    PillBadge *statusBadge() const { return m_status; }
+    PillBadge *gateBadge() const { return m_gate; }
+    PillBadge *sandboxBadge() const { return m_sandbox; }
     AppButton *button(Button b) const { return m_buttons[b]; }
     GlassDropdownButton *releaseMenu() const { return m_release; }
     ReleaseFace *releaseFace() const { return m_releaseFace; }
@@ -109,9 +109,9 @@ private:
     ElideLine *m_title;
     ElideLine *m_hint;
     QScrollArea *m_badgeScroll;
-    Badge2 *m_status;
-    Badge2 *m_gate;
-    Badge2 *m_sandbox;
+    PillBadge *m_status;
+    PillBadge *m_gate;
+    PillBadge *m_sandbox;
     AppButton *m_buttons[4];
     GlassDropdownButton *m_release;
     ReleaseFace *m_releaseFace;

@@ -10,7 +10,6 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "ui/shell/banners.h"
-#include "ui/shell/shell_services.h"
 #include "ui/shell/centre_logic.h"
 #include "ui/shell/connect_screen.h"
 #include "ui/shell/connection_status.h"
@@ -187,13 +186,12 @@ void SessionCentre::ensureTabView()
 
 QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QWidget *parent)
 {
+    // Every id shownTab gives has its view; it gives "chat" for any id it does not know.
     const QString shown = centre::shownTab(tab);
     if (shown == QLatin1String("terminal"))
         return new TerminalPanel(app, parent);
     if (shown == QLatin1String("activity"))
         return new ActivityPanel(app, parent);
-    if (shown == QLatin1String("chat"))
-        return new ChatPanel(app, parent);
     if (shown == QLatin1String("changes")) return new ChangesPanel(app, parent);
     if (shown == QLatin1String("plan"))
         return new PlanPanel(app, parent);
@@ -204,10 +202,7 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
     if (shown == QLatin1String("reviews")) return new ReviewsPanel(app, parent);
     if (shown == QLatin1String("agents"))
         return new AgentsPanel(app, parent);
-    // The other tabs' views come with later work; until one lands its tab says so plainly.
-    auto *note = new EmptyNote(ShellServices::notBuiltText(centre::tabSourceLabel(shown)), nullptr, parent);
-    note->setProperty("placeholder", true);
-    return note;
+    return new ChatPanel(app, parent);
 }
 
 void SessionCentre::paintEvent(QPaintEvent *)

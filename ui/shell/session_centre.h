@@ -27,7 +27,7 @@ class SessionCentre : public QWidget {
 public:
     explicit SessionCentre(AppController *app, QWidget *parent = nullptr);
 
-    // The view for a tab id (unknown ids get the chat's). Views of later work plug in here.
+    // The view for a tab id (unknown ids get the chat's).
     static QWidget *createTabView(const QString &tab, AppController *app, QWidget *parent);
 
     // What the centre shows now.

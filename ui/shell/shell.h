@@ -2,10 +2,11 @@
 
 #include "core/model/app_types.h"
 #include "ui/kit/anim.h"
-#include "ui/shell/shell_kit.h"
+#include "ui/kit/frame_controls.h"
 #include "ui/onboarding/tour_app_shell.h"
 #include "ui/onboarding/tour_controller.h"
 #include "ui/onboarding/tour_overlay.h"
+#include "ui/shell/sync_key.h"
 
 #include <QPointer>
 #include <QString>

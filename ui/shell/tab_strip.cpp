@@ -38,14 +38,14 @@ PillLook pillLook(const QString &badge, const Theme &t)
     if (badge.endsWith(u'!')) {
         const QColor amber = StatusColor::amber();
         return {withAlpha(amber, t.dark ? 0.25 : 0.18), amber,
-                t.dark ? Badge2::readable(amber, true) : blend(amber, t.text, 0.4)};
+                t.dark ? PillBadge::readable(amber, true) : blend(amber, t.text, 0.4)};
     }
     // The container colour alone is barely apart from the strip (1.1:1 in dark): the outline
     // in the hint colour marks the pill.
     return {t.container, t.hint, withAlpha(t.text, 0.85)};
 }
 
-TabStripRow::TabStripRow(QWidget *parent) : KitWidget(parent)
+TabStripRow::TabStripRow(QWidget *parent) : ThemedWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -219,7 +219,7 @@ void TabStripRow::keyPressEvent(QKeyEvent *e)
             onTap(m_tabs[m_keyTab].id);
         return;
     default:
-        KitWidget::keyPressEvent(e);
+        ThemedWidget::keyPressEvent(e);
     }
 }
 
@@ -232,14 +232,14 @@ void TabStripRow::focusInEvent(QFocusEvent *e)
     if (m_keyFocus)
         Q_EMIT keyTabMoved(tabRect(m_keyTab));
     update();
-    KitWidget::focusInEvent(e);
+    ThemedWidget::focusInEvent(e);
 }
 
 void TabStripRow::focusOutEvent(QFocusEvent *e)
 {
     m_keyFocus = false;
     update();
-    KitWidget::focusOutEvent(e);
+    ThemedWidget::focusOutEvent(e);
 }
 
 void TabStripRow::mouseMoveEvent(QMouseEvent *e)
@@ -278,7 +278,7 @@ void TabStripRow::mouseReleaseEvent(QMouseEvent *e)
         onTap(m_tabs[pressed].id);
 }
 
-TabStrip::TabStrip(QWidget *parent) : KitWidget(parent)
+TabStrip::TabStrip(QWidget *parent) : ThemedWidget(parent)
 {
     m_scroll = new ScrollRow(this);
     m_scroll->setWidgetResizable(false);

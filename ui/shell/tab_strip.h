@@ -20,7 +20,7 @@ PillLook pillLook(const QString &badge, const Theme &theme);
 
 // The row of the ten main tabs with their count pills. One painted widget: a tab is a
 // label and a pill, so a widget per tab would only cost layout passes on every push.
-class TabStripRow : public KitWidget {
+class TabStripRow : public ThemedWidget {
     Q_OBJECT
 public:
     struct Tab {
@@ -86,7 +86,7 @@ private:
 };
 
 // The strip: the row in a horizontally scrolling frame with a divider under it.
-class TabStrip : public KitWidget {
+class TabStrip : public ThemedWidget {
     Q_OBJECT
 public:
     explicit TabStrip(QWidget *parent = nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/model/app_types.h"
-#include "ui/shell/shell_kit.h"
+#include "ui/kit/frame_controls.h"
+#include "ui/shell/sync_key.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -141,9 +141,9 @@ QWidget *controlsSheet() {
   v->setContentsMargins(24, 20, 24, 20);
   v->setSpacing(8);
   v->addWidget(caption(QStringLiteral("BADGES")));
-  v->addWidget(row({new Badge2(QStringLiteral("working"), StatusColor::blue()),
-                    new Badge2(QStringLiteral("3 open"), StatusColor::amber(), QStringLiteral("tip"), [] {}),
-                    new Badge2(QStringLiteral("失败"), StatusColor::red()), taskBadge(QStringLiteral("working")),
+  v->addWidget(row({new PillBadge(QStringLiteral("working"), StatusColor::blue()),
+                    new PillBadge(QStringLiteral("3 open"), StatusColor::amber(), QStringLiteral("tip"), [] {}),
+                    new PillBadge(QStringLiteral("失败"), StatusColor::red()), taskBadge(QStringLiteral("working")),
                     taskBadge(QStringLiteral("done_pending_review")), taskBadge(QStringLiteral("approved")),
                     taskBadge(QStringLiteral("addressing_feedback")), taskBadge(QStringLiteral("idle")),
                     connBadge(QStringLiteral("connected")), connBadge(std::nullopt)}));
@@ -180,8 +180,8 @@ QWidget *controlsSheet() {
   v->addWidget(row({new QCheckBox(QStringLiteral("Unticked 未选")), ticked, off}));
   auto *body = new QLabel(QStringLiteral("Card body: the slot's plan, 计划 and notes."));
   body->setWordWrap(true);
-  v->addWidget(new CardBox(QStringLiteral("Plan 计划"), new Badge2(QStringLiteral("2/5"), StatusColor::teal()), body));
-  v->addWidget(new Mono(QStringLiteral("$ bun dashboard/server.ts --port 7900\nlistening on 127.0.0.1:7900 ✓")));
+  v->addWidget(new CardBox(QStringLiteral("Plan 计划"), new PillBadge(QStringLiteral("2/5"), StatusColor::teal()), body));
+  v->addWidget(new MonoBlock(QStringLiteral("$ bun dashboard/server.ts --port 7900\nlistening on 127.0.0.1:7900 ✓")));
   auto *note = new EmptyNote(QStringLiteral("No reviews yet. 暂无评审。"));
   note->setMinimumHeight(150);
   v->addWidget(note);
@@ -267,7 +267,7 @@ class TstGallery : public QObject {
             auto *v = new QVBoxLayout(w);
             v->setContentsMargins(0, 0, 0, 0);
             v->setSpacing(0);
-            v->addWidget(sectionLabel(QStringLiteral("Agent"), {new Badge2(QStringLiteral("claude"), StatusColor::blue())}));
+            v->addWidget(sectionLabel(QStringLiteral("Agent"), {new PillBadge(QStringLiteral("claude"), StatusColor::blue())}));
             auto *name = dec(new QLineEdit, QStringLiteral("e.g. Researcher"));
             name->setText(QStringLiteral("研究员 Ada"));
             v->addWidget(new FieldRow(QStringLiteral("Name"), name));

@@ -182,7 +182,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("key");
-        for (const char *kind : {"HoverInk", "Badge2", "Pressable"}) {
+        for (const char *kind : {"HoverInk", "PillBadge", "Pressable"}) {
             QTest::addRow("%s enter", kind) << QString::fromLatin1(kind) << int(Qt::Key_Return);
             QTest::addRow("%s space", kind) << QString::fromLatin1(kind) << int(Qt::Key_Space);
         }
@@ -196,8 +196,8 @@ private Q_SLOTS:
         QWidget *control = nullptr;
         if (kind == QLatin1String("HoverInk"))
             control = new HoverInk(new QLabel(QStringLiteral("ink")), tap, 6, m_win);
-        else if (kind == QLatin1String("Badge2"))
-            control = new Badge2(QStringLiteral("badge"), QColor(Qt::darkGreen), {}, tap, m_win);
+        else if (kind == QLatin1String("PillBadge"))
+            control = new PillBadge(QStringLiteral("badge"), QColor(Qt::darkGreen), {}, tap, m_win);
         else
             control = new Pressable(new QLabel(QStringLiteral("row")), tap, {8, 4, 8, 4}, 6, m_win);
         m_win->layout()->addWidget(control);
@@ -215,7 +215,7 @@ private Q_SLOTS:
     void tapControlsWithoutActionTakeNoFocus()
     {
         HoverInk ink(new QLabel(QStringLiteral("x")));
-        Badge2 badge(QStringLiteral("b"), QColor(Qt::gray));
+        PillBadge badge(QStringLiteral("b"), QColor(Qt::gray));
         QCOMPARE(ink.focusPolicy(), Qt::NoFocus);
         QCOMPARE(badge.focusPolicy(), Qt::NoFocus);
     }

@@ -101,26 +101,26 @@ private Q_SLOTS:
     QFETCH(QVariant, status);
     QFETCH(QString, text);
     QFETCH(QRgb, color);
-    std::unique_ptr<Badge2> b(::connBadge(status.isValid() ? std::optional<QString>(status.toString()) : std::nullopt));
+    std::unique_ptr<PillBadge> b(::connBadge(status.isValid() ? std::optional<QString>(status.toString()) : std::nullopt));
     QCOMPARE(b->text(), text);
     QCOMPARE(b->color().rgba(), color);
   }
 
   void taskBadge_tooltipAndColour() {
-    std::unique_ptr<Badge2> b(::taskBadge(QStringLiteral("working")));
+    std::unique_ptr<PillBadge> b(::taskBadge(QStringLiteral("working")));
     QCOMPARE(b->toolTip(), QStringLiteral("task_state: working"));
     QCOMPARE(b->color().rgba(), StatusColor::blue().rgba());
   }
 
   void badge_tapAndTooltip() {
     int taps = 0;
-    Badge2 b(QStringLiteral("3 open"), StatusColor::amber(), QStringLiteral("open items"), [&] { ++taps; });
+    PillBadge b(QStringLiteral("3 open"), StatusColor::amber(), QStringLiteral("open items"), [&] { ++taps; });
     b.show();
     QCOMPARE(b.toolTip(), QStringLiteral("open items"));
     QCOMPARE(b.cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(&b, Qt::LeftButton);
     QCOMPARE(taps, 1);
-    Badge2 plain(QStringLiteral("x"), StatusColor::amber());
+    PillBadge plain(QStringLiteral("x"), StatusColor::amber());
     QCOMPARE(plain.cursor().shape(), Qt::ArrowCursor);
   }
 

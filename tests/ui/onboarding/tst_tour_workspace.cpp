@@ -8,7 +8,7 @@
 #include "ui/kit/anim.h"
 #include "ui/shell/session_centre.h"
 #include "ui/shell/session_list.h"
-#include "ui/onboarding/setup_gate.h"
+#include "ui/services/setup_gate.h"
 #include "ui/shell/shell.h"
 #include "ui/onboarding/splash.h"
 #include "ui/kit/style.h"
@@ -16,6 +16,7 @@
 #include "ui/onboarding/tour_controller.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/onboarding/tour_overlay.h"
+#include "ui/shell/left_pane.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -4,7 +4,7 @@
 #include "core/text/i18n.h"
 #include "core/backend/local_backend.h"
 #include "engine/plugins/settings_preferences_store.h"
-#include "ui/shell/backend_dialogs.h"
+#include "ui/kit/backend_dialogs.h"
 #include "ui/shell/connect_screen.h"
 #include "ui/setup/settings/settings_window.h"
 #include "ui/kit/style.h"

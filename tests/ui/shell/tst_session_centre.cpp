@@ -27,6 +27,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
+#include "ui/shell/session_menu.h"
 
 #include <QRawFont>
 

@@ -8,8 +8,10 @@
 #include "ui/kit/dialogs.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
-#include "ui/shell/shell_services.h"
+#include "ui/services/shell_services.h"
 #include "ui/kit/widgets.h"
+#include "ui/shell/left_pane.h"
+#include "ui/shell/session_picker.h"
 
 #include <QApplication>
 #include <QFile>

@@ -8,13 +8,15 @@
 #include "ui/shell/connect_screen.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
-#include "ui/shell/shell_kit.h"
+#include "ui/kit/frame_controls.h"
 #include "ui/kit/style.h"
 #include "ui/terminal/terminal_view.h"
 #include "core/terminal/term_session.h"
 #include "ui/shell/top_bar.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/team/team_roster.h"
+#include "ui/shell/left_pane.h"
+#include "ui/shell/session_picker.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -6,6 +6,8 @@
 #include "ui/shell/connection_status.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
+#include "ui/kit/plain_text.h"
+#include "ui/shell/session_menu.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

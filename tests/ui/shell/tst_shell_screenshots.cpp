@@ -11,6 +11,8 @@
 #include "ui/shell/shell.h"
 #include "ui/kit/style.h"
 #include "ui/shell/top_bar.h"
+#include "ui/shell/left_pane.h"
+#include "ui/shell/session_picker.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -19,6 +19,8 @@
 #include "ui/shell/shell.h"
 #include "ui/shell/top_bar.h"
 #include "ui/terminal/terminal_view.h"
+#include "ui/shell/left_pane.h"
+#include "ui/shell/session_picker.h"
 
 #include <QApplication>
 #include <QLineEdit>

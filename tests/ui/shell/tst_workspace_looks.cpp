@@ -22,10 +22,11 @@
 #include "ui/shell/session_centre.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
-#include "ui/shell/shell_kit.h"
+#include "ui/kit/frame_controls.h"
 #include "ui/shell/tab_strip.h"
 #include "ui/shell/top_bar.h"
 #include "ui/terminal/terminal.h"
+#include "ui/shell/session_picker.h"
 
 #include <QApplication>
 #include <QDir>

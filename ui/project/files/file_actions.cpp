@@ -3,7 +3,7 @@
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "ui/project/files/file_fetch.h"
-#include "ui/shell/shell_services.h"
+#include "ui/services/shell_services.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -18,7 +18,7 @@
 #include "ui/project/files/refs_check.h"
 #include "ui/project/files/style_files.h"
 #include "ui/project/files/web_preview.h"
-#include "ui/work/changes/diff_pane.h"
+#include "ui/services/work_services.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -330,12 +330,12 @@ void PreviewPane::sync()
             if (key != m_diffKey || m_kind != QLatin1String("diff")) {
                 m_diffKey = key;
                 QPointer<AppController> app = m_app;
-                setContent(new DiffPane(m_app, ChangedFile(*diff),
-                                        [app] {
-                                            if (app)
-                                                app->closeDiff();
-                                        },
-                                        this),
+                setContent(WorkServices::diffPane(m_app, *diff,
+                                                  [app] {
+                                                      if (app)
+                                                          app->closeDiff();
+                                                  },
+                                                  this),
                            QStringLiteral("diff"));
             }
             return;

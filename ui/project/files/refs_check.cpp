@@ -179,7 +179,7 @@ void checkReferencesDialog(QWidget *context, AppController *app, const std::opti
 
 RefsResultDialog::RefsResultDialog(QWidget *context, AppController *app, const QString &sessionId,
                                    const QString &path, const QString &text)
-    : KitDialog(context, ::tr(QStringLiteral("Reference check")), std::nullopt, 860, false), m_app(app)
+    : ModalDialog(context, ::tr(QStringLiteral("Reference check")), std::nullopt, 860, false), m_app(app)
 {
     if (!path.isEmpty())
         m_path = path;
@@ -254,7 +254,7 @@ QStringList RefsResultDialog::badgeTexts() const
 {
     QStringList out;
     if (m_badges)
-        for (Badge2 *b : m_badges->findChildren<Badge2 *>())
+        for (PillBadge *b : m_badges->findChildren<PillBadge *>())
             out.append(b->text());
     return out;
 }
@@ -274,12 +274,12 @@ void RefsResultDialog::showAnswer(const QJsonObject &answer)
     for (const RefStatus &s : refStatuses()) {
         const int n = countOf(answer, s.key);
         if (n > 0)
-            flow->addWidget(new Badge2(s.symbol + QLatin1Char(' ') + ::tr(s.label) + QLatin1Char(' ') + QString::number(n),
+            flow->addWidget(new PillBadge(s.symbol + QLatin1Char(' ') + ::tr(s.label) + QLatin1Char(' ') + QString::number(n),
                                        s.color, {}, {}, m_badges));
     }
     const QJsonValue section = answer.value(QStringLiteral("section"));
     if (section.isBool() && !section.toBool())
-        flow->addWidget(new Badge2(::tr(QStringLiteral("no References heading found — every line was taken as a reference")),
+        flow->addWidget(new PillBadge(::tr(QStringLiteral("no References heading found — every line was taken as a reference")),
                                    StatusColor::grey(), {}, {}, m_badges));
     col->addWidget(m_badges);
     col->addSpacing(10);

@@ -34,7 +34,7 @@ QString refsReport(const QJsonObject &answer, const std::optional<QString> &path
 void checkReferencesDialog(QWidget *context, AppController *app, const std::optional<QString> &path = std::nullopt);
 
 // The result dialog: sends one refs/check when it opens and shows the verdicts.
-class RefsResultDialog : public KitDialog {
+class RefsResultDialog : public ModalDialog {
     Q_OBJECT
 public:
     // An empty path checks the pasted text instead.

@@ -29,7 +29,7 @@ GuardrailRow::GuardrailRow(const QString &id, std::function<void(const QString &
     m_title = panelLabel(QString(), 13.5, 600, false, this);
     m_title->setWordWrap(false);
     titleRow->addWidget(m_title);
-    m_overridden = new Badge2(QString(), StatusColor::purple(), {}, {}, this);
+    m_overridden = new PillBadge(QString(), StatusColor::purple(), {}, {}, this);
     titleRow->addWidget(m_overridden);
     titleRow->addStretch(1);
     text->addLayout(titleRow);

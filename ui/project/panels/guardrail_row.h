@@ -7,7 +7,7 @@
 #include <functional>
 
 class AppButton;
-class Badge2;
+class PillBadge;
 class Guardrail;
 class QLabel;
 class QLineEdit;
@@ -37,7 +37,7 @@ public:
 private:
     QString m_id;
     QLabel *m_title;
-    Badge2 *m_overridden;
+    PillBadge *m_overridden;
     QLabel *m_line;
     AppButton *m_minus;
     QLineEdit *m_field;

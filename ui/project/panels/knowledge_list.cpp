@@ -182,7 +182,7 @@ void KnowledgeList::paintEvent(QPaintEvent *event)
         p.setBrush(withAlpha(purple, dark ? 0.22 : 0.12));
         p.drawRoundedRect(pill, 9, 9);
         p.setFont(badgeFont);
-        p.setPen(Badge2::readable(purple, dark));
+        p.setPen(PillBadge::readable(purple, dark));
         p.drawText(pill, Qt::AlignCenter, badge);
         y += keyLine;
         // The value.

@@ -305,7 +305,7 @@ void TableDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const
                 p->setPen(Qt::NoPen);
                 p->setBrush(withAlpha(red, 0.14));
                 p->drawRoundedRect(pill, 8, 8);
-                p->setPen(Badge2::readable(red, t.dark));
+                p->setPen(PillBadge::readable(red, t.dark));
                 p->drawText(pill, Qt::AlignCenter, b);
             }
             break;

@@ -39,7 +39,7 @@ QWidget *providerColumn(const PlanUsage &usage, QWidget *parent)
     head->addWidget(label(name, uiFont(13.5, 700), false, col));
     const QJsonValue plan = usage.json().value(QLatin1String("plan"));
     if (plan.isString())
-        head->addWidget(new Badge2(plan.toString(), StatusColor::teal(), {}, {}, col));
+        head->addWidget(new PillBadge(plan.toString(), StatusColor::teal(), {}, {}, col));
     head->addStretch(1);
     v->addLayout(head);
     for (const PlanWindow &w : usage.windows()) {
@@ -130,7 +130,7 @@ QStringList PlanLimits::shownTexts() const
     for (QWidget *w : m_content->findChildren<QWidget *>()) {
         if (auto *l = qobject_cast<QLabel *>(w))
             out.append(l->text());
-        else if (auto *b = qobject_cast<Badge2 *>(w))
+        else if (auto *b = qobject_cast<PillBadge *>(w))
             out.append(b->text());
     }
     return out;

@@ -28,7 +28,7 @@ QFont percentFont()
 }
 } // namespace
 
-PlanMeter::PlanMeter(AppController *app, QWidget *parent) : KitWidget(parent), m_app(app)
+PlanMeter::PlanMeter(AppController *app, QWidget *parent) : ThemedWidget(parent), m_app(app)
 {
     setObjectName(QStringLiteral("planMeter"));
     setCursor(Qt::PointingHandCursor);
@@ -137,7 +137,7 @@ bool PlanMeter::event(QEvent *e)
         QToolTip::hideText();
         return true;
     }
-    return KitWidget::event(e);
+    return ThemedWidget::event(e);
 }
 
 void PlanMeter::mouseReleaseEvent(QMouseEvent *e)
@@ -152,20 +152,20 @@ void PlanMeter::keyPressEvent(QKeyEvent *e)
         m_app->setTab(QStringLiteral("stats"));
         return;
     }
-    KitWidget::keyPressEvent(e);
+    ThemedWidget::keyPressEvent(e);
 }
 
 void PlanMeter::focusInEvent(QFocusEvent *e)
 {
     // Only focus that came from the keyboard shows the ring.
     m_keyFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-    KitWidget::focusInEvent(e);
+    ThemedWidget::focusInEvent(e);
     update();
 }
 
 void PlanMeter::focusOutEvent(QFocusEvent *e)
 {
     m_keyFocus = false;
-    KitWidget::focusOutEvent(e);
+    ThemedWidget::focusOutEvent(e);
     update();
 }

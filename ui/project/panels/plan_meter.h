@@ -8,7 +8,7 @@ class AppController;
 // The plan meter of the top bar: one small ring per subscription provider whose usage
 // answered, filled to its fullest window; a click (or Enter) opens the usage tab. One painted
 // widget; it repaints only when a ring's level, colour or text changed.
-class PlanMeter : public KitWidget
+class PlanMeter : public ThemedWidget
 {
     Q_OBJECT
 public:

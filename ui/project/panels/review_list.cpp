@@ -128,7 +128,7 @@ int badge(QPainter *p, int x, int y, const QString &text, const QColor &color)
         p->setBrush(withAlpha(color, 0.14));
         p->drawRoundedRect(pill, 9, 9);
         p->setFont(f);
-        p->setPen(Badge2::readable(color, theme().dark));
+        p->setPen(PillBadge::readable(color, theme().dark));
         p->drawText(pill, Qt::AlignCenter, text);
     }
     return w;

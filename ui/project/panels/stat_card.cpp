@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-StatCard::StatCard(QString label, CellTone tone, QWidget *parent) : KitWidget(parent), m_label(std::move(label)), m_tone(tone)
+StatCard::StatCard(QString label, CellTone tone, QWidget *parent) : ThemedWidget(parent), m_label(std::move(label)), m_tone(tone)
 {
     setFixedSize(190, 96);
 }

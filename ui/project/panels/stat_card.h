@@ -7,7 +7,7 @@
 
 // One of the usage tab's totals: a large value in its colour, its label, and, when the session
 // sets a limit for it, a bar and "limit {value}". Painted; 190 wide.
-class StatCard : public KitWidget
+class StatCard : public ThemedWidget
 {
     Q_OBJECT
 public:

@@ -19,8 +19,7 @@
 #include "ui/project/panels/stat_card.h"
 #include "ui/project/panels/synced_field.h"
 #include "ui/project/panels/usage_logic.h"
-#include "ui/work/team/agent_actions.h"
-#include "ui/work/team/agent_badges.h"
+#include "ui/services/work_services.h"
 
 #include <QJsonObject>
 #include <QLineEdit>
@@ -106,7 +105,7 @@ UsagePanel::UsagePanel(AppController *app, QWidget *parent) : QWidget(parent), m
         if (!state)
             return;
         if (const auto slot = state->slotById(m_agents->tableModel()->row(row).key.toLongLong()))
-            agentAction(this, m_app, QStringLiteral("settings"), *slot);
+            WorkServices::agentAction(this, m_app, QStringLiteral("settings"), *slot);
     };
     m_texts.add([this, agentsBody] {
         m_agentsCard = replaceCard(m_agentsCard, m_page, m_page->indexOf(m_planLimits) + 2,
@@ -237,7 +236,7 @@ void UsagePanel::syncAgents()
         agent.kind = TableCell::Kind::Avatar;
         agent.text = slot.name();
         agent.slot = slot.id();
-        agent.sub = agentTypeLabel(m_app, slot) + QStringLiteral(" · ")
+        agent.sub = WorkServices::agentTypeLabel(m_app, slot) + QStringLiteral(" · ")
             + (settings.model.isEmpty() ? ::tr(QStringLiteral("default model")) : settings.model)
             + (settings.effort.isEmpty() ? QString() : QStringLiteral(" · ") + settings.effort);
         agent.tooltip = agent.text + QLatin1Char('\n') + agent.sub;

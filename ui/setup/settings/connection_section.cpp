@@ -9,7 +9,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/setup/remote/access_token.h"
 #include "ui/setup/settings/setting_blocks.h"
-#include "ui/shell/shell_services.h"
+#include "ui/services/shell_services.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

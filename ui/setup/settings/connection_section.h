@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/setup/settings/connection_checks.h"
-#include "ui/shell/backend_dialogs.h"
+#include "ui/kit/backend_dialogs.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -7,13 +7,12 @@
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
-#include "ui/onboarding/tour_controller.h"
 #include "ui/setup/settings/push_settings.h"
 #include "ui/setup/settings/setting_blocks.h"
 #include "ui/setup/settings/style_settings.h"
 #include "ui/setup/status/setup_status_list.h"
-#include "ui/shell/shell_kit.h"
-#include "ui/shell/shell_services.h"
+#include "ui/kit/frame_controls.h"
+#include "ui/services/shell_services.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -24,9 +23,9 @@
 namespace {
 
 // The small preview of a theme: background, a card strip, two text bars and an accent chip.
-class ThemeSwatch : public KitWidget {
+class ThemeSwatch : public ThemedWidget {
 public:
-  ThemeSwatch(const ThemeSwatchColors &c, QWidget *parent = nullptr) : KitWidget(parent), m_c(c) {
+  ThemeSwatch(const ThemeSwatchColors &c, QWidget *parent = nullptr) : ThemedWidget(parent), m_c(c) {
     setFixedHeight(58);
     setMinimumWidth(60);
   }
@@ -313,7 +312,7 @@ HelpSection::HelpSection(AppController *app, std::function<void()> closeWindow, 
 void HelpSection::replay() {
   if (!m_app)
     return;
-  resetTours(*m_app->prefs());
+  ShellServices::resetTours(*m_app->prefs());
   QPointer<AppController> app = m_app;
   // Close first: the tours wait for every dialog to be gone.
   if (m_close)
@@ -365,7 +364,7 @@ AboutSection::AboutSection(QWidget *parent) : QWidget(parent) {
 }
 
 void licensesDialog(QWidget *context) {
-  auto *dialog = new KitDialog(context, ::tr(QStringLiteral("Open-source licenses")), std::nullopt, 680, true);
+  auto *dialog = new ModalDialog(context, ::tr(QStringLiteral("Open-source licenses")), std::nullopt, 680, true);
   auto *row = new QHBoxLayout;
   auto *list = new QListWidget(dialog);
   list->setFixedWidth(200);

@@ -24,10 +24,10 @@ QPointer<SettingsWindow> &openWindow() {
 }
 
 // A 1 px line in a colour of the theme.
-class Rule : public KitWidget {
+class Rule : public ThemedWidget {
 public:
   Rule(Qt::Orientation o, std::function<QColor()> tone, QWidget *parent = nullptr)
-      : KitWidget(parent), m_tone(std::move(tone)) {
+      : ThemedWidget(parent), m_tone(std::move(tone)) {
     if (o == Qt::Vertical)
       setFixedWidth(1);
     else
@@ -76,7 +76,7 @@ bool SettingsWindow::narrowRail(int mainWindowWidth) { return mainWindowWidth < 
 SettingsWindow *SettingsWindow::current() { return openWindow(); }
 
 SettingsWindow::SettingsWindow(QWidget *context, AppController *app)
-    : KitDialog(context, QString(), std::nullopt,
+    : ModalDialog(context, QString(), std::nullopt,
                 contentSize(mainWindowOf(context) ? mainWindowOf(context)->size() : QSize(1200, 900)).width(), false),
       m_app(app) {
   const QWidget *main = mainWindowOf(context);
@@ -248,7 +248,7 @@ SettingsWindow *settingsWindow(QWidget *context, AppController *app, std::functi
     return open;
   }
   auto *w = new SettingsWindow(context, app);
-  QObject::connect(w, &KitDialog::closedWith, w, [onClosed](int) {
+  QObject::connect(w, &ModalDialog::closedWith, w, [onClosed](int) {
     if (onClosed)
       onClosed();
   });

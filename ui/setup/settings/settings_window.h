@@ -30,7 +30,7 @@ const QList<SettingsSection> &settingsSections();
 // The application's one settings window: a rail of sections on the left and the chosen
 // section on the right. Choices apply at once through the controller's setters; only the
 // connection and push settings have buttons of their own.
-class SettingsWindow : public KitDialog {
+class SettingsWindow : public ModalDialog {
   Q_OBJECT
 public:
   SettingsWindow(QWidget *context, AppController *app);

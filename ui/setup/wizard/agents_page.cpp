@@ -14,7 +14,7 @@
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_texts.h"
 #include "ui/setup/wizard/wizard_rules.h"
-#include "ui/shell/shell_services.h"
+#include "ui/services/shell_services.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
-#include "ui/onboarding/setup_gate.h"
+#include "ui/services/setup_gate.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/style_setup.h"
 #include "ui/setup/wizard/agents_page.h"

@@ -8,7 +8,7 @@
 #include "ui/setup/status/setup_labels.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_texts.h"
-#include "ui/shell/shell_kit.h"
+#include "ui/kit/frame_controls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/widgets.h"
-#include "ui/shell/shell_services.h"
+#include "ui/services/shell_services.h"
 #include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
 #include "ui/teams/agent_dialogs/form_post.h"

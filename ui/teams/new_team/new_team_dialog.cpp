@@ -8,7 +8,7 @@
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
-#include "ui/shell/shell_services.h"
+#include "ui/services/shell_services.h"
 #include "ui/teams/new_team/form_pieces.h"
 #include "ui/teams/new_team/team_agent_row.h"
 

@@ -7,7 +7,7 @@
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
-#include "ui/shell/centre_actions.h"
+#include "ui/services/centre_actions.h"
 #include "ui/work/activity/approval_cards.h"
 #include "ui/work/activity/timeline_view.h"
 

@@ -88,7 +88,7 @@ QWidget *inputWidget(const QList<InputBlock> &blocks, AppController *app)
             break;
         }
         case InputBlock::Kind::Command:
-        case InputBlock::Kind::Json: layout->addWidget(new Mono(b.text, std::nullopt, box)); break;
+        case InputBlock::Kind::Json: layout->addWidget(new MonoBlock(b.text, std::nullopt, box)); break;
         case InputBlock::Kind::Description: layout->addWidget(plainLabel(b.text, uiFont(12), box)); break;
         }
     }

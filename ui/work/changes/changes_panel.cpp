@@ -9,7 +9,7 @@
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
-#include "ui/shell/connect_screen.h"
+#include "ui/kit/spinner.h"
 #include "ui/work/changes/branch_menu.h"
 #include "ui/work/changes/diff_sheet.h"
 #include "ui/work/changes/file_list.h"

@@ -5,7 +5,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
-#include "ui/shell/connect_screen.h"
+#include "ui/kit/spinner.h"
 #include "ui/work/activity/diff_view.h"
 
 #include <QHBoxLayout>

@@ -51,7 +51,7 @@ protected:
         p.drawRoundedRect(r, 13, 13);
         p.drawPixmap(QPointF(10, (height() - 16) / 2.0),
                      Icons::pixmap(QStringLiteral("merge"), m_color, 16, devicePixelRatioF()));
-        p.setPen(Badge2::readable(m_color, themeIsDark()));
+        p.setPen(PillBadge::readable(m_color, themeIsDark()));
         p.setFont(uiFont(12, 600));
         p.drawText(QRectF(32, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
     }

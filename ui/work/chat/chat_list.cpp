@@ -715,7 +715,7 @@ QPixmap ChatList::badgePixmap(const QString &type) const
         return *it;
     QString label = type;
     label.replace(u'_', u' ');
-    Badge2 badge(::tr(label), ChatColors::kindBadge(type));
+    PillBadge badge(::tr(label), ChatColors::kindBadge(type));
     badge.resize(badge.sizeHint());
     const qreal dpr = devicePixelRatioF();
     QPixmap pm(badge.size() * dpr);

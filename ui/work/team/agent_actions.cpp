@@ -4,7 +4,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
-#include "ui/shell/centre_actions.h"
+#include "ui/services/centre_actions.h"
 #include "ui/work/team/team_rules.h"
 
 #include <QJsonObject>

@@ -18,17 +18,17 @@ QString plainTip(const QString &text)
 
 } // namespace team
 
-QList<Badge2 *> settingsBadges(const Slot &slot)
+QList<PillBadge *> settingsBadges(const Slot &slot)
 {
     const SlotSettings &s = slot.settings();
-    QList<Badge2 *> out;
+    QList<PillBadge *> out;
     if (!s.model.isEmpty())
-        out << new Badge2(s.model, StatusColor::teal(), team::plainTip(::tr(QStringLiteral("Model"))));
+        out << new PillBadge(s.model, StatusColor::teal(), team::plainTip(::tr(QStringLiteral("Model"))));
     if (s.approvalMode != QLatin1String("bypass"))
-        out << new Badge2(modeLabel(s.approvalMode), StatusColor::purple(),
+        out << new PillBadge(modeLabel(s.approvalMode), StatusColor::purple(),
                           team::plainTip(::tr(QStringLiteral("Approval mode"))));
     if (!s.limitHit.isEmpty())
-        out << new Badge2(::tr(QStringLiteral("limit reached")), StatusColor::red(), team::plainTip(::tr(s.limitHit)));
+        out << new PillBadge(::tr(QStringLiteral("limit reached")), StatusColor::red(), team::plainTip(::tr(s.limitHit)));
     return out;
 }
 

@@ -6,7 +6,7 @@
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/tour_keys.h"
-#include "ui/shell/shell_kit.h"
+#include "ui/kit/frame_controls.h"
 #include "ui/work/team/agent_actions.h"
 #include "ui/work/team/agent_badges.h"
 #include "ui/work/team/team_rules.h"
@@ -46,7 +46,7 @@ QString joinKey(std::initializer_list<QString> parts)
 } // namespace
 
 AgentCard::AgentCard(AppController *app, QWidget *parent)
-    : KitWidget(parent)
+    : ThemedWidget(parent)
     , m_app(app)
 {
     setObjectName(QStringLiteral("agentCard"));
@@ -250,18 +250,18 @@ void AgentCard::buildBadges()
         delete item->widget();
         delete item;
     }
-    QList<Badge2 *> badges{taskBadge(m_slot.taskState())};
+    QList<PillBadge *> badges{taskBadge(m_slot.taskState())};
     if (slotPaused(m_slot))
-        badges << new Badge2(::tr(QStringLiteral("paused")), StatusColor::amber());
+        badges << new PillBadge(::tr(QStringLiteral("paused")), StatusColor::amber());
     if (const auto &ws = m_slot.workspace())
-        badges << new Badge2(::tr(QStringLiteral("own workspace")), StatusColor::teal(),
+        badges << new PillBadge(::tr(QStringLiteral("own workspace")), StatusColor::teal(),
                              plainTip(::tr(QStringLiteral("Branch")) % QStringLiteral(": ") % ws->branch() %
                                       QLatin1Char('\n') % ws->path()));
     if (m_ctx.managed)
-        badges << new Badge2(::tr(QStringLiteral("managed here")), StatusColor::blue(),
+        badges << new PillBadge(::tr(QStringLiteral("managed here")), StatusColor::blue(),
                              plainTip(::tr(QStringLiteral("This dashboard launched and supervises the agent process"))));
     badges << settingsBadges(m_slot);
-    for (Badge2 *b : badges) {
+    for (PillBadge *b : badges) {
         b->setParent(m_badgeRow);
         m_badgeFlow->addWidget(b);
         b->show();
@@ -345,7 +345,7 @@ int AgentCard::taskStateReserve(int w) const
     }
     int badgeH = m_badgeFlow->heightForWidth(inner);
     if (!badgeSizes.isEmpty()) {
-        Badge2 probe{QString(), QColor()};
+        PillBadge probe{QString(), QColor()};
         for (const QString &state : taskStates()) {
             probe.setText(taskLabel(state));
             badgeSizes.first() = probe.sizeHint();
@@ -372,11 +372,11 @@ AppButton *AgentCard::button(const QString &key) const
     return i < 0 ? nullptr : m_buttons.at(i);
 }
 
-QList<Badge2 *> AgentCard::badges() const
+QList<PillBadge *> AgentCard::badges() const
 {
-    QList<Badge2 *> out;
+    QList<PillBadge *> out;
     for (int i = 0; i < m_badgeFlow->count(); ++i) {
-        if (auto *b = qobject_cast<Badge2 *>(m_badgeFlow->itemAt(i)->widget()))
+        if (auto *b = qobject_cast<PillBadge *>(m_badgeFlow->itemAt(i)->widget()))
             out << b;
     }
     return out;

@@ -30,7 +30,7 @@ struct CardContext {
 // (header, badges, seat line, usage, summary, buttons) is rebuilt only when what it shows
 // changed, so a push that changes one agent's task state touches that card's badges and
 // buttons and nothing else.
-class AgentCard : public KitWidget
+class AgentCard : public ThemedWidget
 {
     Q_OBJECT
 public:
@@ -48,7 +48,7 @@ public:
     // The card's buttons by action key, in their order.
     QList<AppButton *> buttons() const { return m_buttons; }
     AppButton *button(const QString &key) const;
-    QList<Badge2 *> badges() const;
+    QList<PillBadge *> badges() const;
     QString usageText() const;
     bool usageBarShown() const;
     double usageBarValue() const;
@@ -91,7 +91,7 @@ private:
     Avatar *m_avatar = nullptr;
     ThemedLabel *m_name;
     ThemedLabel *m_sub;
-    Badge2 *m_conn = nullptr;
+    PillBadge *m_conn = nullptr;
     QWidget *m_badgeRow;
     FlowLayout *m_badgeFlow;
     ThemedLabel *m_seat;

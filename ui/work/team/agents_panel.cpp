@@ -4,7 +4,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "ui/kit/widgets.h"
-#include "ui/shell/centre_actions.h"
+#include "ui/services/centre_actions.h"
 #include "ui/work/team/agent_card.h"
 #include "ui/work/team/team_rules.h"
 

@@ -5,8 +5,8 @@
 #include "core/text/format.h"
 #include "core/text/i18n.h"
 #include "ui/kit/dropdown.h"
-#include "ui/shell/centre_actions.h"
-#include "ui/shell/shell_kit.h"
+#include "ui/services/centre_actions.h"
+#include "ui/kit/frame_controls.h"
 #include "ui/work/team/agent_actions.h"
 #include "ui/work/team/team_rules.h"
 

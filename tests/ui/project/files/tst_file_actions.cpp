@@ -5,7 +5,7 @@
 
 #include "ui/project/files/file_actions.h"
 #include "ui/project/files/file_fetch.h"
-#include "ui/shell/shell_services.h"
+#include "ui/services/shell_services.h"
 
 #include <QDir>
 #include <QFile>

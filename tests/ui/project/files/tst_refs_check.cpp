@@ -89,7 +89,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        while (auto *d = openDialog<KitDialog>())
+        while (auto *d = openDialog<ModalDialog>())
             d->finish(0);
         QApplication::processEvents();
     }

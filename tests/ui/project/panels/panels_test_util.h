@@ -32,7 +32,7 @@ inline int openDialogCount()
 {
     int n = 0;
     for (QWidget *w : QApplication::allWidgets())
-        if (auto *d = qobject_cast<KitDialog *>(w); d && d->isVisible() && !d->finished())
+        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible() && !d->finished())
             ++n;
     return n;
 }

@@ -120,7 +120,7 @@ private Q_SLOTS:
         const auto shown = [panel, guard] {
             return QStringList{panel->statCards().at(1)->label(), panel->agentTable()->columns().at(0).header,
                                panel->saveLimitsButton()->text(), cell(panel, 0, UsagePanel::SettingsCol).text,
-                               guard->setButton()->text(), guard->findChild<Badge2 *>()->text()};
+                               guard->setButton()->text(), guard->findChild<PillBadge *>()->text()};
         };
         const QStringList english = shown();
         QCOMPARE(english.at(0), QStringLiteral("Cost (all agents)"));

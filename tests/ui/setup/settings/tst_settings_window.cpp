@@ -222,9 +222,9 @@ private Q_SLOTS:
         QVERIFY(about);
         QVERIFY(labelTexts(about).contains(QStringLiteral("VELQUORA  ·  1.0.0")));
         about->licensesButton()->click();
-        KitDialog *licences = nullptr;
+        ModalDialog *licences = nullptr;
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<KitDialog *>(top); d && d != w && d->isVisible() && !d->finished())
+            if (auto *d = qobject_cast<ModalDialog *>(top); d && d != w && d->isVisible() && !d->finished())
                 licences = d;
         QVERIFY(licences);
         licences->finish(0);

@@ -6,7 +6,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/anim.h"
 #include "ui/kit/style.h"
-#include "ui/onboarding/setup_gate.h"
+#include "ui/services/setup_gate.h"
 #include "ui/setup/status/setup_agent_card.h"
 #include "ui/setup/status/setup_model.h"
 #include "ui/setup/status/setup_status_list.h"

@@ -7,7 +7,7 @@
 
 #include "core/text/i18n.h"
 #include "ui/kit/widgets.h"
-#include "ui/onboarding/setup_gate.h"
+#include "ui/services/setup_gate.h"
 #include "ui/setup/status/command_block.h"
 #include "ui/setup/status/setup_agent_card.h"
 #include "ui/setup/status/setup_model.h"
@@ -19,7 +19,7 @@
 #include "ui/setup/wizard/setup_wizard.h"
 #include "ui/setup/wizard/welcome_page.h"
 #include "ui/setup/wizard/wizard_rules.h"
-#include "ui/shell/shell_services.h"
+#include "ui/services/shell_services.h"
 
 #include <QApplication>
 #include <QJsonDocument>

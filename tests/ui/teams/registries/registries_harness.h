@@ -70,7 +70,7 @@ template <typename T> T *openDialogOf(const QString &name = {})
 inline void closeAllDialogs()
 {
     for (int i = 0; i < 10; ++i) {
-        auto *d = openDialogOf<KitDialog>();
+        auto *d = openDialogOf<ModalDialog>();
         if (!d)
             break;
         d->finish(QDialog::Rejected);

@@ -7,7 +7,7 @@
 
 #include "ui/kit/fields.h"
 #include "ui/kit/widgets.h"
-#include "ui/shell/shell_services.h"
+#include "ui/services/shell_services.h"
 #include "ui/teams/registries/clis_dialog.h"
 #include "ui/teams/registries/providers_dialog.h"
 

@@ -274,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(diff->hiddenRows(), 40);
         diff->showAll();
         QCOMPARE(diff->shownRows(), 100);
-        const auto monos = cards.cards().at(1)->inputView()->findChildren<Mono *>();
+        const auto monos = cards.cards().at(1)->inputView()->findChildren<MonoBlock *>();
         QCOMPARE(monos.size(), 1);
         QCOMPARE(monos.first()->text(), QStringLiteral("bun run migrate"));
         QCOMPARE(monos.first()->textFormat(), Qt::PlainText);
@@ -283,7 +283,7 @@ private Q_SLOTS:
             sawDescription |= l->text() == QStringLiteral("Adds a table");
         QVERIFY(sawDescription);
         // A Read in a card shows its input as JSON.
-        const auto readMono = cards.cards().at(2)->inputView()->findChildren<Mono *>();
+        const auto readMono = cards.cards().at(2)->inputView()->findChildren<MonoBlock *>();
         QCOMPARE(readMono.size(), 1);
         QCOMPARE(readMono.first()->text(), QStringLiteral("{\n  \"file_path\": \"r.txt\"\n}"));
     }

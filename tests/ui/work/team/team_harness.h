@@ -46,7 +46,7 @@ inline FormDialog *openForm()
 inline void closeDialogs()
 {
     for (QWidget *w : QApplication::allWidgets())
-        if (auto *d = qobject_cast<KitDialog *>(w); d && !d->finished())
+        if (auto *d = qobject_cast<ModalDialog *>(w); d && !d->finished())
             d->finish(0);
 }
 

@@ -300,7 +300,7 @@ private Q_SLOTS:
     {
         auto texts = [](const Slot &s) {
             QStringList out;
-            for (Badge2 *b : settingsBadges(s)) {
+            for (PillBadge *b : settingsBadges(s)) {
                 out << b->text();
                 delete b;
             }

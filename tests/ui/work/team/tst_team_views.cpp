@@ -114,7 +114,7 @@ private Q_SLOTS:
             rowBuilds << r->builds();
         for (auto *c : cards)
             cardBuilds << c->partBuilds();
-        const QList<Badge2 *> untouchedBadges = panel.card(2)->badges();
+        const QList<PillBadge *> untouchedBadges = panel.card(2)->badges();
 
         // An identical push and the tick do nothing.
         const quint64 before = app().revisions().state;
@@ -279,11 +279,11 @@ private Q_SLOTS:
         QCOMPARE(panel.columns(), 3);
         team::AgentCard *grace = panel.card(4);
         QStringList badges;
-        for (Badge2 *b : grace->badges())
+        for (PillBadge *b : grace->badges())
             badges << b->text();
         QCOMPARE(badges, (QStringList{"in review", "deepseek-chat", "limit reached"}));
         QStringList adaBadges;
-        for (Badge2 *b : panel.card(1)->badges())
+        for (PillBadge *b : panel.card(1)->badges())
             adaBadges << b->text();
         QCOMPARE(adaBadges, (QStringList{"working", "own workspace", "managed here", "opus"}));
         QCOMPARE(grace->usageText(), QStringLiteral("51.0k in / 6.0k out · $0.210 · limit 60.0k"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/plugins/preferences_store.h"
-#include "ui/onboarding/notifying_flag.h"
+#include "ui/services/notifying_flag.h"
 
 // The two values of the first-run setup wizard that the tours wait on. The wizard itself
 // sets setupOpen while it is shown; until it does, the flag simply stays false.

@@ -56,7 +56,7 @@ private:
   int m_fullBuilds = 0;
 };
 
-class BackendLogDialog : public KitDialog {
+class BackendLogDialog : public ModalDialog {
   Q_OBJECT
 public:
   BackendLogDialog(QWidget *context, AppController *app);

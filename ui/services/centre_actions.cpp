@@ -1,16 +1,10 @@
-#include "ui/shell/centre_actions.h"
+#include "ui/services/centre_actions.h"
 
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
-#include "ui/shell/centre_logic.h"
 #include "ui/kit/dialogs.h"
-#include "ui/shell/shell_services.h"
-#include "ui/teams/agent_dialogs/add_agent_dialog.h"
-#include "ui/teams/agent_dialogs/role_dialog.h"
-#include "ui/teams/agent_dialogs/send_back_dialog.h"
-#include "ui/teams/agent_dialogs/settings_dialog.h"
-#include "ui/work/team/release_gate.h"
+#include "ui/kit/plain_text.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -24,7 +18,23 @@ void post(AppController *app, const QString &label, const QString &path, const Q
     app->run(label, app->postAction(path, body));
 }
 
+Implementations &provided()
+{
+    static Implementations implementations;
+    return implementations;
+}
+
+void missing(const char *call)
+{
+    qWarning("CentreActions::%s has no implementation", call);
+}
+
 } // namespace
+
+void provide(Implementations implementations)
+{
+    provided() = std::move(implementations);
+}
 
 void toggleQa(QWidget *context, AppController *app)
 {
@@ -37,7 +47,7 @@ void toggleQa(QWidget *context, AppController *app)
              {{QStringLiteral("session_id"), *sid}, {QStringLiteral("enabled"), false}});
         return;
     }
-    const QString body = centre::withoutTags(::tr(QStringLiteral(
+    const QString body = stripTags(::tr(QStringLiteral(
         "Every agent stops its current turn and waits. Then ask one agent at a time (pick it under <b>To</b>); it "
         "answers you in the chat and may read files, but not edit or run commands. Teammates' messages wait until "
         "you end Q&A, and then everyone resumes.")));
@@ -115,27 +125,37 @@ void restartBroker(QWidget *context, AppController *app)
 
 void addAgentDialog(QWidget *context, AppController *app, const QString &sid)
 {
-    ::addAgentDialog(context, app, sid);
+    if (!provided().addAgentDialog)
+        return missing("addAgentDialog");
+    provided().addAgentDialog(context, app, sid);
 }
 
 void sendBackDialog(QWidget *context, AppController *app, const QString &sid, std::optional<qint64> slotId)
 {
-    ::sendBackDialog(context, app, sid, slotId);
+    if (!provided().sendBackDialog)
+        return missing("sendBackDialog");
+    provided().sendBackDialog(context, app, sid, slotId);
 }
 
 void roleDialog(QWidget *context, AppController *app, const QString &sid, const Slot &slot)
 {
-    ::roleDialog(context, app, sid, slot);
+    if (!provided().roleDialog)
+        return missing("roleDialog");
+    provided().roleDialog(context, app, sid, slot);
 }
 
 void settingsDialog(QWidget *context, AppController *app, const QString &sid, const Slot &slot)
 {
-    ::settingsDialog(context, app, sid, slot);
+    if (!provided().settingsDialog)
+        return missing("settingsDialog");
+    provided().settingsDialog(context, app, sid, slot);
 }
 
 void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly)
 {
-    ::gateRelease(context, app, sid, approvedOnly);
+    if (!provided().gateRelease)
+        return missing("gateRelease");
+    provided().gateRelease(context, app, sid, approvedOnly);
 }
 
 } // namespace CentreActions

@@ -1,4 +1,4 @@
-#include "ui/onboarding/setup_gate.h"
+#include "ui/services/setup_gate.h"
 
 NotifyingFlag &setupOpen()
 {

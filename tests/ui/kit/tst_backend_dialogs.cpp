@@ -1,7 +1,7 @@
 // The backend log, broker and proxy dialogs against our own test backend over loopback: the
 // answers they read and write, the toasts they raise, the log that grows while the dialog is open,
 // and the stop and restart buttons of a backend the application started or merely found.
-#include "ui/shell/backend_dialogs.h"
+#include "ui/kit/backend_dialogs.h"
 
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
@@ -148,7 +148,7 @@ class TstBackendDialogs : public QObject {
   TestBackend m_backend;
   QWidget *m_win = nullptr;
 
-  void clickBarrier(KitDialog *d) {
+  void clickBarrier(ModalDialog *d) {
     QWidget *b = d->barrier();
     QVERIFY(b);
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));

@@ -1,11 +1,14 @@
 #pragma once
 
-// The session-wide actions of the session bar and the banners. Each takes the values the
-// button showed when it was drawn, so a tap acts on what the person saw even when a newer
-// state has arrived since.
+// The session-wide actions of the session bar and the banners, and the agent dialogs and the
+// release gate that the centre and the work views open. Each takes the values the button
+// showed when it was drawn, so a tap acts on what the person saw even when a newer state has
+// arrived since. The dialogs and the gate belong to their screen families; the shell hands them
+// in at start (ui/shell/screen_services.cpp).
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class AppController;
@@ -34,5 +37,16 @@ void settingsDialog(QWidget *context, AppController *app, const QString &sid, co
 
 // Releases the whole team, or only its approved agents, after the person confirmed who.
 void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly);
+
+struct Implementations {
+    std::function<void(QWidget *, AppController *, const QString &)> addAgentDialog;
+    std::function<void(QWidget *, AppController *, const QString &, std::optional<qint64>)> sendBackDialog;
+    std::function<void(QWidget *, AppController *, const QString &, const Slot &)> roleDialog;
+    std::function<void(QWidget *, AppController *, const QString &, const Slot &)> settingsDialog;
+    std::function<void(QWidget *, AppController *, const QString &, bool)> gateRelease;
+};
+// Hands in the implementations; a call whose implementation is missing does nothing and says
+// so in the log.
+void provide(Implementations implementations);
 
 } // namespace CentreActions

@@ -1,4 +1,4 @@
-#include "ui/shell/shell_kit.h"
+#include "ui/kit/frame_controls.h"
 
 #include "ui/kit/icons.h"
 #include "ui/kit/style.h"

@@ -1,16 +1,7 @@
-#include "ui/shell/shell_services.h"
-
-#include "ui/project/files/refs_check.h"
-#include "ui/teams/registries/clis_dialog.h"
-#include "ui/teams/registries/providers_dialog.h"
-#include "ui/teams/new_team/new_session_dialog.h"
-#include "ui/teams/new_team/new_team_dialog.h"
-#include "ui/setup/settings/settings_window.h"
+#include "ui/services/shell_services.h"
 
 #include "core/app_controller.h"
-#include "core/text/i18n.h"
-#include "ui/setup/wizard/setup_wizard.h"
-#include "ui/shell/backend_dialogs.h"
+#include "ui/kit/backend_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -25,7 +16,23 @@ SaveChooser &saveChooser()
     static SaveChooser chooser;
     return chooser;
 }
+
+Implementations &provided()
+{
+    static Implementations implementations;
+    return implementations;
+}
+
+void missing(const char *call)
+{
+    qWarning("ShellServices::%s has no implementation", call);
+}
 } // namespace
+
+void provide(Implementations implementations)
+{
+    provided() = std::move(implementations);
+}
 
 void setSaveChooser(SaveChooser chooser)
 {
@@ -58,43 +65,62 @@ void chooseSaveLocation(QWidget *context, const QString &title, const QString &s
     dialog->open();
 }
 
-QString notBuiltText(const QString &feature)
-{
-    return ::tr(QStringLiteral("{feature} is not built yet"), {{QStringLiteral("feature"), ::tr(feature)}});
-}
-
 void settingsWindow(QWidget *context, AppController *app)
 {
-    if (app)
-        ::settingsWindow(context, app);
+    if (!app)
+        return;
+    if (!provided().settingsWindow)
+        return missing("settingsWindow");
+    provided().settingsWindow(context, app);
 }
 
 void newTeamDialog(QWidget *context, AppController *app)
 {
-    if (app)
-        ::newTeamDialog(context, app);
+    if (!app)
+        return;
+    if (!provided().newTeamDialog)
+        return missing("newTeamDialog");
+    provided().newTeamDialog(context, app);
 }
 
 void newSessionDialog(QWidget *context, AppController *app)
 {
-    if (app)
-        ::newSessionDialog(context, app);
+    if (!app)
+        return;
+    if (!provided().newSessionDialog)
+        return missing("newSessionDialog");
+    provided().newSessionDialog(context, app);
 }
 
 void providersDialog(QWidget *context, AppController *app, std::function<void()> closed)
 {
-    ::providersDialog(context, app, std::move(closed));
+    if (!provided().providersDialog) {
+        missing("providersDialog");
+        if (closed)
+            closed();
+        return;
+    }
+    provided().providersDialog(context, app, std::move(closed));
 }
 
 void clisDialog(QWidget *context, AppController *app, std::function<void()> closed)
 {
-    ::clisDialog(context, app, std::move(closed));
+    if (!provided().clisDialog) {
+        missing("clisDialog");
+        if (closed)
+            closed();
+        return;
+    }
+    provided().clisDialog(context, app, std::move(closed));
 }
 
 void checkReferencesDialog(QWidget *context, AppController *app)
 {
-    if (app)
-        ::checkReferencesDialog(context, app);
+    if (!app)
+        return;
+    if (!provided().checkReferencesDialog)
+        return missing("checkReferencesDialog");
+    provided().checkReferencesDialog(context, app);
 }
 
 void backendLogDialog(QWidget *context, AppController *app)
@@ -111,7 +137,20 @@ void brokerDialog(QWidget *context, AppController *app)
 
 void showSetupWizard(QWidget *context, AppController *app, bool force, std::function<void()> closed)
 {
-    ::showSetupWizard(context, app, force, std::move(closed));
+    if (!provided().showSetupWizard) {
+        missing("showSetupWizard");
+        if (closed)
+            closed();
+        return;
+    }
+    provided().showSetupWizard(context, app, force, std::move(closed));
+}
+
+void resetTours(PreferencesStore &prefs)
+{
+    if (!provided().resetTours)
+        return missing("resetTours");
+    provided().resetTours(prefs);
 }
 
 } // namespace ShellServices

@@ -9,15 +9,8 @@
 
 #include <optional>
 
-// What a part of the frame was last brought up to: the controller's revisions it reads, the
-// language and the theme generation. A part whose key has not changed skips its work.
-struct SyncKey {
-    quint64 state = ~quint64(0), connection = 0, settings = 0, ui = 0;
-    QString lang;
-    quint64 theme = 0;
-    int extra = 0;
-    bool operator==(const SyncKey &) const = default;
-};
+// The small controls of the window frame's bars and headers that screens show too: flat icon
+// buttons, labels in a theme tone, the logo and hairlines.
 
 // A square, flat icon button of the frame's bars and headers: the icon tinted to the theme's
 // icon colour (or a given colour), an accent wash on hover and press, the tooltip as given.

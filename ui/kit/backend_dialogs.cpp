@@ -1,4 +1,4 @@
-#include "ui/shell/backend_dialogs.h"
+#include "ui/kit/backend_dialogs.h"
 
 #include "core/net/api_client.h"
 #include "core/model/dashboard_state.h"
@@ -34,9 +34,9 @@ constexpr int kLogHeight = 480;
 QString dashText() { return QStringLiteral("—"); }
 
 // The rounded block behind the log, in the colour of the kit's monospace blocks.
-class LogFrame : public KitWidget {
+class LogFrame : public ThemedWidget {
 public:
-  LogFrame(QWidget *child, QWidget *parent) : KitWidget(parent) {
+  LogFrame(QWidget *child, QWidget *parent) : ThemedWidget(parent) {
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(8, 8, 4, 8);
     l->addWidget(child);
@@ -253,7 +253,7 @@ bool backendStopUseful(BackendStatus status, bool hasChild) {
 }
 
 BackendLogDialog::BackendLogDialog(QWidget *context, AppController *app)
-    : KitDialog(context, ::tr(QStringLiteral("Backend log")), std::nullopt, kLogWidth, false), m_app(app),
+    : ModalDialog(context, ::tr(QStringLiteral("Backend log")), std::nullopt, kLogWidth, false), m_app(app),
       m_backend(app ? app->backend() : nullptr) {
   m_view = new BackendLogView(m_backend);
   auto *frame = new LogFrame(m_view, this);
@@ -335,7 +335,7 @@ void BackendLogDialog::pressRestart() {
 
 BackendLogDialog *backendLogDialog(QWidget *context, AppController *app, std::function<void()> onClosed) {
   auto *d = new BackendLogDialog(context, app);
-  QObject::connect(d, &KitDialog::closedWith, d, [onClosed](int) {
+  QObject::connect(d, &ModalDialog::closedWith, d, [onClosed](int) {
     if (onClosed)
       onClosed();
   });
