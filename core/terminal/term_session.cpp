@@ -1,6 +1,7 @@
 #include "core/terminal/term_session.h"
 
 #include "core/net/api_client.h"
+#include "core/net/redact.h"
 #include "core/terminal/vterm_input_fixes.h"
 #include "core/text/i18n.h"
 
@@ -20,6 +21,9 @@
 
 namespace {
 constexpr uint32_t wideContinuation = 0xffffffffu;
+// The library decodes the text of one write onto its stack, four bytes a character: a few
+// megabytes of output in one write overflow it. It is given at most this much at a time.
+constexpr qsizetype writeSlice = 64 * 1024;
 
 // The characters of a line stored in the scrollback stop at its last non-blank cell: most
 // lines are short, and a full-width copy of every one would cost ten times the memory.
@@ -343,7 +347,11 @@ TermSession::TermSession(std::optional<int> slotId, const QString &title, QObjec
     , title_(title)
     , slotId_(slotId)
     , scrollback_(std::make_unique<Scrollback>())
-    , inputFixes_(std::make_unique<VtermInputFixes>())
+    , inputFixes_(std::make_unique<VtermInputFixes>([this] {
+        VTermValue font;
+        vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_FONT, &font);
+        return font.number;
+    }))
 {
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
@@ -402,11 +410,8 @@ void TermSession::connect(const ApiClient &api, const QString &sessionId)
     QObject::connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
 #endif
                      [this, token = api.token()](QAbstractSocket::SocketError) {
-                         // The error text may quote the address, token included.
-                         QString text = socket_->errorString();
-                         if (!token.isEmpty())
-                             text.replace(token, QStringLiteral("***"));
-                         end(std::nullopt, text);
+                         // The error text may quote the address, token included, in any encoding.
+                         end(std::nullopt, redactSecret(socket_->errorString(), token));
                      });
     QObject::connect(socket_, &QWebSocket::disconnected, this, [this] { end(std::nullopt, std::nullopt); });
     socket_->open(socketUrl(api, sessionId, slotId_, cols_, rows_));
@@ -455,15 +460,30 @@ void TermSession::feed(const QByteArray &utf8)
 {
     if (utf8.isEmpty())
         return;
-    const QByteArray fixed = inputFixes_->process(utf8);
-    if (!fixed.isEmpty())
-        vterm_input_write(vt_, fixed.constData(), size_t(fixed.size()));
+    inputFixes_->process(utf8, [this](QByteArrayView bytes) { writeToModel(bytes); });
     vterm_screen_flush_damage(screen_);
     if (scrollbackDirty_) {
         scrollbackDirty_ = false;
         Q_EMIT scrollbackChanged();
     }
     Q_EMIT changed();
+}
+
+void TermSession::writeToModel(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        qsizetype n = std::min(bytes.size(), writeSlice);
+        // A slice ends on a character boundary (the bytes are UTF-8 we encoded ourselves).
+        if (n < bytes.size()) {
+            qsizetype cut = n;
+            while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+                --cut;
+            if (cut > 0)
+                n = cut;
+        }
+        vterm_input_write(vt_, bytes.data(), size_t(n));
+        bytes = bytes.sliced(n);
+    }
 }
 
 void TermSession::end(const std::optional<QString> &code, const std::optional<QString> &error)
@@ -646,7 +666,8 @@ TermCell convert(VTermScreen *screen, const VTermScreenCell &in)
     out.blink = in.attrs.blink;
     out.reverse = in.attrs.reverse;
     out.strike = in.attrs.strike;
-    out.dim = in.attrs.font == VtermInputFixes::dimFont;
+    out.dim = VtermInputFixes::isDim(in.attrs.font);
+    out.hidden = VtermInputFixes::isHidden(in.attrs.font);
     const auto color = [screen](const VTermColor &c, bool foreground) {
         TermColor tc;
         if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))

@@ -37,6 +37,7 @@ struct TermCell {
     bool reverse = false;
     bool strike = false;
     bool dim = false; // faint text (SGR 2)
+    bool hidden = false; // concealed text (SGR 8): kept, copied, never drawn
     TermColor fg;
     TermColor bg;
 };
@@ -133,6 +134,7 @@ private:
     friend struct Callbacks;
 
     void feed(const QByteArray &utf8);
+    void writeToModel(QByteArrayView bytes);
     void end(const std::optional<QString> &code, const std::optional<QString> &error);
     void send(const QJsonObject &message);
     void dropSocket(bool fromSocketSignal);

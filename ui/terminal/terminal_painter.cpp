@@ -158,6 +158,11 @@ void TerminalPainter::paintLine(QPainter &p, const QList<TermCell> &cells, int y
             continue;
         }
         const QColor fg = foreground(first);
+        if (first.hidden) {
+            // Concealed text keeps its cells and background only.
+            col += std::max(1, first.width);
+            continue;
+        }
         if (!onGrid(first)) {
             const int span = std::max(1, first.width);
             if (!first.text.isEmpty()) {
@@ -174,7 +179,7 @@ void TerminalPainter::paintLine(QPainter &p, const QList<TermCell> &cells, int y
         while (end < to) {
             const TermCell &c = cells[end];
             if (c.bold != first.bold || c.italic != first.italic || c.underline != first.underline || c.dim != first.dim
-                || c.strike != first.strike || !onGrid(c) || foreground(c) != fg)
+                || c.strike != first.strike || c.hidden || !onGrid(c) || foreground(c) != fg)
                 break;
             ++end;
         }
@@ -215,7 +220,7 @@ void TerminalPainter::paintLine(QPainter &p, const QList<TermCell> &cells, int y
             p.fillRect(QRect(box.left(), box.top(), 2, box.height()), theme_.cursor);
         } else {
             p.fillRect(box, theme_.cursor);
-            if (!cell.text.isEmpty() && cell.width != 0) {
+            if (!cell.text.isEmpty() && cell.width != 0 && !cell.hidden) {
                 // The character under the block reads in the background colour.
                 p.setPen(theme_.background);
                 p.setFont(m_.fontFor(cell.bold, cell.italic));

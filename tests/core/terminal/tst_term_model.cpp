@@ -361,28 +361,122 @@ private Q_SLOTS:
         QVERIFY2(!text.contains(QLatin1Char('[')) && !text.contains(QLatin1Char('?')), qPrintable(text));
     }
 
-    // Faint text is kept per cell; colour arguments that hold a 2 are not mistaken for it.
-    void faintText_data()
+    // Output written to break the terminal: the session lives through it and shows what a
+    // terminal would. Sequences with more arguments than the model holds are split (text
+    // attributes) or dropped; over-long ones are dropped whole; huge frames reach the model in
+    // slices.
+    void hostileOutput_data()
+    {
+        QTest::addColumn<Frames>("frames");
+        QTest::addColumn<QString>("text");  // the cursor's row after the output
+        QTest::addColumn<bool>("bold");     // the character before the cursor
+        QTest::addColumn<uint>("fgArgb");   // of that character; 0: not checked
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("scrollback"); // -1: not checked
+        const auto repeat = [](const QByteArray &unit, int n) { return unit.repeated(n); };
+        QTest::newRow("17 arguments") << Frames{"\x1b[" + repeat("1;", 16) + "1mX"} << "X" << true << 0u << "" << -1;
+        QTest::newRow("100 arguments") << Frames{"\x1b[" + repeat("0;", 99) + "1mX"} << "X" << true << 0u << "" << -1;
+        QTest::newRow("10,000 arguments") << Frames{"\x1b[" + repeat("1;", 9999) + "1mX"} << "X" << false << 0u << ""
+                                           << -1;
+        QTest::newRow("17 colon sub-arguments") << Frames{"\x1b[4" + repeat(":1", 16) + "mX"} << "X" << false << 0u
+                                                << "" << -1;
+        QTest::newRow("colon arguments among many")
+            << Frames{"\x1b[1" + repeat(":1", 15) + ";" + repeat("0;", 15) + "1mX"} << "X" << true << 0u << "" << -1;
+        QTest::newRow("a colour kept whole when split")
+            << Frames{"\x1b[" + repeat("1;", 14) + "38;2;1;2;3mX"} << "X" << true << 0xff010203u << "" << -1;
+        QTest::newRow("17 arguments to a cursor move")
+            << Frames{"\x1b[3;5H\x1b[" + repeat("1;", 16) + "1HX"} << "    X" << false << 0u << "" << -1;
+        QTest::newRow("17 arguments cut over frames")
+            << Frames{"\x1b[" + repeat("1;", 8), repeat("1;", 8), "1mX"} << "X" << true << 0u << "" << -1;
+        QTest::newRow("a line feed inside the arguments")
+            << Frames{"\x1b[" + repeat("1;", 8) + "\n" + repeat("1;", 8) + "1mX"} << "X" << true << 0u << "" << -1;
+        QTest::newRow("a carriage return after the escape")
+            << Frames{"\x1b\r[" + repeat("1;", 16) + "1mX"} << "X" << true << 0u << "" << -1;
+        QTest::newRow("300 bytes of one argument") << Frames{"\x1b[" + repeat("9", 300) + "mX"} << "X" << false << 0u
+                                                   << "" << -1;
+        QTest::newRow("17 private modes") << Frames{"\x1b[?" + repeat("25;", 16) + "25lX"} << "X" << false << 0u << ""
+                                          << -1;
+        QByteArray lines;
+        for (int i = 0; lines.size() < 3 * 1024 * 1024; ++i)
+            lines += "line " + QByteArray::number(i) + " " + QByteArray(60, 'x') + "\r\n";
+        QTest::newRow("a 3 MB frame") << Frames{lines + "end"} << "end" << false << 0u << ""
+                                      << TermSession::scrollbackLimit;
+        QTest::newRow("a 3 MB frame of wide characters")
+            << Frames{repeat("\xe4\xb8\xad", 1024 * 1024) + "\r\nend"} << "end" << false << 0u << "" << -1;
+        QTest::newRow("a 50 MB frame") << Frames{lines.repeated(17) + "end"} << "end" << false << 0u << ""
+                                       << TermSession::scrollbackLimit;
+        QTest::newRow("a 100 KB title") << Frames{"\x1b]2;" + repeat("t", 100000) + "\x07X"} << "X" << false << 0u
+                                        << "" << -1;
+        QTest::newRow("a long title over two frames")
+            << Frames{"\x1b]2;" + repeat("t", 3000), repeat("t", 3000) + "\x1b\\X"} << "X" << false << 0u << "" << -1;
+        QTest::newRow("a 100 KB device string") << Frames{"\x1bP" + repeat("q", 100000) + "\x1b\\X"} << "X" << false
+                                                << 0u << "" << -1;
+        QTest::newRow("a title ended by another sequence")
+            << Frames{"\x1b]2;ab\x1b[1mX"} << "X" << true << 0u << "ab" << -1;
+        QTest::newRow("a short title counts") << Frames{"\x1b]2;ok\x07X"} << "X" << false << 0u << "ok" << -1;
+    }
+    void hostileOutput()
+    {
+        QFETCH(Frames, frames);
+        QFETCH(QString, text);
+        QFETCH(bool, bold);
+        QFETCH(uint, fgArgb);
+        QFETCH(QString, title);
+        QFETCH(int, scrollback);
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        for (const QByteArray &frame : frames)
+            session.handleBinaryFrame(frame);
+        const TermCursor cursor = session.cursor();
+        QCOMPARE(session.lineText(cursor.row), text);
+        const TermCell last = session.cell(cursor.row, cursor.col - 1);
+        QCOMPARE(last.bold, bold);
+        if (fgArgb)
+            QCOMPARE(last.fg.argb, quint32(fgArgb));
+        QCOMPARE(session.windowTitle(), title);
+        if (scrollback >= 0)
+            QCOMPARE(session.scrollbackCount(), scrollback);
+        // Nothing of a dropped sequence shows as text.
+        for (int row = 0; row < session.rows(); ++row)
+            QVERIFY2(!session.lineText(row).contains(QLatin1Char(';')), qPrintable(session.lineText(row)));
+    }
+
+    // Faint and hidden text are kept per cell, each ended on its own; colour arguments that hold
+    // a 2 or an 8 are not mistaken for them, and a program's own font choice changes neither.
+    void faintAndHiddenText_data()
     {
         QTest::addColumn<Frames>("frames");
         QTest::addColumn<bool>("dim");
+        QTest::addColumn<bool>("hidden");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<uint>("fgArgb"); // 0: not checked
-        QTest::newRow("faint") << Frames{"\x1b[2mX"} << true << false << 0u;
-        QTest::newRow("bold and faint") << Frames{"\x1b[1;2mX"} << true << true << 0u;
-        QTest::newRow("normal intensity ends it") << Frames{"\x1b[2mA\x1b[22mX"} << false << false << 0u;
-        QTest::newRow("reset ends it") << Frames{"\x1b[2mA\x1b[mX"} << false << false << 0u;
-        QTest::newRow("colour index 2") << Frames{"\x1b[38;5;2mX"} << false << false << 0u;
+        QTest::newRow("faint") << Frames{"\x1b[2mX"} << true << false << false << 0u;
+        QTest::newRow("bold and faint") << Frames{"\x1b[1;2mX"} << true << false << true << 0u;
+        QTest::newRow("normal intensity ends it") << Frames{"\x1b[2mA\x1b[22mX"} << false << false << false << 0u;
+        QTest::newRow("reset ends it") << Frames{"\x1b[2mA\x1b[mX"} << false << false << false << 0u;
+        QTest::newRow("colour index 2") << Frames{"\x1b[38;5;2mX"} << false << false << false << 0u;
         QTest::newRow("true colour with 2 and 22")
-            << Frames{"\x1b[38;2;2;22;2mX"} << false << false << 0xff021602u;
-        QTest::newRow("faint and true colour") << Frames{"\x1b[2;38;2;1;2;3mX"} << true << false << 0xff010203u;
-        QTest::newRow("background colour 2, then faint") << Frames{"\x1b[48;5;2;2mX"} << true << false << 0u;
-        QTest::newRow("cut in the parameters") << Frames{"\x1b[", "2", "mX"} << true << false << 0u;
+            << Frames{"\x1b[38;2;2;22;2mX"} << false << false << false << 0xff021602u;
+        QTest::newRow("faint and true colour") << Frames{"\x1b[2;38;2;1;2;3mX"} << true << false << false << 0xff010203u;
+        QTest::newRow("background colour 2, then faint") << Frames{"\x1b[48;5;2;2mX"} << true << false << false << 0u;
+        QTest::newRow("cut in the parameters") << Frames{"\x1b[", "2", "mX"} << true << false << false << 0u;
+        QTest::newRow("hidden") << Frames{"\x1b[8mX"} << false << true << false << 0u;
+        QTest::newRow("revealed ends it") << Frames{"\x1b[8mA\x1b[28mX"} << false << false << false << 0u;
+        QTest::newRow("reset ends hidden") << Frames{"\x1b[8mA\x1b[0mX"} << false << false << false << 0u;
+        QTest::newRow("faint and hidden") << Frames{"\x1b[2;8mX"} << true << true << false << 0u;
+        QTest::newRow("hidden, then faint") << Frames{"\x1b[8mA", "\x1b[2mX"} << true << true << false << 0u;
+        QTest::newRow("faint ends, hidden stays") << Frames{"\x1b[8;2mA\x1b[22mX"} << false << true << false << 0u;
+        QTest::newRow("hidden ends, faint stays") << Frames{"\x1b[2;8mA\x1b[28mX"} << true << false << false << 0u;
+        QTest::newRow("colour index 8") << Frames{"\x1b[38;5;8mX"} << false << false << false << 0u;
+        QTest::newRow("a program's font") << Frames{"\x1b[2mA\x1b[10mX"} << true << false << false << 0u;
+        // The saved cursor brings its pen back: what is added to it builds on that pen.
+        QTest::newRow("restored faint pen") << Frames{"\x1b[2m\x1b" "7\x1b[0mA\x1b" "8\x1b[8mX"} << true << true
+                                            << false << 0u;
     }
-    void faintText()
+    void faintAndHiddenText()
     {
         QFETCH(Frames, frames);
         QFETCH(bool, dim);
+        QFETCH(bool, hidden);
         QFETCH(bool, bold);
         QFETCH(uint, fgArgb);
         TermSession session(std::nullopt, QStringLiteral("t"));
@@ -392,6 +486,7 @@ private Q_SLOTS:
         QVERIFY(col >= 0);
         const TermCell c = session.cell(0, col);
         QCOMPARE(c.dim, dim);
+        QCOMPARE(c.hidden, hidden);
         QCOMPARE(c.bold, bold);
         if (fgArgb)
             QCOMPARE(c.fg.argb, quint32(fgArgb));

@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -234,6 +235,51 @@ private Q_SLOTS:
         const QString text = screenText(session).join(QString());
         QVERIFY2(text.startsWith(QStringLiteral("[The shell ended · ")) && text.endsWith(']'), qPrintable(text));
         QVERIFY(text.size() > QStringLiteral("[The shell ended · ]").size());
+    }
+
+    // A frame of a few megabytes (a program printing a large file at once) and a sequence with
+    // too many arguments, as the shell's output arrives: the session lives and shows them.
+    void hostileFramesOverTheSocket()
+    {
+        TestBackend server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
+        QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
+        QByteArray big;
+        for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
+            big += "row " + QByteArray::number(i) + "\r\n";
+        QVERIFY(server.termSend(big + "\x1b[" + QByteArray("1;").repeated(40) + "1mlast"));
+        QTRY_COMPARE(session.lineText(session.cursor().row), QStringLiteral("last"));
+        QVERIFY(session.cell(session.cursor().row, 0).bold);
+        QCOMPARE(session.scrollbackCount(), TermSession::scrollbackLimit);
+        QVERIFY(!session.ended());
+    }
+
+    // An error that quotes the socket's address (here a refusal whose status line repeats the
+    // request, as a proxy may write it) never shows the token, in whatever encoding the address
+    // carries it.
+    void socketErrorHidesTheToken()
+    {
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost, 0));
+        connect(&proxy, &QTcpServer::newConnection, this, [&proxy] {
+            QTcpSocket *s = proxy.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s] {
+                if (!s->canReadLine())
+                    return;
+                const QList<QByteArray> request = s->readLine().trimmed().split(' '); // GET <target> HTTP/1.1
+                s->write("HTTP/1.1 403 Refused " + request.value(1) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                s->disconnectFromHost();
+            });
+        });
+        const QString token = QStringLiteral("s3cret/+=token");
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.connect(ApiClient(QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()), token), QStringLiteral("s1"));
+        QTRY_VERIFY(session.ended());
+        const QString text = screenText(session).join(QString());
+        QVERIFY2(text.contains(QStringLiteral("/ws/term?session_id=s1")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("s3cret")), qPrintable(text));
     }
 
     void closeBeforeTheSocketOpens()

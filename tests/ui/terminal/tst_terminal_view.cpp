@@ -532,6 +532,7 @@ private Q_SLOTS:
         QTest::newRow("bold splits the text") << QStringLiteral("ab\x1b[1mcd") << 1 << 2;
         QTest::newRow("wide characters one by one") << QStringLiteral("a中文b") << 1 << 4;
         QTest::newRow("blank line") << QString() << 1 << 0;
+        QTest::newRow("hidden text draws nothing") << QStringLiteral("ab\x1b[8mcd\x1b[28mef") << 1 << 2;
     }
     void runsOfEqualCellsAreDrawnTogether()
     {
@@ -575,6 +576,39 @@ private Q_SLOTS:
         view.resize(int(metrics.cellWidth * 80) + 1, metrics.cellHeight * 24);
         const QImage img = view.grab().toImage();
         QCOMPARE(img.pixelColor(int(metrics.cellWidth * 10.5), metrics.cellHeight * 3).rgba(), theme.foreground.rgba());
+    }
+
+    // Hidden text keeps its cells (and is copied) but shows as background only, also under the
+    // cursor's block.
+    void hiddenTextIsNotDrawn()
+    {
+        const TerminalTheme &theme = TerminalTheme::dark();
+        const TerminalMetrics metrics = TerminalMetrics::measure(TerminalText::font(), TerminalText::lineHeight);
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        const QString blocks(10, QChar(0x2588));
+        session.write(QStringLiteral("\x1b[8m") + blocks + QStringLiteral("\x1b[4D"));
+        QCOMPARE(session.lineText(0), blocks);
+        TerminalView view(&session);
+        view.setTheme(theme);
+        view.resize(int(metrics.cellWidth * 80) + 1, metrics.cellHeight * 24);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QApplication::setActiveWindow(&view);
+        QTRY_VERIFY(view.hasFocus()); // the cursor is the filled block
+        const QImage img = view.grab().toImage();
+        const int cursorLeft = metrics.x(6), cursorRight = metrics.x(7);
+        for (int y = 0; y < metrics.cellHeight; ++y) {
+            for (int x = 0; x < metrics.x(10); ++x) {
+                if (x >= cursorLeft && x < cursorRight)
+                    continue; // the cursor's own block
+                QCOMPARE(img.pixelColor(x, y).rgba(), theme.background.rgba());
+            }
+        }
+        // The block itself is plain cursor colour, with no character cut out of it.
+        const QColor cursor = img.pixelColor((cursorLeft + cursorRight) / 2, metrics.cellHeight / 2);
+        for (int y = 1; y < metrics.cellHeight - 1; ++y)
+            for (int x = cursorLeft + 1; x < cursorRight - 1; ++x)
+                QCOMPARE(img.pixelColor(x, y).rgba(), cursor.rgba());
     }
 
     // The family is picked from what is installed, never left to fontconfig's guess.
