@@ -11,3 +11,10 @@ QString plainToolTip(const QString &text);
 // Every markup tag removed: each run from "<" to the next ">". For source texts that carry inline
 // markup ("<b>", "<span class=\"mono\">") where a plain dialog or label shows them.
 QString stripTags(const QString &text);
+
+// A name (a file, a session) as one line that shows what it holds: control characters are
+// written as escapes instead of acting on the line. Line breaks and tabs become "\n", "\r" and
+// "\t", other C0 controls and DEL "\x1b" and the like, C1 controls, the line and paragraph
+// separators and the marks that reorder text (as in "txt.exe" shown as "exe.txt") "\u202e" and
+// the like. Text without such characters comes back unchanged.
+QString visibleControls(const QString &text);

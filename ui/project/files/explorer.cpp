@@ -2,6 +2,7 @@
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/files/busy_circle.h"
@@ -41,13 +42,14 @@ QVariant ExplorerModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const TreeRow &r = m_rows.at(index.row());
+    // Names are written by agents: a line break or a reordering mark in one must not act on
+    // the row, so they show as escapes.
     switch (role) {
     case Qt::DisplayRole:
-        return r.entry.name;
-    case Qt::ToolTipRole:
-        return r.entry.path.toHtmlEscaped();
     case Qt::AccessibleTextRole:
-        return r.entry.name;
+        return visibleControls(r.entry.name);
+    case Qt::ToolTipRole:
+        return plainToolTip(visibleControls(r.entry.path));
     case RowRole:
         return QVariant::fromValue(r);
     default:
@@ -133,7 +135,7 @@ void ExplorerDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QFontMetrics fm(f);
     const int avail = qMax(0, int(right - x));
     p->drawText(QRectF(x, box.y(), avail, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                fm.elidedText(r.entry.name, Qt::ElideRight, avail));
+                fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, avail));
     p->restore();
 }
 

@@ -3,10 +3,12 @@
 
 #include "files_harness.h"
 
+#include "ui/kit/plain_text.h"
 #include "ui/project/files/explorer.h"
 
 #include <QListView>
 #include <QSignalSpy>
+#include <QTextDocument>
 
 using namespace files_test;
 
@@ -241,6 +243,40 @@ private Q_SLOTS:
         for (const TreeRow &r : e.model()->rows())
             QVERIFY(!r.selected);
         app().closeDiff();
+    }
+
+    // Names are written by agents: a line break, a tab or a mark that reorders text shows as an
+    // escape on the name's one row (drawn exactly as a name holding those escapes as text), and
+    // the tooltip shows the path as text, never as markup.
+    void controlCharactersShowAsEscapes()
+    {
+        QVERIFY(clearFiles(m_backend));
+        const QString broken = QStringLiteral("two\nlines.txt");
+        const QString spelled = QStringLiteral("two\\nlines.txt");
+        const QString reordered = QString::fromUtf16(u"report\u202Etxt.exe");
+        const QString markup = QStringLiteral("<i>tab\there.md");
+        for (const QString &name : {broken, spelled, reordered, markup})
+            QVERIFY(putFile(m_backend, name, "x"));
+        Explorer e(&app());
+        e.resize(320, 300);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QTRY_COMPARE_WITH_TIMEOUT(e.model()->rows().size(), 4, waitMs);
+        const auto index = [&](const QString &path) { return e.model()->index(rowOf(e, path)); };
+        QCOMPARE(index(broken).data(Qt::DisplayRole).toString(), spelled);
+        QCOMPARE(index(reordered).data(Qt::DisplayRole).toString(), QStringLiteral("report\\u202etxt.exe"));
+        QCOMPARE(index(markup).data(Qt::DisplayRole).toString(), QStringLiteral("<i>tab\\there.md"));
+        QTextDocument tip;
+        tip.setHtml(index(markup).data(Qt::ToolTipRole).toString());
+        QCOMPARE(tip.toPlainText(), QStringLiteral("<i>tab\\there.md"));
+        // The row of the name with a line break looks exactly like the row of its escape.
+        e.list()->setCurrentIndex(QModelIndex());
+        const QRect a = e.list()->visualRect(index(broken));
+        const QRect b = e.list()->visualRect(index(spelled));
+        QCOMPARE(a.size(), b.size());
+        const QImage shot = e.list()->viewport()->grab().toImage();
+        QCOMPARE(shot.copy(QRect(a.topLeft() * shot.devicePixelRatio(), a.size() * shot.devicePixelRatio())),
+                 shot.copy(QRect(b.topLeft() * shot.devicePixelRatio(), b.size() * shot.devicePixelRatio())));
     }
 
     void noSessionNote()
