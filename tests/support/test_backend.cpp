@@ -375,6 +375,8 @@ bool TestBackend::setFault(const BackendFault &fault)
         body.insert(QStringLiteral("trickle_ms"), fault.trickleMs);
     if (fault.times > 0)
         body.insert(QStringLiteral("times"), fault.times);
+    if (!fault.headers.isEmpty())
+        body.insert(QStringLiteral("headers"), fault.headers);
     return !control("POST", QStringLiteral("fault"), body).isUndefined();
 }
 

@@ -42,6 +42,7 @@ struct BackendFault {
     bool hang = false;
     int trickleMs = 0;       // sends the body one byte per trickleMs
     int times = -1;          // -1: until cleared
+    QJsonObject headers;     // further answer headers, such as a redirect's "location"
 };
 
 // The test backend (tests/backend/dashboard/server.ts run by the pinned bun) on a free loopback

@@ -37,13 +37,14 @@
 //   POST /__control/ws/refuse    {count, status?, path?: "/ws"|"/ws/term"}  refuses next upgrades
 //   GET  /__control/sockets                counts of open sockets, upgrades seen and refused
 //   POST /__control/fault        {path, method?, delay_ms?, status?, body?, body_base64?,
-//                                 content_type?, hang?, trickle_ms?, times?}  shapes the answers of
-//                                 one path; trickle_ms sends the body one byte at a time
+//                                 content_type?, headers?, hang?, trickle_ms?, times?}  shapes the
+//                                 answers of one path; trickle_ms sends the body one byte at a time;
+//                                 headers are added to the answer (a redirect's "location")
 //   POST /__control/raw          {base64}  a loopback TCP port of its own that answers every request
 //                                          with exactly these bytes and then closes: for answers no
 //                                          HTTP server would send (cut off mid-body); answers {port}
 //   POST /__control/faults/clear           removes every fault
-//   GET  /__control/log                    {requests:[…]} every /api and socket request, in order
+//   GET  /__control/log                    {requests:[…]} every request but the control API's, in order
 //   POST /__control/log/clear
 //   GET  /__control/term                   the terminal sockets with query, inputs and resizes
 //   POST /__control/term/send    {id?, base64?, text?}  one binary (base64) or text frame
@@ -94,6 +95,7 @@ interface Fault {
   status: number | null;
   body: Uint8Array | null;
   contentType: string;
+  headers: Record<string, string>;
   hang: boolean;
   trickleMs: number;
   times: number | null;
@@ -460,13 +462,13 @@ async function answerApi(req: Request, url: URL): Promise<Response> {
     if (fault.status !== null && fault.trickleMs > 0) {
       return new Response(trickle(fault.body ?? new Uint8Array(), fault.trickleMs), {
         status: fault.status,
-        headers: { "content-type": fault.contentType, "content-length": String(fault.body?.length ?? 0) },
+        headers: { ...fault.headers, "content-type": fault.contentType, "content-length": String(fault.body?.length ?? 0) },
       });
     }
     if (fault.status !== null) {
       return new Response(fault.body ?? new Uint8Array(), {
         status: fault.status,
-        headers: { "content-type": fault.contentType },
+        headers: { ...fault.headers, "content-type": fault.contentType },
       });
     }
   }
@@ -581,6 +583,8 @@ async function answerControl(req: Request, url: URL, server: Server): Promise<Re
         status: typeof b.status === "number" ? b.status : null,
         body: decodeBase64(b.body_base64) ?? (typeof b.body === "string" ? new TextEncoder().encode(b.body) : null),
         contentType: typeof b.content_type === "string" ? b.content_type : "application/json",
+        headers: Object.fromEntries(Object.entries(isObject(b.headers) ? b.headers : {})
+          .filter((e): e is [string, string] => typeof e[1] === "string")),
         hang: b.hang === true,
         trickleMs: typeof b.trickle_ms === "number" ? b.trickle_ms : 0,
         times: typeof b.times === "number" ? b.times : null,
@@ -669,6 +673,11 @@ const server = Bun.serve<SocketData, never>({
     if (url.pathname === "/ws" || url.pathname === "/ws/term") return upgrade(req, url, srv);
     if (url.pathname.startsWith("/__control/")) return answerControl(req, url, srv);
     if (url.pathname.startsWith("/api/")) return answerApi(req, url);
+    // Logged too: a test asks whether anything at all reached the server.
+    record({
+      kind: "http", method: req.method, path: url.pathname, rawQuery: url.search.replace(/^\?/, ""),
+      query: pairs(url.searchParams), headers: requestHeaders(req), body: null, bodyText: "",
+    });
     return new Response("Velquora test backend: the API lives under /api/.\n", { status: 404 });
   },
   websocket: {

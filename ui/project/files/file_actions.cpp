@@ -2,7 +2,10 @@
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
+#include "ui/kit/dialogs.h"
+#include "ui/kit/plain_text.h"
 #include "ui/project/files/file_fetch.h"
+#include "ui/project/files/file_kinds.h"
 #include "ui/services/shell_services.h"
 
 #include <QDesktopServices>
@@ -88,10 +91,16 @@ void saveFileAs(QWidget *context, AppController *app, const QUrl &url, const QSt
         });
 }
 
-void openInBrowser(AppController *app, const QUrl &rawUrl, const QString &name)
+bool isScriptedPage(const QString &name)
 {
-    if (!app)
-        return;
+    static const QStringList pages{QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("xhtml"),
+                                   QStringLiteral("svg"), QStringLiteral("svgz")};
+    return pages.contains(FileKinds::extensionOf(name));
+}
+
+namespace {
+void downloadAndOpen(AppController *app, const QUrl &rawUrl, const QString &name)
+{
     QPointer<AppController> appGuard(app);
     if (!copiesDir().isValid()) {
         app->toast(::tr(QStringLiteral("Could not open: {e}"), {{QStringLiteral("e"), copiesDir().errorString()}}),
@@ -118,6 +127,27 @@ void openInBrowser(AppController *app, const QUrl &rawUrl, const QString &name)
         if (!launch(QUrl::fromLocalFile(path)))
             appGuard->toast(::tr(QStringLiteral("No program opens this file")), ToastKind::Warn);
     });
+}
+} // namespace
+
+void openInBrowser(QWidget *context, AppController *app, const QUrl &rawUrl, const QString &name)
+{
+    if (!app)
+        return;
+    if (!isScriptedPage(name)) {
+        downloadAndOpen(app, rawUrl, name);
+        return;
+    }
+    // The browser runs a page's scripts with the reach of any website, the dashboard on this
+    // computer included: whoever wrote the page gets that reach once it is opened there.
+    QPointer<AppController> appGuard(app);
+    confirmDialog(context, QStringLiteral("Open in browser"),
+                  ::tr(QStringLiteral("Its scripts would run in your browser, able to reach the dashboard and any website.")),
+                  ::tr(QStringLiteral("Open {name} in the browser?"), {{QStringLiteral("name"), visibleControls(name)}}), {},
+                  [appGuard, rawUrl, name](bool confirmed) {
+                      if (confirmed && appGuard)
+                          downloadAndOpen(appGuard, rawUrl, name);
+                  });
 }
 
 } // namespace FileActions

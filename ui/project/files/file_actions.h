@@ -18,8 +18,12 @@ namespace FileActions {
 void saveFileAs(QWidget *context, AppController *app, const QUrl &url, const QString &suggestedName);
 
 // Downloads the raw file into a private temporary folder and opens that copy with the desktop's
-// program: an address with the access token never reaches another program.
-void openInBrowser(AppController *app, const QUrl &rawUrl, const QString &name);
+// program: an address with the access token never reaches another program. A web page (HTML or
+// SVG) is opened only once the person confirms: its scripts run in the browser unconfined.
+void openInBrowser(QWidget *context, AppController *app, const QUrl &rawUrl, const QString &name);
+
+// Whether a file of this name opens in the browser as a page that runs scripts.
+bool isScriptedPage(const QString &name);
 
 // Opens a web address (http and https only) in the external browser; anything else is refused.
 bool openWebLink(const QUrl &url);

@@ -17,7 +17,9 @@ QNetworkAccessManager *manager()
 {
     static QNetworkAccessManager *m = [] {
         auto *n = new QNetworkAccessManager();
-        n->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects stay on the backend's own origin: the request carries the token in its
+        // header, and Qt would send that header on to any other host.
+        n->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         return n;
     }();
     return m;
@@ -115,6 +117,10 @@ void FileFetch::onFinished()
     if (m_done)
         return;
     m_status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_reply->error() == QNetworkReply::InsecureRedirectError) {
+        fail(::tr(QStringLiteral("The backend redirected the file to another server")));
+        return;
+    }
     if (m_reply->error() != QNetworkReply::NoError && m_status == 0) {
         fail(m_reply->errorString().replace(m_reply->url().toString(), QStringLiteral("…")));
         return;

@@ -208,7 +208,7 @@ void PreviewPane::buildHeader()
     });
     m_openBtn = add(QStringLiteral("open_in_new"), QStringLiteral("Open in browser"), [this] {
         if (m_openedPath)
-            FileActions::openInBrowser(m_app, rawUrl(false), baseName(*m_openedPath));
+            FileActions::openInBrowser(this, m_app, rawUrl(false), baseName(*m_openedPath));
     });
     m_download = add(QStringLiteral("download"), QStringLiteral("Download"), [this] {
         if (m_openedPath)

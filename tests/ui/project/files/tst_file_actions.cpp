@@ -3,12 +3,18 @@
 
 #include "files_harness.h"
 
+#include "ui/kit/dialogs.h"
+#include "ui/kit/widgets.h"
 #include "ui/project/files/file_actions.h"
 #include "ui/project/files/file_fetch.h"
 #include "ui/services/shell_services.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace files_test;
 
@@ -150,6 +156,89 @@ private Q_SLOTS:
         QCOMPARE(read(target), QByteArray("precious"));
         // No temporary file is left beside it.
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.csv"});
+    }
+
+    // A redirect of the download to another server is not followed: the token in the request's
+    // header never reaches it, and the person learns why nothing was saved.
+    void redirectElsewhereIsNotFollowed()
+    {
+        QTcpServer elsewhere;
+        QVERIFY(elsewhere.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        connect(&elsewhere, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *s = elsewhere.nextPendingConnection()) {
+                ++connections;
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nstolen");
+                s->disconnectFromHost();
+            }
+        });
+        BackendFault f;
+        f.path = QStringLiteral("/api/fs/raw");
+        f.status = 302;
+        f.contentType = QStringLiteral("text/plain");
+        f.headers = {{QStringLiteral("location"), QStringLiteral("http://127.0.0.1:%1/steal").arg(elsewhere.serverPort())}};
+        QVERIFY(m_backend.setFault(f));
+        const QString target = m_out.filePath(QStringLiteral("redirected.csv"));
+        writeExisting(target, "precious");
+        m_choice = target;
+        FileActions::saveFileAs(nullptr, &app(), raw(QStringLiteral("out/report.csv")), QStringLiteral("report.csv"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_h->toasts.size(), 1, waitMs);
+        QCOMPARE(m_h->toasts.first(), QStringLiteral("Could not save: The backend redirected the file to another server"));
+        QCOMPARE(connections, 0);
+        QCOMPARE(read(target), QByteArray("precious"));
+        QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(), 1);
+    }
+
+    // A web page goes to the browser, where its scripts run unconfined, only once the person
+    // says so; other files open at once.
+    void pagesAskBeforeTheBrowser_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("html, confirmed") << "page.html" << true << true;
+        QTest::newRow("html, cancelled") << "page.html" << true << false;
+        QTest::newRow("upper-case htm") << "PAGE.HTM" << true << true;
+        QTest::newRow("svg, cancelled") << "drawing.svg" << true << false;
+        QTest::newRow("text") << "notes.txt" << false << true;
+        QTest::newRow("pdf") << "paper.pdf" << false << true;
+    }
+    void pagesAskBeforeTheBrowser()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, asks);
+        QFETCH(bool, confirm);
+        QVERIFY(putFile(m_backend, QStringLiteral("out/") + name, "<b>x</b>"));
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto openDialogs = [] {
+            QList<ConfirmDialog *> found;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<ConfirmDialog *>(w); d && d->isVisible() && !d->finished())
+                    found.append(d);
+            return found;
+        };
+        FileActions::openInBrowser(&window, &app(), raw(QStringLiteral("out/") + name), name);
+        if (asks) {
+            QTRY_COMPARE(openDialogs().size(), 1);
+            QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(), 0); // nothing fetched yet
+            ConfirmDialog *d = openDialogs().first();
+            (confirm ? d->confirmButton : d->cancelButton)->click();
+        } else {
+            QCOMPARE(openDialogs().size(), 0);
+        }
+        if (!confirm) {
+            QTRY_COMPARE(openDialogs().size(), 0);
+            QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(), 0);
+            QCOMPARE(m_launched.size(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_launched.size(), 1, waitMs);
+        QVERIFY(m_launched.first().isLocalFile());
+        QCOMPARE(QFileInfo(m_launched.first().toLocalFile()).fileName(), name);
+        QCOMPARE(read(m_launched.first().toLocalFile()), QByteArray("<b>x</b>"));
     }
 
     // Only http and https addresses go to the browser.
