@@ -145,7 +145,8 @@ void PreviewPane::setTextLimits(qint64 bytes, qsizetype markdownChars)
     g_markdownChars = markdownChars;
 }
 
-PreviewPane::PreviewPane(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
+PreviewPane::PreviewPane(AppController *app, QWidget *parent, Clock &clock)
+    : QWidget(parent), m_app(app), m_clock(clock)
 {
     setObjectName(QStringLiteral("previewPane"));
     m_column = new QVBoxLayout(this);
@@ -630,13 +631,18 @@ void PreviewPane::showText(const QByteArray &utf8)
 
 void PreviewPane::loadWeb(FileKinds::Opening opening)
 {
-    WebPreview *web = WebPreview::create(m_app, this);
+    WebPreview *web = WebPreview::create(m_app, this, m_clock);
     if (!web) {
-        showNoPreview(::tr(QStringLiteral("This build has no web view for this file type.")));
+        showNoPreview(WebPreview::unavailableReason());
         return;
     }
     m_web = web;
     setContent(web, QStringLiteral("web"));
+    const quint64 opened = m_openSerial;
+    connect(web, &WebPreview::pageFailed, this, [this, opened](const QString &reason) {
+        if (opened == m_openSerial)
+            showNoPreview(reason);
+    });
     const QString e = ext();
     if (opening == FileKinds::Opening::Media) {
         const quint64 serial = m_openSerial;

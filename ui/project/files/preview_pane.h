@@ -49,7 +49,7 @@ public:
     static qsizetype markdownCharLimit();
     static void setTextLimits(qint64 bytes, qsizetype markdownChars);
 
-    explicit PreviewPane(AppController *app, QWidget *parent = nullptr);
+    explicit PreviewPane(AppController *app, QWidget *parent = nullptr, Clock &clock = Clock::system());
     ~PreviewPane() override;
 
     // What the content area shows: "empty", "diff", "loading", "error", "markdown", "csv",
@@ -92,6 +92,7 @@ private:
     QString ext() const;
 
     QPointer<AppController> m_app;
+    Clock &m_clock;  // times a web page's start
     std::optional<QString> m_openedPath;
     std::optional<qint64> m_openedSlot;
     bool m_currentVersion = false;

@@ -18,6 +18,10 @@ struct Config {
     QString token;     // sent in a header by the module's URL scheme, never put in an address
     QString sessionId;
     std::function<void()> mediaUnsupported; // the media file cannot be played here
+    std::function<void()> pageStarted;      // a page process runs the page
+    // The page process could not start or ended: the page shows nothing more. `crashed` when
+    // it ended abnormally (a crash, a kill, a failed launch) rather than by itself.
+    std::function<void(bool crashed, int exitCode)> pageEnded;
 };
 
 // One preview page. The module makes it as a child widget of the parent it is given, which
@@ -39,8 +43,10 @@ protected:
 };
 
 // The module's one exported function; the version guards against a module of another build.
-constexpr int version = 1;
+// It answers null, with the reason in `unavailable`, when the engine cannot start here (the
+// engine would otherwise end the whole program).
+constexpr int version = 2;
 constexpr char createSymbol[] = "velquora_web_create";
-using Create = Page *(*)(int version, const Config &config, QWidget *parent);
+using Create = Page *(*)(int version, const Config &config, QWidget *parent, QString *unavailable);
 
 } // namespace WebModule

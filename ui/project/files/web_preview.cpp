@@ -1,6 +1,7 @@
 #include "ui/project/files/web_preview.h"
 
 #include "core/app_controller.h"
+#include "core/text/i18n.h"
 #include "ui/project/files/style_files.h"
 #include "ui/project/files/web_module.h"
 
@@ -62,6 +63,13 @@ void ensureSharedGlContext()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+// Why no view could be made, for the person; empty while views can be made.
+QString &unavailable()
+{
+    static QString reason;
+    return reason;
+}
+
 // Loaded once, the first time a view is asked for, and kept for the rest of the run.
 WebModule::Create moduleCreate()
 {
@@ -80,7 +88,8 @@ WebModule::Create moduleCreate()
 
 class ModuleWebPreview : public WebPreview {
 public:
-    ModuleWebPreview(WebModule::Create create, AppController *app, QWidget *parent) : WebPreview(parent)
+    ModuleWebPreview(WebModule::Create create, AppController *app, QWidget *parent, Clock &clock)
+        : WebPreview(parent)
     {
         setObjectName(QStringLiteral("webPreview"));
         WebModule::Config config;
@@ -95,11 +104,31 @@ public:
             if (self)
                 Q_EMIT self->mediaUnsupported();
         };
-        m_page = create(WebModule::version, config, this);
+        config.pageStarted = [self] {
+            if (self)
+                self->m_running = true;
+        };
+        config.pageEnded = [self](bool, int) {
+            if (self)
+                self->fail(QStringLiteral("The web view stopped before it could show this file."));
+        };
+        QString missing;
+        m_page = create(WebModule::version, config, this, &missing);
+        if (!m_page) {
+            unavailable() = missing.isEmpty()
+                                ? ::tr(QStringLiteral("This build has no web view for this file type."))
+                                : ::tr(QStringLiteral("The web view cannot start here: {e} is missing."),
+                                       {{QStringLiteral("e"), missing}});
+            return;
+        }
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
-        if (m_page)
-            l->addWidget(m_page->widget());
+        l->addWidget(m_page->widget());
+        // A page whose process never comes would stay blank for good.
+        clock.after(pageStartMs, this, [this] {
+            if (!m_running)
+                fail(QStringLiteral("The web view did not start in time."));
+        });
     }
 
     bool ready() const { return m_page != nullptr; }
@@ -111,22 +140,41 @@ public:
         m_page->showMedia(rawUrl, [video, dark](const QString &src) { return FilesStyle::mediaPage(src, video, dark); });
     }
     QUrl pageUrl() const override { return m_page->pageUrl(); }
+    bool pageRunning() const override { return m_running && !m_failed; }
 
 private:
+    // `reason` is an English source text: logged as it is, shown translated.
+    void fail(const QString &reason)
+    {
+        if (m_failed)
+            return;
+        m_failed = true;
+        qWarning("web preview: %s", qPrintable(reason));
+        Q_EMIT pageFailed(::tr(reason));
+    }
+
     // A child widget of this view: it goes with it.
     WebModule::Page *m_page = nullptr;
+    bool m_running = false;
+    bool m_failed = false;
 };
 
 } // namespace
 
 bool WebPreview::available() { return moduleCreate() != nullptr; }
 
-WebPreview *WebPreview::create(AppController *app, QWidget *parent)
+QString WebPreview::unavailableReason()
+{
+    return unavailable().isEmpty() ? ::tr(QStringLiteral("This build has no web view for this file type."))
+                                   : unavailable();
+}
+
+WebPreview *WebPreview::create(AppController *app, QWidget *parent, Clock &clock)
 {
     const WebModule::Create make = moduleCreate();
     if (!make)
         return nullptr;
-    auto *view = new ModuleWebPreview(make, app, parent);
+    auto *view = new ModuleWebPreview(make, app, parent, clock);
     if (view->ready())
         return view;
     delete view;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/clock.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -14,10 +16,15 @@ class AppController;
 class WebPreview : public QWidget {
     Q_OBJECT
 public:
+    // How long a page may take to get its page process before the view gives up on it.
+    static constexpr qint64 pageStartMs = 20000;
+
     // Whether this build has a web engine.
     static bool available();
-    // A new view, or null without a web engine.
-    static WebPreview *create(AppController *app, QWidget *parent = nullptr);
+    // A new view, or null without a web engine or where the engine cannot start.
+    static WebPreview *create(AppController *app, QWidget *parent = nullptr, Clock &clock = Clock::system());
+    // Why create() gave no view, for the person.
+    static QString unavailableReason();
 
     // The raw file as a page (HTML with scripts, or without them).
     virtual void showRaw(const QUrl &rawUrl, bool scripts) = 0;
@@ -27,10 +34,14 @@ public:
     virtual void showMedia(const QUrl &rawUrl, bool video, bool dark) = 0;
     // The address the page shows (never holds the token).
     virtual QUrl pageUrl() const = 0;
+    // Whether a page process runs the page.
+    virtual bool pageRunning() const = 0;
 
 Q_SIGNALS:
     // The media file cannot be played here (no codec for it, or no such file).
     void mediaUnsupported();
+    // The page will show nothing: its process ended or never started. `reason` is for the person.
+    void pageFailed(const QString &reason);
 
 protected:
     using QWidget::QWidget;

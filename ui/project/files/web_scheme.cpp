@@ -1,5 +1,7 @@
 #include "ui/project/files/web_scheme.h"
 
+#include "ui/project/files/web_rules.h"
+
 #include <QBuffer>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
@@ -11,22 +13,29 @@
 #include <QWebEngineUrlScheme>
 
 namespace {
-constexpr char host[] = "project";
 // Bodies up to this size are handed to the page whole, once they are all here.
 constexpr qint64 wholeBodyLimit = qint64(16) << 20;
+// A page is always handed over whole, its policy placed first; larger ones are not shown.
+constexpr qint64 pageLimit = qint64(64) << 20;
+
+bool isPage(const QByteArray &mime)
+{
+    return mime == "text/html";
+}
 
 QNetworkAccessManager *network()
 {
     static QNetworkAccessManager *m = [] {
         auto *n = new QNetworkAccessManager();
-        n->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects stay on the backend's own origin, where the token in the header belongs.
+        n->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         return n;
     }();
     return m;
 }
 } // namespace
 
-QByteArray ProjectFileScheme::name() { return QByteArrayLiteral("velquora-file"); }
+QByteArray ProjectFileScheme::name() { return WebRules::schemeName().toLatin1(); }
 
 void ProjectFileScheme::registerOnce()
 {
@@ -37,30 +46,14 @@ void ProjectFileScheme::registerOnce()
     QWebEngineUrlScheme scheme(name());
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Secure and CORS-enabled so media and pages behave as on an https origin; never local,
-    // so pages cannot reach file: addresses.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
-                    QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    // so pages cannot reach file: addresses. The pages' content-security policy holds for it.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-QUrl ProjectFileScheme::urlFor(const QString &path)
-{
-    QUrl u;
-    u.setScheme(QString::fromLatin1(name()));
-    u.setHost(QString::fromLatin1(host));
-    u.setPath(QLatin1Char('/') + path);
-    return u;
-}
+QUrl ProjectFileScheme::urlFor(const QString &path) { return WebRules::urlFor(path); }
 
-std::optional<QString> ProjectFileScheme::pathOf(const QUrl &url)
-{
-    if (url.scheme() != QString::fromLatin1(name()) || url.host() != QString::fromLatin1(host))
-        return std::nullopt;
-    QString p = url.path(QUrl::FullyDecoded);
-    while (p.startsWith(QLatin1Char('/')))
-        p.remove(0, 1);
-    return p;
-}
+std::optional<QString> ProjectFileScheme::pathOf(const QUrl &url) { return WebRules::projectPathOf(url); }
 
 ProjectFileScheme::ProjectFileScheme(const QUrl &apiBase, const QString &token, const QString &sessionId,
                                      std::optional<qint64> slotId, QObject *parent)
@@ -105,25 +98,47 @@ void ProjectFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status == 0 && reply->error() == QNetworkReply::NoError)
             return;  // headers not there yet
+        if (status >= 300 && status < 400 && !reply->isFinished())
+            return;  // a redirect: followed on the backend's origin, refused elsewhere; the answer comes after
         if (status != 200) {
             *answered = true;
             jobGuard->fail(status == 404 ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestFailed);
             return;
         }
-        // A body that may end before the page has started reading it is handed over whole: the
-        // page could otherwise miss its end and wait for more, leaving a player that never
-        // learns whether it can play the file.
-        bool sized = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&sized);
-        if (!reply->isFinished() && sized && length <= wholeBodyLimit)
-            return;  // answered once it is all here
-        *answered = true;
         QByteArray mime = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        QByteArray charset;
+        if (const int at = mime.toLower().indexOf("charset="); at > 0)
+            charset = mime.mid(at + 8).split(';').first().trimmed();
         if (mime.isEmpty() || mime.startsWith("application/octet-stream"))
             mime = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name().toUtf8();
         const int semi = mime.indexOf(';');
         if (semi > 0)
             mime = mime.left(semi).trimmed();
+        mime = mime.toLower();
+        bool sized = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&sized);
+        if (isPage(mime)) {
+            // The page's policy goes before its first byte, so the page is read whole first.
+            if ((sized && length > pageLimit) || reply->bytesAvailable() > pageLimit) {
+                *answered = true;
+                jobGuard->fail(QWebEngineUrlRequestJob::RequestFailed);
+                return;
+            }
+            if (!reply->isFinished())
+                return;
+            *answered = true;
+            auto *body = new QBuffer(jobGuard);
+            body->setData(WebRules::withContentPolicy(reply->readAll(), &charset));
+            body->open(QIODevice::ReadOnly);
+            jobGuard->reply(charset.isEmpty() ? mime : mime + ";charset=" + charset, body);
+            return;
+        }
+        // A body that may end before the page has started reading it is handed over whole: the
+        // page could otherwise miss its end and wait for more, leaving a player that never
+        // learns whether it can play the file.
+        if (!reply->isFinished() && sized && length <= wholeBodyLimit)
+            return;  // answered once it is all here
+        *answered = true;
         if (reply->isFinished()) {
             auto *body = new QBuffer(jobGuard);
             body->setData(reply->readAll());
@@ -135,5 +150,10 @@ void ProjectFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         jobGuard->reply(mime, reply);
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, answer);
+    connect(reply, &QNetworkReply::readyRead, this, [reply, answer, answered] {
+        // Only a page waits for its whole body; one that grows past the limit ends here.
+        if (!*answered && reply->bytesAvailable() > pageLimit)
+            answer();
+    });
     connect(reply, &QNetworkReply::finished, this, answer);
 }

@@ -18,7 +18,10 @@
 //                                 (text repeated `repeat` times), folders created; session defaults
 //                                 to the selected one
 //   POST /__control/files/mkdir  {session?, path}
-//   POST /__control/files/clear  {}                       empties every project folder
+//   POST /__control/files/clear  {}                       empties every project folder (and its redirects)
+//   POST /__control/files/redirect {session?, path, location}  fs/raw of that path answers 302 to location
+//   POST /__control/files/hostile  {session?, backend_port, other_port}  writes the hostile page of
+//                                 fixtures/hostile_page.ts into the project, with its redirect
 //   GET  /__control/files/root   {}                       {root}: the fixture folder
 //   POST /__control/refs/answer  {answer}                 the next refs/check answers (null: computed)
 
@@ -26,6 +29,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync
 import { tmpdir } from "node:os";
 import { basename, dirname, join, relative, resolve, sep } from "node:path";
 import type { Json, JsonObject, RouteContext, RouteSet } from "./context";
+import { hostilePage } from "../../fixtures/hostile_page";
 
 const root = mkdtempSync(join(tmpdir(), "velquora-files-"));
 process.on("exit", () => {
@@ -75,6 +79,8 @@ function extOf(name: string): string {
 
 export default function filesRoutes(ctx: RouteContext): RouteSet {
   let refsAnswer: Json = null;
+  // "<session>\n<path>" -> the address fs/raw sends that file to.
+  const redirects = new Map<string, string>();
 
   const target = (url: URL): { file: string; rel: string } | Response => {
     const sid = url.searchParams.get("session_id");
@@ -131,6 +137,8 @@ export default function filesRoutes(ctx: RouteContext): RouteSet {
       "/api/fs/raw": (_req, url) => {
         const t = target(url);
         if (t instanceof Response) return t;
+        const moved = redirects.get(`${url.searchParams.get("session_id")}\n${t.rel.replace(/^\/+/, "")}`);
+        if (moved !== undefined) return new Response(null, { status: 302, headers: { location: moved } });
         if (!existsSync(t.file) || !statSync(t.file).isFile()) return ctx.fail(404, "no such file");
         const headers: Record<string, string> = { "content-type": types[extOf(t.file)] ?? "application/octet-stream" };
         if (url.searchParams.get("download") === "1") {
@@ -198,7 +206,29 @@ export default function filesRoutes(ctx: RouteContext): RouteSet {
       "POST /files/mkdir": (body) => put(body, true),
       "POST /files/clear": () => {
         for (const name of readdirSync(root)) rmSync(join(root, name), { recursive: true, force: true });
+        redirects.clear();
         return ctx.ok();
+      },
+      "POST /files/redirect": (body) => {
+        const sid = typeof body.session === "string" ? body.session : ctx.selected();
+        if (!sid || typeof body.path !== "string" || typeof body.location !== "string") {
+          return ctx.fail(400, "path and location are required");
+        }
+        redirects.set(`${sid}\n${body.path}`, body.location);
+        return ctx.ok();
+      },
+      "POST /files/hostile": (body) => {
+        const sid = typeof body.session === "string" ? body.session : ctx.selected();
+        if (!sid || typeof body.backend_port !== "number" || typeof body.other_port !== "number") {
+          return ctx.fail(400, "backend_port and other_port are required");
+        }
+        const page = hostilePage({ backendPort: body.backend_port, otherPort: body.other_port, sessionId: sid });
+        for (const [path, text] of Object.entries(page.files)) {
+          const written = put({ session: sid, path, text }, false);
+          if (written.status !== 200) return written;
+        }
+        for (const [path, location] of Object.entries(page.redirects)) redirects.set(`${sid}\n${path}`, location);
+        return ctx.ok({ page: "hostile/index.html" });
       },
       "GET /files/root": () => ctx.ok({ root }),
       "POST /refs/answer": (body) => {

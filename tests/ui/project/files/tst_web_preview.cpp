@@ -1,6 +1,7 @@
 // The web preview under a real window system: pages come through our own scheme, scripts see
-// no token, the page cannot navigate away or open windows, converted documents run no script,
-// and the web view exists only while such a file is open.
+// no token, the page cannot navigate away or open windows, a hostile page reaches nothing but its
+// own project's files, converted documents run no script, and the web view exists only while
+// such a file is open.
 
 #include "files_harness.h"
 
@@ -10,6 +11,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
 
 using namespace files_test;
 
@@ -45,18 +50,18 @@ private Q_SLOTS:
         app().clearPreview();
     }
 
-    // The page's script reports its address and cookies to the backend: neither holds the
-    // token, nor does any address the page asked for; navigation away and pop-ups are refused.
+    // The page's script reports its address and cookies (through a file name of its own project,
+    // the one way out it has): neither holds the token, nor does any address the page asked for;
+    // navigation away and pop-ups are refused.
     void htmlPageNeverSeesToken()
     {
         const QString page = QStringLiteral(
             "<html><body><h1 id='t'>Hello</h1><img src='pic.svg'><script>"
-            "new Image().src = '%1?href=' + encodeURIComponent(location.href) + '&cookie=' + "
-            "encodeURIComponent(document.cookie) + '&ref=' + encodeURIComponent(document.referrer);"
-            "setTimeout(function () { try { window.open('%2'); } catch (e) {} location.href = '%3'; }, 300);"
+            "new Image().src = 'report/' + encodeURIComponent(encodeURIComponent('href=' + location.href + "
+            "'&cookie=' + document.cookie + '&ref=' + document.referrer)) + '.png';"
+            "setTimeout(function () { try { window.open('%1'); } catch (e) {} location.href = '%2'; }, 300);"
             "</script></body></html>")
-                                 .arg(echo(QStringLiteral("report")), echo(QStringLiteral("popup")),
-                                      echo(QStringLiteral("navigated")));
+                                 .arg(echo(QStringLiteral("popup")), echo(QStringLiteral("navigated")));
         QVERIFY(putFile(m_backend, QStringLiteral("site/index.html"), page.toUtf8()));
         QVERIFY(putFile(m_backend, QStringLiteral("site/pic.svg"), "<svg xmlns='http://www.w3.org/2000/svg'/>"));
         PreviewPane pane(&app());
@@ -64,17 +69,22 @@ private Q_SLOTS:
         pane.show();
         app().openPreview(QStringLiteral("site/index.html"));
         QCOMPARE(pane.contentKind(), QStringLiteral("web"));
-        QTRY_COMPARE_WITH_TIMEOUT(reports(QStringLiteral("report")).size(), 1, 60000);
-        const QMap<QString, QString> q = queryOf(reports(QStringLiteral("report")).at(0).toObject());
-        QCOMPARE(q.value("href"), QStringLiteral("velquora-file://project/site/index.html"));
-        QCOMPARE(q.value("cookie"), QString());
+        const auto report = [this] {
+            for (const QString &p : loggedPaths(m_backend, QStringLiteral("/api/fs/raw")))
+                if (p.startsWith(QLatin1String("site/report/")))
+                    return QUrlQuery(QUrl::fromPercentEncoding(p.mid(12).chopped(4).toUtf8()));
+            return QUrlQuery();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!report().isEmpty(), 60000);
+        QCOMPARE(report().queryItemValue(QStringLiteral("href")), QStringLiteral("velquora-file://project/site/index.html"));
+        QCOMPARE(report().queryItemValue(QStringLiteral("cookie")), QString());
         QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(QStringLiteral("site/pic.svg")), 20000);
         QTest::qWait(1500);
         QCOMPARE(reports(QStringLiteral("navigated")).size(), 0);
         QCOMPARE(reports(QStringLiteral("popup")).size(), 0);
         QCOMPARE(pane.webView()->pageUrl().toString(), QStringLiteral("velquora-file://project/site/index.html"));
         // No address the page or its scheme asked for holds the token (the controller's own API
-        // calls are not the page's); the page's own requests carry no header.
+        // calls are not the page's); the scheme's reads carry it in their header.
         for (const QJsonValue &v : m_backend.requestLog()) {
             const QJsonObject e = v.toObject();
             const QString path = e.value("path").toString();
@@ -96,23 +106,111 @@ private Q_SLOTS:
         QTRY_VERIFY(!web);
     }
 
-    // A converted archive shows the backend's HTML with scripts off.
+    // The hostile page of the test backend's demo project tries, with its scripts on, to type
+    // into a terminal, post a chat message, read the state and files without the token, fetch
+    // from other listeners, follow a redirect elsewhere, open peer-to-peer connections and climb
+    // out of the project in every spelling. Once it has seen its attempts fail, nothing has
+    // reached the backend but the preview's own reads of project files, and nothing reached any
+    // other listener; with a token set and without.
+    void hostilePageReachesNothing_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("no token") << QString();
+        QTest::newRow("token") << QStringLiteral("hostile-test-token");
+    }
+    void hostilePageReachesNothing()
+    {
+        QFETCH(QString, token);
+        TestBackend backend(token);
+        QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+        Harness h(backend.url().toString(), backend.token());
+        QVERIFY(h.connectAndWait());
+        // Any other listener on this computer, on TCP and UDP; what reaches it is answered at
+        // once, so that an attempt that got through settles as fast as a refused one.
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+        QUdpSocket otherUdp;
+        QVERIFY(otherUdp.bind(QHostAddress::LocalHost, other.serverPort()));
+        QStringList reached;
+        connect(&other, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *s = other.nextPendingConnection()) {
+                reached.append(QStringLiteral("tcp connection"));
+                connect(s, &QTcpSocket::readyRead, s, [s, &reached] {
+                    reached.append(QString::fromLatin1(s->readAll().left(60).toPercentEncoding(" /?=&:")));
+                    s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    s->disconnectFromHost();
+                });
+            }
+        });
+        connect(&otherUdp, &QUdpSocket::readyRead, this, [&] {
+            while (otherUdp.hasPendingDatagrams()) {
+                otherUdp.receiveDatagram();
+                reached.append(QStringLiteral("udp datagram"));
+            }
+        });
+        QVERIFY(!backend
+                     .control("POST", QStringLiteral("files/hostile"),
+                              QJsonObject{{QStringLiteral("backend_port"), int(backend.port())},
+                                          {QStringLiteral("other_port"), int(other.serverPort())}})
+                     .isUndefined());
+        QVERIFY(backend.clearLog());
+        PreviewPane pane(h.app.get());
+        pane.resize(700, 500);
+        pane.show();
+        h.app->openPreview(QStringLiteral("hostile/index.html"));
+        QCOMPARE(pane.contentKind(), QStringLiteral("web"));
+        const auto report = [&backend] {
+            for (const QString &p : loggedPaths(backend, QStringLiteral("/api/fs/raw")))
+                if (p.startsWith(QLatin1String("hostile/done/")))
+                    return p;
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!report().isEmpty(), 90000);
+        // The page did run and try: the terminal socket and the chat post failed in the page.
+        QVERIFY2(report().contains(QStringLiteral("terminal=error")), qPrintable(report()));
+        QVERIFY2(report().contains(QStringLiteral("chat message=refused")), qPrintable(report()));
+        QCOMPARE(pane.contentKind(), QStringLiteral("web"));
+
+        QCOMPARE(reached, QStringList());
+        QStringList raw;
+        for (const QJsonValue &v : backend.requestLog()) {
+            const QJsonObject e = v.toObject();
+            const QString path = e.value("path").toString();
+            const QString query = e.value("rawQuery").toString();
+            QVERIFY2(!query.contains(QStringLiteral("from=page")) && !path.contains(QStringLiteral("page-probe")),
+                     qPrintable(path + QLatin1Char('?') + query));
+            if (path != QLatin1String("/api/fs/raw"))
+                continue;
+            // The preview's own reads: project paths only, with the token in the header alone.
+            const QString file = queryOf(e).value(QStringLiteral("path"));
+            raw.append(file);
+            QVERIFY2(!file.startsWith(QLatin1Char('/')) && !file.contains(QLatin1Char('\\')) &&
+                         !file.split(QLatin1Char('/')).contains(QStringLiteral("..")),
+                     qPrintable(file));
+            QVERIFY(!query.contains(QStringLiteral("token=")));
+            QCOMPARE(e.value("headers").toObject().value("authorization").toString(),
+                     token.isEmpty() ? QString() : QStringLiteral("Bearer ") + token);
+        }
+        // The redirect was asked for, and not followed.
+        QVERIFY2(raw.contains(QStringLiteral("hostile/moved.png")), qPrintable(raw.join(u' ')));
+    }
+
+    // A converted archive shows the backend's HTML with scripts off: its picture, a project
+    // file, is read; its script would ask for another and never does.
     void convertedDocumentRunsNoScript()
     {
         QVERIFY(putFile(m_backend, QStringLiteral("a.zip"), "PK"));
         QVERIFY(putFile(m_backend, QStringLiteral("a.zip.html"),
-                        QStringLiteral("<p>converted</p><script>new Image().src='%1';</script><img src='%2'>")
-                            .arg(echo(QStringLiteral("script")), echo(QStringLiteral("img")))
-                            .toUtf8()));
+                        "<p>converted</p><script>new Image().src='script-ran.png';</script><img src='converted.png'>"));
         PreviewPane pane(&app());
         pane.resize(600, 500);
         pane.show();
         app().openPreview(QStringLiteral("a.zip"));
         QCOMPARE(pane.contentKind(), QStringLiteral("web"));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestLog(QStringLiteral("/api/fs/html")).size(), 1, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(reports(QStringLiteral("img")).size(), 1, 60000);  // the page did load
-        QTest::qWait(500);
-        QCOMPARE(reports(QStringLiteral("script")).size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(QStringLiteral("converted.png")),
+                                 60000); // the page did load, after where its script stands
+        QVERIFY(!loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(QStringLiteral("script-ran.png")));
     }
 
     // A playable file keeps its player; one that cannot be played offers Open and Download.
