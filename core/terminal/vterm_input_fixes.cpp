@@ -42,7 +42,8 @@ bool isStringStart(char c)
 // The argument slots the library fills for a parameter text: one, and one more per separator.
 int slotsOf(QByteArrayView params)
 {
-    return 1 + int(std::count(params.begin(), params.end(), ';') + std::count(params.begin(), params.end(), ':'));
+    const auto separator = [](char c) { return c == ';' || c == ':'; };
+    return 1 + int(std::count_if(params.begin(), params.end(), separator));
 }
 
 int fontFor(bool dim, bool hidden)
@@ -342,7 +343,8 @@ void VtermInputFixes::putSgr(const QByteArray &params)
 
 // Writes the groups, in order, as few sequences as fit the library's argument slots, with at most
 // `perSequence` groups each; a group that does not fit alone is dropped.
-void VtermInputFixes::putPieces(const QList<QByteArray> &groups, char final, const QByteArray &prefix, int perSequence)
+void VtermInputFixes::putPieces(const QList<QByteArray> &groups, char final, const QByteArray &prefix,
+                                int perSequence)
 {
     QByteArray piece;
     int used = 0, count = 0;

@@ -141,13 +141,15 @@ void openInBrowser(QWidget *context, AppController *app, const QUrl &rawUrl, con
     // The browser runs a page's scripts with the reach of any website, the dashboard on this
     // computer included: whoever wrote the page gets that reach once it is opened there.
     QPointer<AppController> appGuard(app);
-    confirmDialog(context, QStringLiteral("Open in browser"),
-                  ::tr(QStringLiteral("Its scripts would run in your browser, able to reach the dashboard and any website.")),
-                  ::tr(QStringLiteral("Open {name} in the browser?"), {{QStringLiteral("name"), visibleControls(name)}}), {},
-                  [appGuard, rawUrl, name](bool confirmed) {
-                      if (confirmed && appGuard)
-                          downloadAndOpen(appGuard, rawUrl, name);
-                  });
+    const QString risk = ::tr(
+        QStringLiteral("Its scripts would run in your browser, able to reach the dashboard and any website."));
+    const QString title = ::tr(QStringLiteral("Open {name} in the browser?"),
+                               {{QStringLiteral("name"), visibleControls(name)}});
+    const auto answered = [appGuard, rawUrl, name](bool confirmed) {
+        if (confirmed && appGuard)
+            downloadAndOpen(appGuard, rawUrl, name);
+    };
+    confirmDialog(context, QStringLiteral("Open in browser"), risk, title, {}, answered);
 }
 
 } // namespace FileActions

@@ -25,7 +25,8 @@ NoPreview::NoPreview(AppController *app, const QString &path, const QUrl &openUr
     row->addWidget(m_open);
     row->addWidget(m_download);
     const QString name = baseName(path);
-    connect(m_open, &QAbstractButton::clicked, this, [this, openUrl, name] { FileActions::openInBrowser(this, m_app, openUrl, name); });
+    connect(m_open, &QAbstractButton::clicked, this,
+            [this, openUrl, name] { FileActions::openInBrowser(this, m_app, openUrl, name); });
     connect(m_download, &QAbstractButton::clicked, this,
             [this, downloadUrl, name] { FileActions::saveFileAs(this, m_app, downloadUrl, name); });
     auto *col = new QVBoxLayout(this);

@@ -19,9 +19,9 @@ struct Config {
     QString sessionId;
     std::function<void()> mediaUnsupported; // the media file cannot be played here
     std::function<void()> pageStarted;      // a page process runs the page
-    // The page process could not start or ended: the page shows nothing more. `crashed` when
-    // it ended abnormally (a crash, a kill, a failed launch) rather than by itself.
-    std::function<void(bool crashed, int exitCode)> pageEnded;
+    // The page process could not be launched, crashed, was killed or ended: the page shows
+    // nothing more.
+    std::function<void()> pageEnded;
 };
 
 // One preview page. The module makes it as a child widget of the parent it is given, which

@@ -64,18 +64,19 @@ std::optional<QString> missingEnginePart()
     };
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString helper = QStringLiteral("/QtWebEngineProcess");
+    const QString executables = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath);
     const QStringList helpers = qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH")
                                     ? QStringList{qEnvironmentVariable("QTWEBENGINEPROCESS_PATH")}
-                                    : QStringList{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + helper,
-                                                  appDir + helper};
+                                    : QStringList{executables + helper, appDir + helper};
     if (!firstThere(helpers))
         return helpers.first();
     const QString pak = QStringLiteral("/qtwebengine_resources.pak");
-    const QStringList resources = qEnvironmentVariableIsSet("QTWEBENGINE_RESOURCES_PATH")
-                                      ? QStringList{qEnvironmentVariable("QTWEBENGINE_RESOURCES_PATH") + pak}
-                                      : QStringList{QLibraryInfo::path(QLibraryInfo::DataPath) +
-                                                        QStringLiteral("/resources") + pak,
-                                                    appDir + QStringLiteral("/resources") + pak, appDir + pak};
+    const QString data = QLibraryInfo::path(QLibraryInfo::DataPath);
+    const QStringList resources =
+        qEnvironmentVariableIsSet("QTWEBENGINE_RESOURCES_PATH")
+            ? QStringList{qEnvironmentVariable("QTWEBENGINE_RESOURCES_PATH") + pak}
+            : QStringList{data + QStringLiteral("/resources") + pak,
+                          appDir + QStringLiteral("/resources") + pak, appDir + pak};
     if (!firstThere(resources))
         return resources.first();
     return std::nullopt;
@@ -156,11 +157,10 @@ public:
         connect(m_page, &QWebEnginePage::loadStarted, this, checkStarted);
         connect(m_page, &QWebEnginePage::loadingChanged, this, checkStarted);
         connect(m_page, &QWebEnginePage::loadFinished, this, checkStarted);
-        connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-                [ended = config.pageEnded](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                    if (ended)
-                        ended(status != QWebEnginePage::NormalTerminationStatus, exitCode);
-                });
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [ended = config.pageEnded] {
+            if (ended)
+                ended();
+        });
         m_view = new QWebEngineView(this);
         m_view->setPage(m_page);
         m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -192,7 +192,8 @@ public:
         ++m_probeRound;
         m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         m_page->allowNextLoad();
-        m_page->setHtml(QString::fromUtf8(WebRules::withContentPolicy(html.toUtf8())), ProjectFileScheme::urlFor(QString()));
+        m_page->setHtml(QString::fromUtf8(WebRules::withContentPolicy(html.toUtf8())),
+                        ProjectFileScheme::urlFor(QString()));
     }
 
     void showMedia(const QUrl &rawUrl, const std::function<QString(const QString &src)> &page) override

@@ -63,11 +63,11 @@ void ensureSharedGlContext()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-// Why no view could be made, for the person; empty while views can be made.
-QString &unavailable()
+// The part of the engine that is missing on this computer, when one is.
+QString &missingPart()
 {
-    static QString reason;
-    return reason;
+    static QString part;
+    return part;
 }
 
 // Loaded once, the first time a view is asked for, and kept for the rest of the run.
@@ -108,17 +108,14 @@ public:
             if (self)
                 self->m_running = true;
         };
-        config.pageEnded = [self](bool, int) {
+        config.pageEnded = [self] {
             if (self)
                 self->fail(QStringLiteral("The web view stopped before it could show this file."));
         };
         QString missing;
         m_page = create(WebModule::version, config, this, &missing);
         if (!m_page) {
-            unavailable() = missing.isEmpty()
-                                ? ::tr(QStringLiteral("This build has no web view for this file type."))
-                                : ::tr(QStringLiteral("The web view cannot start here: {e} is missing."),
-                                       {{QStringLiteral("e"), missing}});
+            missingPart() = missing;
             return;
         }
         auto *l = new QVBoxLayout(this);
@@ -165,8 +162,10 @@ bool WebPreview::available() { return moduleCreate() != nullptr; }
 
 QString WebPreview::unavailableReason()
 {
-    return unavailable().isEmpty() ? ::tr(QStringLiteral("This build has no web view for this file type."))
-                                   : unavailable();
+    if (missingPart().isEmpty())
+        return ::tr(QStringLiteral("This build has no web view for this file type."));
+    return ::tr(QStringLiteral("The web view cannot start here: {e} is missing."),
+                {{QStringLiteral("e"), missingPart()}});
 }
 
 WebPreview *WebPreview::create(AppController *app, QWidget *parent, Clock &clock)

@@ -7,4 +7,7 @@ bool WebPreview::available() { return false; }
 
 WebPreview *WebPreview::create(AppController *, QWidget *, Clock &) { return nullptr; }
 
-QString WebPreview::unavailableReason() { return ::tr(QStringLiteral("This build has no web view for this file type.")); }
+QString WebPreview::unavailableReason()
+{
+    return ::tr(QStringLiteral("This build has no web view for this file type."));
+}

@@ -9,7 +9,9 @@ namespace {
 bool startsWithNoCase(const QByteArray &bytes, qsizetype at, const char *word)
 {
     const QByteArrayView w(word);
-    return bytes.size() - at >= w.size() && QByteArrayView(bytes).sliced(at, w.size()).compare(w, Qt::CaseInsensitive) == 0;
+    if (bytes.size() - at < w.size())
+        return false;
+    return QByteArrayView(bytes).sliced(at, w.size()).compare(w, Qt::CaseInsensitive) == 0;
 }
 
 bool isHtmlSpace(char c)
@@ -117,7 +119,8 @@ QByteArray withContentPolicy(const QByteArray &html, QByteArray *charset)
         return withContentPolicy(utf8, nullptr);
     }
     const qsizetype start = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + contentPolicy() + "\">";
+    const QByteArray meta =
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"" + contentPolicy() + "\">";
     QByteArray out = html;
     out.insert(policyPlace(html, start), meta);
     return out;

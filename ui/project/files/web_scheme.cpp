@@ -99,7 +99,7 @@ void ProjectFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         if (status == 0 && reply->error() == QNetworkReply::NoError)
             return;  // headers not there yet
         if (status >= 300 && status < 400 && !reply->isFinished())
-            return;  // a redirect: followed on the backend's origin, refused elsewhere; the answer comes after
+            return;  // a redirect: followed on the backend's origin, refused elsewhere; answered at its end
         if (status != 200) {
             *answered = true;
             jobGuard->fail(status == 404 ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestFailed);
