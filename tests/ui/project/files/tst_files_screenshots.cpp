@@ -5,8 +5,11 @@
 #include "tests/support/screenshot_looks.h"
 
 #include "ui/kit/anim.h"
+#include "ui/kit/dialogs.h"
 #include "ui/kit/style.h"
+#include "ui/kit/widgets.h"
 #include "ui/project/files/explorer.h"
+#include "ui/project/files/file_actions.h"
 #include "ui/project/files/preview_pane.h"
 #include "ui/project/files/refs_check.h"
 
@@ -204,6 +207,33 @@ R"(          ]})").object();
                                          QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
         d->finish(0);
         QVERIFY(m_backend.control("POST", QStringLiteral("refs/answer"), QJsonObject{{"answer", QJsonValue::Null}}).isBool());
+    }
+
+    // The question before a page written in the project goes to the browser.
+    void openPageAsks_data() { looks::addLookRows(); }
+    void openPageAsks()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, lang);
+        applyLook(dark, lang);
+        QWidget host;
+        host.resize(800, 500);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QUrl raw = app().api()->fsUrl(QStringLiteral("raw"), *app().sid(), {{QStringLiteral("path"), QStringLiteral("report.html")}});
+        FileActions::openInBrowser(&host, &app(), raw, QStringLiteral("report.html"));
+        ConfirmDialog *d = nullptr;
+        QTRY_VERIFY((d = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *c = qobject_cast<ConfirmDialog *>(w); c && c->isVisible() && !c->finished())
+                    return c;
+            return static_cast<ConfirmDialog *>(nullptr);
+        }()));
+        settle();
+        QVERIFY(d->grab().toImage().save(shotDir() + QStringLiteral("/files_open_page_") +
+                                         QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
+        d->cancelButton->click();
+        QTRY_VERIFY(d->finished());
     }
 };
 
