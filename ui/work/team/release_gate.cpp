@@ -46,6 +46,14 @@ void gateRelease(QWidget *context, AppController *app, const QString &sid, bool 
 {
     if (!app)
         return;
+    // The state holds the agents of the session on screen only. A menu built for another session
+    // (the person switched while it was open) must not list and release this one's agents.
+    if (app->state() && app->state()->sessionId() != sid) {
+        app->toast(::tr(QStringLiteral("The agents of session {id} are not shown; open that session to release them."),
+                        {{QStringLiteral("id"), sid}}),
+                   ToastKind::Warn);
+        return;
+    }
     const QList<Slot> candidates =
         app->state() ? team::releaseCandidates(app->state()->slots(), approvedOnly) : QList<Slot>{};
     if (candidates.isEmpty()) {

@@ -12,7 +12,8 @@ class AppController;
 class QWidget;
 
 // Releases the whole team of a session (every agent that is neither idle nor released) or only
-// its approved agents, after the person confirmed the list of exactly who. The request names
+// its approved agents, after the person confirmed the list of exactly who. Only the session on
+// screen has known agents: for any other one it says so and sends nothing. The request names
 // those agents by slot id, so an agent whose state changed while the dialog was open is neither
 // added nor dropped; when the backend's answer lists other agents than the confirmed ones, a
 // warning says who was released.

@@ -374,6 +374,26 @@ private Q_SLOTS:
         QCOMPARE(m_h->toasts, QStringList{QStringLiteral("Nothing to release")});
     }
 
+    // The session bar's menu keeps the session each entry was made for; by the time the person
+    // chooses, another session may be on screen. Its agents are not the named session's: the
+    // gate lists nobody, asks nothing and says why.
+    void gateForASessionNotShownAsksNothing_data()
+    {
+        QTest::addColumn<bool>("approvedOnly");
+        QTest::newRow("all") << false;
+        QTest::newRow("approved only") << true;
+    }
+    void gateForASessionNotShownAsksNothing()
+    {
+        QFETCH(bool, approvedOnly);
+        gateRelease(&m_context, &app(), QStringLiteral("demo-paper"), approvedOnly);
+        QVERIFY(!openConfirm());
+        QCOMPARE(m_h->toasts, QStringList{QStringLiteral(
+                                  "The agents of session demo-paper are not shown; open that session to release them.")});
+        QCOMPARE(m_h->toastRequests.last().kind, ToastKind::Warn);
+        QVERIFY(m_backend.requestLog(QStringLiteral("/api/agents/release-all")).isEmpty());
+    }
+
     void gateCancelledSendsNothing()
     {
         gateRelease(&m_context, &app(), QStringLiteral("demo-web"), false);
