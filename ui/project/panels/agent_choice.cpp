@@ -45,7 +45,8 @@ void AgentChoice::rebuild()
     const QVariant v = m_value ? QVariant(*m_value) : QVariant();
     m_pick = new Pick(v, m_items,
                       [this](const QVariant &chosen) {
-                          m_value = chosen.isValid() ? std::optional<qint64>(chosen.toLongLong()) : std::nullopt;
+                          // The picker shows only what it is told: the choice becomes its value.
+                          setValue(chosen.isValid() ? std::optional<qint64>(chosen.toLongLong()) : std::nullopt);
                           if (m_onChanged)
                               m_onChanged(m_value);
                       },

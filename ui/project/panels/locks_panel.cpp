@@ -427,12 +427,8 @@ void LocksPanel::assign()
         m_app->toast(::tr(QStringLiteral("Pick an agent")), ToastKind::Warn);
         return;
     }
+    // An empty list goes out too: it is how the backend is told that the agent has no zone left.
     const QStringList patterns = zonePatterns(m_patterns->text());
-    if (patterns.isEmpty()) {
-        m_app->toast(::tr(QStringLiteral("Enter at least one pattern")), ToastKind::Warn);
-        m_patterns->setFocus();
-        return;
-    }
     const QJsonObject body{{QStringLiteral("session_id"), *sid},
                            {QStringLiteral("slot_id"), double(*agent)},
                            {QStringLiteral("patterns"), QJsonArray::fromStringList(patterns)}};

@@ -95,9 +95,13 @@ export function panelsRoutes(ctx: RouteContext): RouteSet {
         if (entry instanceof Response) return entry;
         const b = body as JsonObject;
         if (typeof b.slot_id !== "number" || !slotOf(entry, b.slot_id)) return ctx.fail(400, "unknown agent");
-        if (!Array.isArray(b.patterns) || b.patterns.length === 0 || b.patterns.some((p) => typeof p !== "string" || p === ""))
-          return ctx.fail(400, "patterns required");
+        if (!Array.isArray(b.patterns) || b.patterns.some((p) => typeof p !== "string" || p === ""))
+          return ctx.fail(400, "patterns must be a list of texts");
         const zones = listOf(entry, "fileOwnership");
+        // An empty list takes the agent's zones away.
+        if (b.patterns.length === 0) {
+          for (let i = zones.length - 1; i >= 0; i--) if (zones[i].slot_id === b.slot_id) zones.splice(i, 1);
+        }
         for (const p of b.patterns as string[]) {
           const row: JsonObject = { path_pattern: p, slot_id: b.slot_id, assigned_by: "You", assigned_at: Date.now() };
           const at = zones.findIndex((z) => z.path_pattern === p);

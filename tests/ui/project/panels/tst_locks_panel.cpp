@@ -4,12 +4,15 @@
 
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
+#include "ui/kit/anim.h"
+#include "ui/kit/dropdown.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/agent_choice.h"
 #include "ui/project/panels/locks_logic.h"
 #include "ui/project/panels/locks_panel.h"
 #include "ui/project/panels/panel_table.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,24 +330,87 @@ private Q_SLOTS:
     void assignZone()
     {
         LocksPanel *panel = openPanel();
-        panel->zoneAgent()->setValue(1);
+        QCOMPARE(panel->zoneTable()->tableModel()->rowCount(), 2);
+        // A field of commas and blanks sends an empty list: the backend takes Linus's zone away.
+        panel->zoneAgent()->setValue(2);
         panel->patternsField()->setText(QStringLiteral(" , ,"));
-        panel->assign();
-        QTest::qWait(150);
-        QCOMPARE(m_h->toasts, QStringList{QStringLiteral("Enter at least one pattern")});
-        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/files/ownership")).isEmpty());
+        QTest::mouseClick(panel->assignButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/files/ownership")).size(), 1, waitMs);
+        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/files/ownership")).at(0),
+                 (QJsonObject{{QStringLiteral("session_id"), QStringLiteral("demo-web")},
+                              {QStringLiteral("slot_id"), 2},
+                              {QStringLiteral("patterns"), QJsonArray()}}));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->zoneTable()->tableModel()->rowCount(), 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->assignButton()->busy(), waitMs);
+        QVERIFY(!m_h->toasts.isEmpty());
+        QVERIFY2(!m_h->toasts.last().contains(QStringLiteral("failed")), qPrintable(m_h->toasts.last()));
 
+        panel->zoneAgent()->setValue(1);
         panel->patternsField()->setText(QStringLiteral("docs/** , , README.md,"));
         QTest::mouseClick(panel->assignButton(), Qt::LeftButton);
         QTest::mouseClick(panel->assignButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->assignButton()->busy(), waitMs);
         const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/files/ownership"));
-        QCOMPARE(bodies.size(), 1);
-        QCOMPARE(bodies.at(0).value(QStringLiteral("patterns")).toArray(),
+        QCOMPARE(bodies.size(), 2);
+        QCOMPARE(bodies.at(1).value(QStringLiteral("patterns")).toArray(),
                  (QJsonArray{QStringLiteral("docs/**"), QStringLiteral("README.md")}));
-        QCOMPARE(bodies.at(0).value(QStringLiteral("slot_id")).toInt(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->zoneTable()->tableModel()->rowCount(), 4, waitMs);
+        QCOMPARE(bodies.at(1).value(QStringLiteral("slot_id")).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->zoneTable()->tableModel()->rowCount(), 3, waitMs);
         QCOMPARE(panel->patternsField()->text(), QString());
+    }
+
+    // Both pickers driven as the person does, by mouse and by keyboard: the chosen agent shows in
+    // the picker and is the agent the request names.
+    void pickedAgentIsShownAndSent_data()
+    {
+        QTest::addColumn<bool>("zone");
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("reserve, by mouse") << false << false;
+        QTest::newRow("reserve, by keyboard") << false << true;
+        QTest::newRow("zone, by mouse") << true << false;
+        QTest::newRow("zone, by keyboard") << true << true;
+    }
+    void pickedAgentIsShownAndSent()
+    {
+        QFETCH(bool, zone);
+        QFETCH(bool, keyboard);
+        LocksPanel *panel = openPanel();
+        AgentChoice *choice = zone ? panel->zoneAgent() : panel->reserveAgent();
+        GlassDropdownButton *button = choice->pick()->button();
+        QCOMPARE(choice->pick()->buttonText(), QStringLiteral("Pick an agent"));
+        if (keyboard) {
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Down);
+            QVERIFY(button->openMenu());
+            QVERIFY(button->openMenu()->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            DropdownMenu *menu = button->openMenu();
+            QVERIFY(menu);
+            QCOMPARE(menu->rows().at(1)->item().label, QStringLiteral("Linus · Backend Engineer"));
+            QTest::mouseClick(menu->rows().at(1), Qt::LeftButton, {}, menu->rows().at(1)->rect().center());
+        }
+        AnimationClock::instance().finishAll();
+        QCOMPARE(choice->pick()->buttonText(), QStringLiteral("Linus · Backend Engineer"));
+        QCOMPARE(choice->value(), std::optional<qint64>(2));
+        const QString path = zone ? QStringLiteral("/api/files/ownership") : QStringLiteral("/api/files/acquire");
+        if (zone) {
+            panel->patternsField()->setText(QStringLiteral("docs/**"));
+            QTest::mouseClick(panel->assignButton(), Qt::LeftButton);
+        } else {
+            panel->pathField()->setText(QStringLiteral("docs/a.md"));
+            QTest::mouseClick(panel->acquireButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, path).size(), 1, waitMs);
+        QCOMPARE(bodiesOf(m_backend, path).at(0).value(QStringLiteral("slot_id")).toInt(), 2);
+        // The other picker was left alone.
+        AgentChoice *other = zone ? panel->reserveAgent() : panel->zoneAgent();
+        QCOMPARE(other->value(), std::nullopt);
+        QCOMPARE(other->pick()->buttonText(), QStringLiteral("Pick an agent"));
     }
 
     // Agents chosen in one session are not used for another session's requests.
