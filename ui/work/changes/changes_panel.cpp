@@ -565,7 +565,7 @@ void ChangesPanel::commit()
         return;
     }
     const QStringList paths = actionPaths(m_selection, m_model->paths());
-    if (paths.isEmpty() || !GitActions::namesSafe(m_app, paths, QStringLiteral("Commit")))
+    if (paths.isEmpty())
         return;
     setBusy(true);
     QPointer<ChangesPanel> self(this);
@@ -599,7 +599,7 @@ void ChangesPanel::discard()
     // What the dialog lists is exactly what is sent, for the folder named in it.
     const bool all = m_selection.isEmpty();
     const QStringList paths = actionPaths(m_selection, m_model->paths());
-    if (paths.isEmpty() || !GitActions::namesSafe(m_app, paths, QStringLiteral("Discard")))
+    if (paths.isEmpty())
         return;
     const QString where = scope->describe(m_app);
     const int n = int(paths.size());

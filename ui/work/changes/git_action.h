@@ -36,8 +36,9 @@ namespace GitActions {
 // `label` was not sent and answers false.
 bool stillShown(AppController *app, const GitScope &scope, const QString &label);
 
-// Refuses (with a message naming it) a path or branch name that git could read as an
-// option; answers true when every name is safe to send.
+// Refuses (with a message naming it) a branch name that git could read as an option; answers
+// true when every name is safe to send. File paths are not checked here: they travel as JSON
+// data and the backend hands them to git after "--", so "-rf.txt" is a file like any other.
 bool namesSafe(AppController *app, const QStringList &names, const QString &label);
 
 // Posts "git/<path>" with the scope's keys plus `extra` through AppController::run, after

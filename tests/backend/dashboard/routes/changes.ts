@@ -6,8 +6,8 @@
 // so that the application shows something when it runs against this backend.
 //
 // git always gets its arguments as a list (Bun.spawn with an argv array, never a shell), with
-// "--" before every path and branch name; paths must stay inside the repository and neither
-// paths nor branch names may begin with "-".
+// "--" before every path and branch name; paths must stay inside the repository, and branch
+// names may not begin with "-" (a file may: after "--" its path is only a path).
 //
 //   GET  /api/git/status    {repo, branch, files:[{path, status, from?, additions, deletions, binary?}]}
 //   GET  /api/git/diff      path → {diff, binary, truncated}
@@ -116,10 +116,6 @@ export function changesRoutes(ctx: RouteContext): RouteSet {
   }
 
   // A path of a request: inside the repository, and never one that git could read as an option.
-  function inside(dir: string, path: string): string | null {
-    return path.startsWith("-") ? null : within(dir, path);
-  }
-
   function within(dir: string, path: string): string | null {
     if (path === "" || path.includes("\0")) return null;
     const full = resolve(dir, path);
@@ -344,7 +340,7 @@ export function changesRoutes(ctx: RouteContext): RouteSet {
     if (!Array.isArray(body.paths) || body.paths.length === 0) return "paths must be a non-empty list";
     const out: string[] = [];
     for (const p of body.paths) {
-      if (typeof p !== "string" || !inside(dir, p)) return `bad path ${JSON.stringify(p)}`;
+      if (typeof p !== "string" || !within(dir, p)) return `bad path ${JSON.stringify(p)}`;
       out.push(p);
     }
     return out;
@@ -376,7 +372,7 @@ export function changesRoutes(ctx: RouteContext): RouteSet {
       "/api/git/status": scoped("query", async (dir) => ctx.ok(await status(dir))),
       "/api/git/diff": scoped("query", async (dir, _b, url) => {
         const path = url.searchParams.get("path") ?? "";
-        if (!inside(dir, path)) return ctx.fail(400, `bad path ${JSON.stringify(path)}`);
+        if (!within(dir, path)) return ctx.fail(400, `bad path ${JSON.stringify(path)}`);
         await needRepo(dir);
         return ctx.ok(await diff(dir, path));
       }),
@@ -415,7 +411,7 @@ export function changesRoutes(ctx: RouteContext): RouteSet {
               await must(dir, ["restore", "--source=HEAD", "--staged", "--worktree", "--", p]);
             } else {
               await git(dir, ["rm", "-q", "-f", "--cached", "--ignore-unmatch", "--", p]);
-              const full = inside(dir, p);
+              const full = within(dir, p);
               if (full) rmSync(full, { force: true });
             }
           }

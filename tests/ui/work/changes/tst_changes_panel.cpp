@@ -393,14 +393,15 @@ private Q_SLOTS:
         QCOMPARE(inspect(m_backend).value(QStringLiteral("status")).toArray().size(), 3);
     }
 
-    // A path that git could read as an option is refused before anything is sent.
-    void optionLikePathRefused_data()
+    // A file whose name begins with "-" is a file like any other: its path travels as data, and
+    // "Commit all" and "Discard all" take it along.
+    void optionLikePathGoesThrough_data()
     {
         QTest::addColumn<QString>("action");
         QTest::newRow("commit") << "commit";
         QTest::newRow("discard") << "discard";
     }
-    void optionLikePathRefused()
+    void optionLikePathGoesThrough()
     {
         QFETCH(QString, action);
         QVERIFY(!setupRepo(m_backend, {{QStringLiteral("changes"),
@@ -411,20 +412,28 @@ private Q_SLOTS:
         auto panel = openPanel();
         QCOMPARE(panel->model()->rowCount(), 2);
         panel->messageField()->setPlainText(QStringLiteral("message"));
-        if (action == QLatin1String("commit"))
+        if (action == QLatin1String("commit")) {
             panel->commit();
-        else
+        } else {
             panel->discard();
-        QVERIFY(!panel->discardDialog());
-        QVERIFY(!panel->busy());
-        QCOMPARE(m_h->toasts.size(), 1);
-        QVERIFY(m_h->toasts.first().contains(QStringLiteral("\"-rf.txt\" begins with \"-\"")));
-        QTest::qWait(200);
-        QVERIFY(m_backend.requestLog(QStringLiteral("/api/git/") + action).isEmpty());
-        // Without it in the selection the other file goes through.
-        panel->setChecked(QStringLiteral("ok.txt"), true);
-        panel->commit();
-        QTRY_COMPARE_WITH_TIMEOUT(fileCount(app()), 1, waitMs);
+            QVERIFY(panel->discardDialog());
+            auto *list = panel->discardDialog()->findChild<QListWidget *>(QStringLiteral("discardPaths"));
+            QVERIFY(list);
+            QVERIFY(!list->findItems(QStringLiteral("• -rf.txt"), Qt::MatchExactly).isEmpty());
+            panel->discardDialog()->confirmButton->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/git/") + action).size(), 1, waitMs);
+        QStringList sent = pathsOf(bodiesOf(m_backend, QStringLiteral("/api/git/") + action).first());
+        sent.sort();
+        QCOMPARE(sent, (QStringList{QStringLiteral("-rf.txt"), QStringLiteral("ok.txt")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy(), waitMs);
+        QVERIFY2(m_h->toasts.size() == 1 && !m_h->toasts.first().contains(QStringLiteral("failed")), qPrintable(m_h->toasts.join(u'|')));
+        QTRY_COMPARE_WITH_TIMEOUT(fileCount(app()), 0, waitMs);
+        QCOMPARE(inspect(m_backend).value(QStringLiteral("status")).toArray().size(), 0);
+        if (action == QLatin1String("commit"))
+            QCOMPARE(inspect(m_backend).value(QStringLiteral("commits")).toInt(), 2);
+        for (const QString &t : std::as_const(m_h->toasts))
+            QVERIFY2(!t.contains(QStringLiteral("begins with")), qPrintable(t));
     }
 
     // Between a scope change and the new folder's status the old rows cannot be acted on.
