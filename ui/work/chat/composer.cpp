@@ -5,6 +5,7 @@
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
 #include "ui/kit/dropdown.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -36,7 +37,7 @@ public:
         if (text == m_text)
             return;
         m_text = text;
-        setToolTip(text.toHtmlEscaped());
+        setToolTip(plainToolTip(text));
         update();
     }
     const QString &text() const { return m_text; }
@@ -237,11 +238,13 @@ void Composer::sync()
         m_loading = false;
     }
     if (const auto mention = m_app->takePendingMention()) {
-        QTextCursor c = m_input->textCursor();
-        const composer::Insertion ins = composer::insertMention(m_input->toPlainText(), c.position(), *mention);
-        // Only the inserted piece goes in, so the field's undo history and the rest stay.
         const QString before = m_input->toPlainText();
-        c.insertText(ins.text.mid(c.position(), ins.text.size() - before.size()));
+        const composer::Insertion ins = composer::appendMention(before, *mention);
+        // Only the appended piece goes in, at the end: a selection is left as typed (not
+        // replaced) and the field's undo history stays.
+        QTextCursor c = m_input->textCursor();
+        c.movePosition(QTextCursor::End);
+        c.insertText(ins.text.mid(before.size()));
         m_input->setTextCursor(c);
     }
     const Revisions &rev = m_app->revisions();

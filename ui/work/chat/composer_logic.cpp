@@ -75,15 +75,14 @@ QJsonObject sendBody(const QString &sessionId, const QString &target, const QStr
     return body;
 }
 
-Insertion insertMention(const QString &text, int caret, const QString &mention)
+Insertion appendMention(const QString &text, const QString &mention)
 {
-    caret = std::clamp(caret, 0, int(text.size()));
-    const QString before = text.left(caret);
     QString piece;
-    if (!before.isEmpty() && !before.endsWith(u' ') && !before.endsWith(u'\n'))
+    if (!text.isEmpty() && !text.endsWith(u' ') && !text.endsWith(u'\n'))
         piece += u' ';
     piece += mention + u' ';
-    return {before + piece + text.mid(caret), caret + int(piece.size())};
+    const QString out = text + piece;
+    return {out, int(out.size())};
 }
 
 QString remainderAfterSend(const QString &current, const QString &sent)

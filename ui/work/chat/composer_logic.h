@@ -24,13 +24,14 @@ QString addresseeStatus(const DashboardState &state, const QString &target);
 QJsonObject sendBody(const QString &sessionId, const QString &target, const QString &text, bool interruptShown,
                      bool interrupt);
 
-// A mention put at the caret: one blank before it unless the text before the caret is empty
-// or ends in a blank or a line feed, and one blank after it.
+// A mention goes at the end of the text, wherever the caret or selection is, so nothing typed is
+// replaced: one blank before it unless the text is empty or ends in a blank or a line feed, and
+// one blank after it. The caret goes to the end.
 struct Insertion {
     QString text;
     int caret = 0;
 };
-Insertion insertMention(const QString &text, int caret, const QString &mention);
+Insertion appendMention(const QString &text, const QString &mention);
 
 // What stays in the field once `sent` went out while the person kept typing: the text typed
 // after it. A field the person changed otherwise is kept whole, so no word is lost.

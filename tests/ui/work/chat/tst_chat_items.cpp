@@ -1,6 +1,6 @@
 // The chat's rules as tables: fan-out merging, recipients, senders, system texts, the slot
 // filter, continuation and collapse thresholds, the message delta, the stream's incremental
-// rows, and the composer's pure rules (mention at the caret, what stays after a send, the body).
+// rows, and the composer's pure rules (mention at the end, what stays after a send, the body).
 #include "core/model/dashboard_state.h"
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
@@ -399,26 +399,21 @@ private Q_SLOTS:
     void mention_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("caret");
         QTest::addColumn<QString>("result");
-        QTest::addColumn<int>("newCaret");
-        QTest::newRow("after a letter") << "hello" << 5 << "hello @ada " << 11;
-        QTest::newRow("after a blank") << "hello " << 6 << "hello @ada " << 11;
-        QTest::newRow("after a line feed") << "hi\n" << 3 << "hi\n@ada " << 8;
-        QTest::newRow("empty") << "" << 0 << "@ada " << 5;
-        QTest::newRow("at the caret, mid-text") << "ask now" << 3 << "ask @ada  now" << 9;
-        QTest::newRow("caret past the end") << "x" << 99 << "x @ada " << 7;
+        QTest::newRow("after a letter") << "hello" << "hello @ada ";
+        QTest::newRow("after a blank") << "hello " << "hello @ada ";
+        QTest::newRow("after a line feed") << "hi\n" << "hi\n@ada ";
+        QTest::newRow("empty") << "" << "@ada ";
+        QTest::newRow("after a tab") << "hi\t" << "hi\t @ada ";
     }
 
     void mention()
     {
         QFETCH(QString, text);
-        QFETCH(int, caret);
         QFETCH(QString, result);
-        QFETCH(int, newCaret);
-        const composer::Insertion ins = composer::insertMention(text, caret, QStringLiteral("@ada"));
+        const composer::Insertion ins = composer::appendMention(text, QStringLiteral("@ada"));
         QCOMPARE(ins.text, result);
-        QCOMPARE(ins.caret, newCaret);
+        QCOMPARE(ins.caret, int(result.size()));
     }
 
     void remainder_data()

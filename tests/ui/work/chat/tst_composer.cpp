@@ -1,7 +1,7 @@
 // The composer against the test backend: what Enter sends and when it must not (input-method
 // composition, blanks, an archived session), what stays in the field around a send (text typed
 // meanwhile, a failure), drafts per session written through once typing pauses, the interrupt
-// switch's rules, mentions at the caret, quick messages and the addressee's fallback.
+// switch's rules, mentions appended at the end, quick messages and the addressee's fallback.
 #include "chat_harness.h"
 
 #include "core/text/i18n.h"
@@ -332,19 +332,42 @@ private Q_SLOTS:
         QVERIFY(m_backend.clearFaults());
     }
 
-    void mentionGoesToTheCaret()
+    // A mention is appended whatever the caret or selection: nothing the person typed goes.
+    void mentionIsAppendedAndKeepsTheText_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("left");     // Left presses after typing
+        QTest::addColumn<bool>("select");  // with Shift held: a selection
+        QTest::addColumn<QString>("result");
+        QTest::newRow("a word selected") << "please check abc" << 3 << true << "please check abc src/api/charge.ts ";
+        QTest::newRow("caret inside the text") << "ask now" << 4 << false << "ask now src/api/charge.ts ";
+        QTest::newRow("after a line feed") << "see\n" << 0 << false << "see\nsrc/api/charge.ts ";
+    }
+    void mentionIsAppendedAndKeepsTheText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, left);
+        QFETCH(bool, select);
+        QFETCH(QString, result);
         Fixture f = open();
         QVERIFY(f.panel);
-        f.input()->setPlainText(QStringLiteral("ask now"));
-        QTextCursor c = f.input()->textCursor();
-        c.setPosition(3);
-        f.input()->setTextCursor(c);
-        f.h->app->mention(QStringLiteral("@Linus"));
-        QCOMPARE(f.input()->toPlainText(), QStringLiteral("ask @Linus  now"));
-        QCOMPARE(f.input()->textCursor().position(), 11);
+        const QStringList lines = typed.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                enter(f.input(), Qt::ShiftModifier);
+            type(f.input(), lines.at(i));
+        }
+        for (int i = 0; i < left; ++i)
+            QTest::keyClick(f.input(), Qt::Key_Left, select ? Qt::ShiftModifier : Qt::NoModifier);
+        if (select)
+            QCOMPARE(f.input()->textCursor().selectedText(), QStringLiteral("abc"));
+        f.h->app->mention(QStringLiteral("src/api/charge.ts"));
+        QCOMPARE(f.input()->toPlainText(), result);
+        QCOMPARE(f.input()->textCursor().position(), int(result.size()));
+        QVERIFY(!f.input()->textCursor().hasSelection());
         QVERIFY(f.input()->hasFocus());
         QVERIFY(!f.h->app->pendingMention());
+        QCOMPARE(sends().size(), 0);
     }
 
     void quickMessageReplacesTheText()
