@@ -214,10 +214,11 @@ QString systemText(const Message &message)
     return folded;
 }
 
-bool isContinuation(const std::optional<QString> &previousKey, const QDateTime &previousTime, const QString &key,
-                    const QDateTime &time, qsizetype recipients)
+bool isContinuation(const std::optional<QString> &previousKey, const QDateTime &previousTime,
+                    const QString &previousTo, const QString &key, const QDateTime &time, const QString &to,
+                    qsizetype recipients)
 {
-    if (!previousKey || *previousKey != key || recipients != 1 || !previousTime.isValid())
+    if (!previousKey || *previousKey != key || recipients != 1 || !previousTime.isValid() || previousTo != to)
         return false;
     // Whole minutes, truncated toward zero, so any earlier time qualifies.
     const qint64 minutes = (time.toMSecsSinceEpoch() - previousTime.toMSecsSinceEpoch()) / 60000;

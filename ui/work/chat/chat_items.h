@@ -91,9 +91,12 @@ QString systemText(const Message &message);
 
 // The row-level rules of the list.
 // A row continues the previous one: same sender, under three whole minutes later (earlier
-// counts too) and exactly one recipient.
+// counts too), exactly one recipient and the same "to" as the row it continues. A row without
+// a header would read as sent to the recipient of the header above it, so a private message
+// after one to everyone starts a header of its own.
 bool isContinuation(const std::optional<QString> &previousKey, const QDateTime &previousTime,
-                    const QString &key, const QDateTime &time, qsizetype recipients);
+                    const QString &previousTo, const QString &key, const QDateTime &time, const QString &to,
+                    qsizetype recipients);
 // "to" of a message row: "everyone" for a broadcast or more than two recipients.
 QString recipientText(const ChatItem &item);
 // "to" of a system row: the one label, else "everyone".

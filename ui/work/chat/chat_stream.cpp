@@ -77,11 +77,12 @@ void ChatStream::addRows(const DashboardState &state, qsizetype fromItem)
             m_walk.senderKey.reset();
         } else {
             row.kind = ChatRow::Kind::Message;
-            row.continuation = isContinuation(m_walk.senderKey, m_walk.time, row.sender.key, time,
-                                              item.recipients.size());
             row.to = recipientText(item);
+            row.continuation = isContinuation(m_walk.senderKey, m_walk.time, m_walk.to, row.sender.key, time, row.to,
+                                              item.recipients.size());
             m_walk.senderKey = row.sender.key;
             m_walk.time = time;
+            m_walk.to = row.to;
         }
         m_rows.push_back(std::move(row));
         ++m_rowsMade;

@@ -48,11 +48,13 @@ public:
     quint64 rowsMade() const { return m_rowsMade; }
 
 private:
-    // Where the walk over the items stands: the previous day, sender key and message-row time.
+    // Where the walk over the items stands: the previous day, sender key, message-row time and
+    // recipient text.
     struct Walk {
         std::optional<QDate> day;
         std::optional<QString> senderKey;
         QDateTime time;
+        QString to;
     };
     void addRows(const DashboardState &state, qsizetype fromItem);
 

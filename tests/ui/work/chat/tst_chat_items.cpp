@@ -204,23 +204,52 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("gapMs");
         QTest::addColumn<int>("recipients");
+        QTest::addColumn<QString>("previousTo");
+        QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("continues");
-        QTest::newRow("2:59 later") << qint64(179000) << 1 << true;
-        QTest::newRow("exactly 3 min") << qint64(180000) << 1 << false;
-        QTest::newRow("earlier") << qint64(-600000) << 1 << true;
-        QTest::newRow("two recipients") << qint64(1000) << 2 << false;
+        const QString linus = QStringLiteral("Linus");
+        QTest::newRow("2:59 later") << qint64(179000) << 1 << linus << linus << true;
+        QTest::newRow("exactly 3 min") << qint64(180000) << 1 << linus << linus << false;
+        QTest::newRow("earlier") << qint64(-600000) << 1 << linus << linus << true;
+        QTest::newRow("two recipients") << qint64(1000) << 2 << linus << linus << false;
+        QTest::newRow("to one agent after everyone") << qint64(27000) << 1 << QStringLiteral("everyone") << linus << false;
+        QTest::newRow("to everyone after one agent") << qint64(27000) << 1 << linus << QStringLiteral("everyone") << false;
+        QTest::newRow("to another agent") << qint64(27000) << 1 << QStringLiteral("Ada") << linus << false;
     }
 
     void continuation()
     {
         QFETCH(qint64, gapMs);
         QFETCH(int, recipients);
+        QFETCH(QString, previousTo);
+        QFETCH(QString, to);
         QFETCH(bool, continues);
         const QDateTime first = QDateTime::fromMSecsSinceEpoch(base);
         const QDateTime second = QDateTime::fromMSecsSinceEpoch(base + gapMs);
-        QCOMPARE(isContinuation(QStringLiteral("slot:1"), first, QStringLiteral("slot:1"), second, recipients), continues);
-        QVERIFY(!isContinuation(QStringLiteral("slot:2"), first, QStringLiteral("slot:1"), second, 1));
-        QVERIFY(!isContinuation(std::nullopt, first, QStringLiteral("slot:1"), second, 1));
+        const QString slot1 = QStringLiteral("slot:1");
+        QCOMPARE(isContinuation(slot1, first, previousTo, slot1, second, to, recipients), continues);
+        QVERIFY(!isContinuation(QStringLiteral("slot:2"), first, to, slot1, second, to, 1));
+        QVERIFY(!isContinuation(std::nullopt, first, to, slot1, second, to, 1));
+    }
+
+    // What was seen live: a message to all, then one to Linus 27 s later. The second one gets a
+    // header of its own naming Linus; a third to Linus continues under it.
+    void privateMessageAfterOneToEveryoneHasItsOwnHeader()
+    {
+        const DashboardState state = stateWith(QJsonArray{
+            msg(1, QStringLiteral("human"), 0, QStringLiteral("status, everyone?"), {{QStringLiteral("to_id"), QStringLiteral("all")}}),
+            msg(2, QStringLiteral("human"), 27000, QStringLiteral("Linus, only you: hold the merge"), toSlot(2)),
+            msg(3, QStringLiteral("human"), 40000, QStringLiteral("and tell me when"), toSlot(2)),
+        });
+        ChatStream stream;
+        stream.rebuild(state, {false, std::nullopt});
+        QList<std::pair<QString, bool>> rows;
+        for (const ChatRow &r : stream.rows())
+            if (r.kind == ChatRow::Kind::Message)
+                rows.append({r.to, r.continuation});
+        QCOMPARE(rows, (QList<std::pair<QString, bool>>{{QStringLiteral("all"), false},
+                                                          {QStringLiteral("Linus"), false},
+                                                          {QStringLiteral("Linus"), true}}));
     }
 
     void rowsBreakContinuation()
@@ -355,7 +384,7 @@ private Q_SLOTS:
         QFETCH(QJsonArray, added);
         QFETCH(QString, shape);
         QFETCH(int, firstRow);
-        QJsonArray before{msg(1, QStringLiteral("human"), 0, QStringLiteral("hi")),
+        QJsonArray before{msg(1, QStringLiteral("human"), 0, QStringLiteral("hi"), toSlot(1)),
                           msg(2, QStringLiteral("human"), 1000, QStringLiteral("same"), toSlot(1))};
         const DashboardState s1 = stateWith(before);
         ChatStream stream;
