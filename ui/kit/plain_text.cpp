@@ -51,3 +51,27 @@ QString visibleControls(const QString &text)
     }
     return out;
 }
+
+QString oneLine(const QString &text)
+{
+    const auto isBreak = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\n' || u == u'\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), isBreak))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool inBreak = false;
+    for (const QChar c : text) {
+        if (isBreak(c)) {
+            if (!inBreak)
+                out.append(u' ');
+            inBreak = true;
+            continue;
+        }
+        inBreak = false;
+        out.append(c);
+    }
+    return out;
+}

@@ -18,3 +18,8 @@ QString stripTags(const QString &text);
 // separators and the marks that reorder text (as in "txt.exe" shown as "exe.txt") "\u202e" and
 // the like. Text without such characters comes back unchanged.
 QString visibleControls(const QString &text);
+
+// The text on one line, for a place that shows one (a name, a role, a header): each run of line
+// feeds, carriage returns, line and paragraph separators, next-line, vertical tab and form feed
+// becomes one blank. Painting would otherwise break such text onto a second, clipped line.
+QString oneLine(const QString &text);

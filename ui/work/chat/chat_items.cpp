@@ -4,6 +4,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/work/chat/style_chat.h"
 
@@ -107,7 +108,7 @@ ChatLookup::ChatLookup(const DashboardState &state) : m_state(state)
         if (!m_byId.contains(s.id()))
             m_byId.insert(s.id(), i);
         m_byPeer.insert(textOr(s.json(), QLatin1String("peer_id")), i);
-        m_names.append(s.name());
+        m_names.append(oneLine(s.name()));
     }
 }
 
@@ -126,8 +127,8 @@ QString ChatLookup::recipient(const Message &message) const
     if (to == QLatin1String("orchestrator") || to == QLatin1String("__orchestrator__"))
         return ::tr(QStringLiteral("Orchestrator"));
     if (const auto name = optText(message.json(), QLatin1String("to_display_name")))
-        return *name;
-    return to;
+        return oneLine(*name);
+    return oneLine(to);
 }
 
 ChatSender senderOf(const DashboardState &state, const Message &message)
@@ -171,14 +172,15 @@ ChatSender ChatLookup::sender(const Message &message, const QString &from)
         const Slot &found = m_state.slots().at(slot);
         s.key = QStringLiteral("slot:") + QString::number(found.id());
         s.name = m_names.at(slot);
-        s.role = optText(found.json(), QLatin1String("role"));
+        if (const auto role = optText(found.json(), QLatin1String("role")))
+            s.role = oneLine(*role);
         s.color = Palette::slot(found.id());
         s.slot = found;
         m_slotSenders.insert(slot, s);
         return s;
     }
     s.key = QStringLiteral("peer:") + from;
-    s.name = nonEmptyTextOr(message.json(), QLatin1String("from_display_name"), from);
+    s.name = oneLine(nonEmptyTextOr(message.json(), QLatin1String("from_display_name"), from));
     return s;
 }
 

@@ -153,6 +153,37 @@ private Q_SLOTS:
         QCOMPARE(senderOf(state, Message({{QStringLiteral("from_id"), QStringLiteral("cli")}})).name, QStringLiteral("CLI"));
     }
 
+    // Names and roles are shown on one line in the row header: line and paragraph separators,
+    // line feeds and carriage returns in them become blanks (a run of them one blank).
+    void namesAndRolesOnOneLine_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line separator") << QStringLiteral("Lead\u2028Architect") << "Lead Architect";
+        QTest::newRow("paragraph separator") << QStringLiteral("Lead\u2029Architect") << "Lead Architect";
+        QTest::newRow("CR LF") << "Lead\r\nArchitect" << "Lead Architect";
+        QTest::newRow("next line, form feed, vertical tab") << QStringLiteral("a\u0085b\fc\vd") << "a b c d";
+        QTest::newRow("plain") << "Lead Architect" << "Lead Architect";
+    }
+    void namesAndRolesOnOneLine()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, shown);
+        const DashboardState state = stateWith({}, QJsonArray{QJsonObject{{QStringLiteral("id"), 7},
+                                                                          {QStringLiteral("display_name"), written},
+                                                                          {QStringLiteral("role"), written}}});
+        const ChatSender slot = senderOf(state, Message({{QStringLiteral("from_slot_id"), 7}}));
+        QCOMPARE(slot.name, shown);
+        QCOMPARE(slot.role, std::optional<QString>(shown));
+        QCOMPARE(recipientOf(state, Message({{QStringLiteral("to_slot_id"), 7}})), shown);
+        const ChatSender peer = senderOf(state, Message({{QStringLiteral("from_id"), QStringLiteral("p1")},
+                                                         {QStringLiteral("from_display_name"), written}}));
+        QCOMPARE(peer.name, shown);
+        QCOMPARE(recipientOf(state, Message({{QStringLiteral("to_id"), QStringLiteral("p1")},
+                                             {QStringLiteral("to_display_name"), written}})),
+                 shown);
+    }
+
     void systemText_data()
     {
         QTest::addColumn<QString>("type");
