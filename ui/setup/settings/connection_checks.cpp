@@ -37,12 +37,11 @@ std::optional<QString> connectionProblem(const ConnectionDraft &draft) {
     if (!url.isValid() || !web || url.host().isEmpty() || url.port() == 0 || url.port() > 65535)
       return QStringLiteral("http://host:port");
   }
+  // A token must travel in an HTTP header. Its length is a rule only for a backend this app
+  // opens to the network (checked above): a remote server's token is that server's, and a local
+  // backend without LAN access answers this computer alone.
   if (const auto problem = AppController::tokenProblem(token))
     return problem;
-  if (token != draft.savedToken) {
-    if (const auto problem = AccessToken::typedProblem(token))
-      return problem;
-  }
   return std::nullopt;
 }
 

@@ -22,8 +22,8 @@ std::optional<int> portFromField(const QString &text);
 
 // The checks before anything is saved, in order; the first failing one answers its message.
 // Local: the port is 1–65535; with LAN access the token has at least 12 characters. Remote:
-// the address is http or https with a host (and a port 1–65535 when it names one). Both: a new
-// token is visible ASCII and at least 12 characters.
+// the address is http or https with a host (and a port 1–65535 when it names one). Both: the
+// token is visible ASCII (it travels in a header); any length otherwise, an empty one too.
 std::optional<QString> connectionProblem(const ConnectionDraft &draft);
 
 // Whether saving the draft makes the controller restart a local backend.

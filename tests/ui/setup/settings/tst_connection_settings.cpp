@@ -95,8 +95,7 @@ private Q_SLOTS:
                                                 << lan;
         QTest::newRow("lan, 12") << localDraft(QStringLiteral("7900"), true, QStringLiteral(" abcdefghijkl ")) << QString();
         QTest::newRow("no lan, empty token") << localDraft(QStringLiteral("7900")) << QString();
-        QTest::newRow("new token too short")
-            << localDraft(QStringLiteral("7900"), false, QStringLiteral("short")) << QStringLiteral("An access token needs at least 12 characters");
+        QTest::newRow("no lan, short new token") << localDraft(QStringLiteral("7900"), false, QStringLiteral("short")) << QString();
         ConnectionDraft kept = localDraft(QStringLiteral("7900"), false, QStringLiteral("short"));
         kept.savedToken = QStringLiteral("short");
         QTest::newRow("saved short token stays usable") << kept << QString();
@@ -116,12 +115,45 @@ private Q_SLOTS:
         QTest::newRow("remote without host") << remote(QStringLiteral("http://")) << url;
         QTest::newRow("remote port out of range") << remote(QStringLiteral("http://example.org:70000")) << url;
         QTest::newRow("remote https, port field ignored") << remote(QStringLiteral(" https://example.org:8443 ")) << QString();
+        // A remote server's token is set where that server runs: any length it uses is taken.
+        const auto remoteWith = [&remote](const QString &token) {
+            ConnectionDraft d = remote(QStringLiteral("http://127.0.0.1:7930"));
+            d.token = token;
+            return d;
+        };
+        QTest::newRow("remote, short token") << remoteWith(QStringLiteral("abc123")) << QString();
+        QTest::newRow("remote, no token") << remoteWith(QString()) << QString();
+        QTest::newRow("remote, token with a space inside")
+            << remoteWith(QStringLiteral("abc 123"))
+            << QStringLiteral("The access token may contain only visible ASCII characters (no spaces).");
     }
     void checks()
     {
         QFETCH(ConnectionDraft, draft);
         QFETCH(QString, problem);
         QCOMPARE(connectionProblem(draft).value_or(QString()), problem);
+    }
+
+    // As the person does it: the server's address and its short token typed into the fields,
+    // then "Save and reconnect" pressed. Both are stored and the app connects with them.
+    void remoteServerKeepsItsShortToken()
+    {
+        ConnectionSection *s = section();
+        QCOMPARE(s->mode(), ConnMode::Remote);
+        QTRY_VERIFY(s->urlField()->isVisible());
+        s->urlField()->setFocus();
+        s->urlField()->selectAll();
+        QTest::keyClicks(s->urlField(), m_backend.url().toString());
+        s->tokenField()->setFocus();
+        QTest::keyClicks(s->tokenField(), QStringLiteral("abc123"));
+        QTest::mouseClick(s->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+        QCOMPARE(s->errorText(), QString());
+        QCOMPARE(m_h->toasts.last(), QStringLiteral("Saved — reconnected"));
+        QCOMPARE(m_h->app->mode(), ConnMode::Remote);
+        QCOMPARE(m_h->app->token(), QStringLiteral("abc123"));
+        QCOMPARE(m_h->app->api()->token(), QStringLiteral("abc123"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->app->state(), waitMs);
     }
 
     void urlMessageIsTheSameInChinese()
