@@ -80,7 +80,9 @@ private:
   void restyle() {
     setFont(uiFont(m_size));
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, m_error ? theme().error : theme().hint);
+    const QColor ink = m_error ? theme().error : theme().hint;
+    p.setColor(QPalette::WindowText, ink);
+    p.setColor(QPalette::Text, ink);  // what a selectable label draws with
     setPalette(p);
   }
   double m_size;
@@ -301,9 +303,9 @@ void FormReply::accept() const {
     m_dialog->settle(m_token, true, {});
 }
 
-void FormReply::reject(const QString &error) const {
+void FormReply::reject(const QString &error, QWidget *field) const {
   if (m_dialog)
-    m_dialog->settle(m_token, false, error);
+    m_dialog->settle(m_token, false, error, field);
 }
 
 bool FormReply::stillOpen() const { return m_dialog && !m_dialog->finished(); }
@@ -325,6 +327,9 @@ FormDialog::FormDialog(QWidget *context, const QString &submitLabel, const QStri
   connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
   connect(closeButton(), &QAbstractButton::clicked, this, [this] { cancel(); });
   m_error = new HintText(QString(), 12.5, this, true);
+  // It takes the focus after a failed submit (read out like a field) and can be selected with the
+  // mouse; keyboard selection would select it all on focus and hide the text under the highlight.
+  m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_error->hide();
   m_onEscape = [this] { cancel(); };
   onOutsideClick = nullptr;  // a click beside a form does nothing
@@ -362,7 +367,7 @@ void FormDialog::submit() {
   }
 }
 
-void FormDialog::settle(quint64 token, bool ok, const QString &error) {
+void FormDialog::settle(quint64 token, bool ok, const QString &error, QWidget *field) {
   // Only the reply of the running submit counts, and only once.
   if (token != m_token || !m_busy || finished())
     return;
@@ -374,12 +379,29 @@ void FormDialog::settle(quint64 token, bool ok, const QString &error) {
   m_error->show();
   setBusy(false);
   // The body grows by the error line; the scroll area learns of it only when asked.
-  if (auto *sa = findChild<QScrollArea *>()) {
+  auto *sa = findChild<QScrollArea *>();
+  if (sa) {
     for (QWidget *w = sa; w && w != this; w = w->parentWidget())
       w->updateGeometry();
   }
   layout()->activate();
   resize(sizeHint());
+  // A long form scrolls, and its message sits below the last field: without this a failed
+  // submit would look like nothing happened.
+  if (sa) {
+    if (QWidget *content = sa->widget(); content && content->layout())
+      content->layout()->activate();
+    // The scroll area sizes its content for the longer body when it handles the layout requests
+    // just posted; positions are right only after that.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    sa->ensureWidgetVisible(m_error);
+    if (field && sa->isAncestorOf(field))
+      sa->ensureWidgetVisible(field);
+  }
+  if (field && isAncestorOf(field))
+    field->setFocus(Qt::OtherFocusReason);
+  else
+    m_error->setFocus(Qt::OtherFocusReason);
 }
 
 void FormDialog::cancel() {

@@ -81,8 +81,10 @@ class FormDialog;
 class FormReply {
 public:
   void accept() const;
-  // Shows `error` (first "Exception: " removed, then translated) under the form.
-  void reject(const QString &error) const;
+  // Shows `error` (first "Exception: " removed, then translated) under the form, scrolled into
+  // view. The focus goes to `field` when the caller names the one that is wrong (it is scrolled
+  // into view too), else to the message itself, so the person sees what went wrong.
+  void reject(const QString &error, QWidget *field = nullptr) const;
   bool stillOpen() const;
 
 private:
@@ -111,7 +113,7 @@ public:
 private:
   friend class FormReply;
   void setBusy(bool b);
-  void settle(quint64 token, bool ok, const QString &error);
+  void settle(quint64 token, bool ok, const QString &error, QWidget *field = nullptr);
   FormOptions m_opts;
   AppButton *m_submit;
   AppButton *m_cancel = nullptr;

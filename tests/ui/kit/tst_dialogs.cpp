@@ -1,10 +1,13 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/widgets.h"
+#include "tests/support/in_sight.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <stdexcept>
@@ -100,6 +103,56 @@ private Q_SLOTS:
     flush();
     QVERIFY(!guard);
     pending->accept();  // after the dialog has gone: nothing
+  }
+
+  // A form taller than the screen allows scrolls, and its message sits under the last field. A
+  // failed submit brings the message (or the field the caller names) into view and gives it the
+  // focus, wherever the person had scrolled to.
+  void form_failureIsBroughtIntoSight_data() {
+    QTest::addColumn<int>("named");  // the field handed to reject, -1: none
+    QTest::newRow("message only") << -1;
+    QTest::newRow("a field far down") << 38;
+    QTest::newRow("a field at the top") << 0;
+  }
+  void form_failureIsBroughtIntoSight() {
+    QFETCH(int, named);
+    QList<QLineEdit *> fields;
+    std::optional<FormReply> pending;
+    FormDialog *d = formDialog(
+        m_win,
+        [&](FormDialog *) {
+          auto *body = new QWidget;
+          auto *col = new QVBoxLayout(body);
+          for (int i = 0; i < 40; ++i)
+            col->addWidget(fields.emplace_back(new QLineEdit(QString::number(i))));
+          return body;
+        },
+        [&](FormReply r) { pending = r; }, QStringLiteral("Save"), QStringLiteral("Long form"));
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    auto *scroll = d->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QVERIFY(!inSight(scroll, d->errorLabel()));
+    fields.at(1)->setFocus();
+    scroll->verticalScrollBar()->setValue(0);
+    d->submit();
+    QVERIFY(pending);
+    if (named >= 0) {
+      scroll->verticalScrollBar()->setValue(named == 0 ? scroll->verticalScrollBar()->maximum() : 0);
+      pending->reject(QStringLiteral("That value cannot be used"), fields.at(named));
+    } else {
+      pending->reject(QStringLiteral("Name, role and task are required"));
+    }
+    QVERIFY(d->errorShown());
+    QVERIFY(!d->busy());
+    QWidget *expected = named >= 0 ? static_cast<QWidget *>(fields.at(named)) : d->errorLabel();
+    QVERIFY(inSight(scroll, expected));
+    QVERIFY(expected->hasFocus());
+    if (named < 0)
+      QVERIFY(inSight(scroll, d->errorLabel()));
+    // Focus selects nothing: a selected message would be drawn under the highlight.
+    QVERIFY(!d->errorLabel()->hasSelectedText());
+    d->cancel();
   }
 
   void form_throwingSubmitShowsWhat() {

@@ -4,6 +4,7 @@
 #include "tests/ui/teams/agent_dialogs/dialogs_harness.h"
 
 #include "tests/support/dialog_state.h"
+#include "tests/support/in_sight.h"
 
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
@@ -20,6 +21,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace dialogs_test;
 using namespace registry_fixture;
@@ -167,10 +170,19 @@ private Q_SLOTS:
       form->roleField()->choose(QStringLiteral("Worker"));
       QTest::keyClicks(form->taskEdit(), QStringLiteral("Go"));
     }
-    submitAndWait(d);
+    // The long form scrolls; the person is at its top when pressing the button.
+    QScrollArea *scroll = d->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(d->submitButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d) || !d->busy(), waitMs);
     QVERIFY(!finishedOrGone(d));
     QCOMPARE(d->errorText(), error);
     QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/agents/add")).isEmpty());
+    // The message below the last field is brought into sight and takes the focus.
+    QVERIFY(inSight(scroll, d->errorLabel()));
+    QVERIFY(d->errorLabel()->hasFocus());
     // The values stay for a correction.
     if (!cli.isEmpty())
       QCOMPARE(form->nameEdit()->text(), QStringLiteral("Kim"));

@@ -3,12 +3,15 @@
 // run), Try it with its running mark and results, and Delete.
 
 #include "registries_harness.h"
+#include "tests/support/in_sight.h"
 
 #include "ui/kit/widgets.h"
 #include "ui/teams/registries/clis_dialog.h"
 
 #include <QClipboard>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -163,10 +166,19 @@ private Q_SLOTS:
     {
         ClisPanel *p = openPanel();
         QVERIFY(p);
-        openClisDialog()->submit();
-        QTRY_VERIFY_WITH_TIMEOUT(openClisDialog()->errorShown() && !openClisDialog()->busy(), waitMs);
-        QCOMPARE(openClisDialog()->errorText(), QStringLiteral("Name and command are required"));
+        // Enter in the name, at the top of the long form: the refusal below the last field is
+        // brought into sight and takes the focus.
+        FormDialog *d = openClisDialog();
+        QScrollArea *scroll = d->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(0);
+        p->nameField()->setFocus();
+        QTest::keyClick(p->nameField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(d->errorShown() && !d->busy(), waitMs);
+        QCOMPARE(d->errorText(), QStringLiteral("Name and command are required"));
         QCOMPARE(p->argsField()->toPlainText(), QStringLiteral("-p\n{prompt}"));
+        QVERIFY(inSight(scroll, d->errorLabel()));
+        QVERIFY(d->errorLabel()->hasFocus());
     }
 
     // Restore preset: restored, never edited, and failures of the connection or the server,
