@@ -1,6 +1,7 @@
 #include "ui/teams/registries/provider_rules.h"
 
 #include "core/text/i18n.h"
+#include "ui/teams/fields/number_input.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,15 +71,29 @@ QString numberText(const QJsonValue &v)
 
 QJsonValue numberField(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString t = text.trimmed();
-    if (!number.match(t).hasMatch())
-        return QJsonValue::Null;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return QJsonValue::Null;
-    return d;
+    const NumberInput n = parseNumberInput(text);
+    return n.value ? QJsonValue(*n.value) : QJsonValue(QJsonValue::Null);
+}
+
+std::optional<ProviderNumber> providerNumberProblem(const ProviderForm &f)
+{
+    const std::pair<ProviderNumber, const QString *> fields[] = {{ProviderNumber::InputPrice, &f.inputPrice},
+                                                                 {ProviderNumber::OutputPrice, &f.outputPrice},
+                                                                 {ProviderNumber::ContextWindow, &f.contextTokens}};
+    for (const auto &[which, text] : fields)
+        if (!parseNumberInput(*text).valid())
+            return which;
+    return std::nullopt;
+}
+
+QString providerNumberError(ProviderNumber field)
+{
+    switch (field) {
+    case ProviderNumber::InputPrice: return numberInputError(::tr(QStringLiteral("Input price")));
+    case ProviderNumber::OutputPrice: return numberInputError(::tr(QStringLiteral("Output price")));
+    case ProviderNumber::ContextWindow: break;
+    }
+    return numberInputError(::tr(QStringLiteral("Context window")));
 }
 
 ProviderForm providerFormFor(const ApiProvider &p)

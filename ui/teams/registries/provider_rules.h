@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct ProviderPreset {
     QString name; // English; shown through ::tr
     QString baseUrl;
@@ -42,8 +44,17 @@ ProviderForm providerFormFor(const ProviderPreset &preset);
 // trimmed and without trailing "/", compared exactly), else "".
 QString presetAnthropicUrlFor(const QString &baseUrl);
 
-// A number field as sent: the trimmed text as a number, JSON null when empty or not a number.
+// A number field as sent: the trimmed text as a number, JSON null when empty. The save checks
+// the fields first (providerNumberProblem), so text that is no number never gets this far; it
+// too would go as null.
 QJsonValue numberField(const QString &text);
+// The number fields of the form, in the order shown.
+enum class ProviderNumber { InputPrice, OutputPrice, ContextWindow };
+// The first number field that holds text which is not a plain number ("50k", "-5", "abc");
+// none when each is a number or empty. The same rule as every other number field.
+std::optional<ProviderNumber> providerNumberProblem(const ProviderForm &f);
+// The message for that field, naming it.
+QString providerNumberError(ProviderNumber field);
 // A JSON number written back into a field (64000, 0.27); "" for anything else.
 QString numberText(const QJsonValue &v);
 

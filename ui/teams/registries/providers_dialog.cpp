@@ -355,6 +355,15 @@ void ProvidersPanel::save(const FormReply &reply)
         reply.reject(QStringLiteral("Name and base URL are required"));
         return;
     }
+    // "50k" or "-5" is refused with the field named: sent as null, it would clear the price and
+    // still read "Saved".
+    if (const auto bad = providerNumberProblem(f)) {
+        QLineEdit *field = *bad == ProviderNumber::InputPrice    ? m_inputPrice
+                           : *bad == ProviderNumber::OutputPrice ? m_outputPrice
+                                                                 : m_context;
+        reply.reject(providerNumberError(*bad), field);
+        return;
+    }
     if (!m_app) {
         reply.reject(QStringLiteral("Dashboard server unreachable"));
         return;

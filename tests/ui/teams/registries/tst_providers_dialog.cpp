@@ -4,6 +4,7 @@
 // shown, logged or stored on this side.
 
 #include "registries_harness.h"
+#include "tests/support/in_sight.h"
 
 #include "ui/kit/fields.h"
 #include "ui/kit/widgets.h"
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -198,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(p->window()->focusWidget(), p->nameField());
 
         p->nameField()->setText("DeepSeek main");
-        p->outputPriceField()->setText("abc");
+        p->outputPriceField()->setText(" ");
         openProvidersDialog()->submit();
         QVERIFY(QTest::qWaitFor([] { return openProvidersDialog() == nullptr; }, waitMs));
         const QJsonObject body = bodiesOf(m_backend, "providers/save").value(0);
@@ -407,6 +411,55 @@ private Q_SLOTS:
         QTest::keyClick(p->nameField(), Qt::Key_Escape);
         QTRY_VERIFY(!openProvidersDialog());
         QCOMPARE(m_backend.requestLog("/api/providers/save").size(), 1);
+    }
+
+    // A price or window that is not a plain number is refused with the field named: nothing is
+    // sent, the message and the field are scrolled into view, and the field takes the focus.
+    void badNumberIsRefusedInSight_data()
+    {
+        QTest::addColumn<int>("field");  // 0 input price, 1 output price, 2 context window
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("50k input price") << 0 << "50k" << "Input price: enter a number without units or signs, or leave it empty";
+        QTest::newRow("negative output price") << 1 << "-5" << "Output price: enter a number without units or signs, or leave it empty";
+        QTest::newRow("64k window") << 2 << "64k" << "Context window: enter a number without units or signs, or leave it empty";
+    }
+    void badNumberIsRefusedInSight()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        givenProviders({deepSeek()});
+        QPointer<ProvidersPanel> p = openPanel();
+        QVERIFY(p);
+        QPointer<FormDialog> d = openProvidersDialog();
+        buttonIn(p->row("ds"), "Edit")->click();
+        QLineEdit *bad = field == 0 ? p->inputPriceField() : field == 1 ? p->outputPriceField() : p->contextField();
+        bad->setFocus();
+        bad->selectAll();
+        QTest::keyClicks(bad, typed);
+        // The person scrolls back to the top and presses Enter in the name.
+        QScrollArea *scroll = d->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->setValue(0);
+        p->nameField()->setFocus();
+        QTest::keyClick(p->nameField(), Qt::Key_Return);
+        QTRY_VERIFY(!d || d->errorShown());
+        QVERIFY2(d && !d->finished(), "the form closed: the bad number was sent");
+        QCOMPARE(d->errorText(), error);
+        QVERIFY(!d->busy());
+        QVERIFY(!d->finished());
+        QCOMPARE(bad->text(), typed);
+        QVERIFY(bad->hasFocus());
+        QVERIFY(inSight(scroll, bad));
+        QCOMPARE(m_backend.requestLog("/api/providers/save").size(), 0);
+        // Put right, the same form saves.
+        bad->clear();
+        QTest::keyClicks(bad, QStringLiteral("50000"));
+        QTest::keyClick(bad, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([] { return openProvidersDialog() == nullptr; }, waitMs));
+        const QJsonObject body = bodiesOf(m_backend, "providers/save").value(0);
+        QCOMPARE(body.value(field == 0 ? "input_price" : field == 1 ? "output_price" : "context_tokens").toDouble(), 50000.0);
     }
 
     // Deleting asks first; the row goes, the form keeps what it holds.

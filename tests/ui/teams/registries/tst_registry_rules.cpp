@@ -74,6 +74,7 @@ private Q_SLOTS:
         QTest::newRow("blanks") << " 0.27 " << QJsonValue(0.27);
         QTest::newRow("infinity") << "inf" << QJsonValue(QJsonValue::Null);
         QTest::newRow("suffix") << "10k" << QJsonValue(QJsonValue::Null);
+        QTest::newRow("negative") << "-5" << QJsonValue(QJsonValue::Null);
         QTest::newRow("huge exponent") << "1e999" << QJsonValue(QJsonValue::Null);
     }
     void numberField()
@@ -81,6 +82,35 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QJsonValue, expected);
         QCOMPARE(::numberField(text), expected);
+    }
+
+    // The price and context fields follow the rule of every number field: empty means none,
+    // anything else must be a plain number, and the first field that is not one is named.
+    void numberProblems_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("error");  // empty: accepted
+        QTest::newRow("all empty") << "" << " " << "" << "";
+        QTest::newRow("plain numbers") << " 0.27 " << "1.1" << "64000" << "";
+        QTest::newRow("50k as a price") << "50k" << "" << "" << "Input price: enter a number without units or signs, or leave it empty";
+        QTest::newRow("negative price") << "" << "-5" << "" << "Output price: enter a number without units or signs, or leave it empty";
+        QTest::newRow("letters for a window") << "" << "" << "abc" << "Context window: enter a number without units or signs, or leave it empty";
+        QTest::newRow("first bad field named") << "1" << "inf" << "64k" << "Output price: enter a number without units or signs, or leave it empty";
+    }
+    void numberProblems()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(QString, context);
+        QFETCH(QString, error);
+        ProviderForm f;
+        f.inputPrice = input;
+        f.outputPrice = output;
+        f.contextTokens = context;
+        const std::optional<ProviderNumber> bad = providerNumberProblem(f);
+        QCOMPARE(bad ? providerNumberError(*bad) : QString(), error);
     }
 
     // An edit takes the provider's values and clears the key; a preset pick afterwards makes
