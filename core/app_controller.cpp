@@ -1,5 +1,6 @@
 #include "core/app_controller.h"
 
+#include "core/model/json_key_order.h"
 #include "core/model/state_pipeline.h"
 
 #include "core/net/api_client.h"
@@ -453,11 +454,15 @@ void AppController::track(ApiReply *reply, ActionDone done)
         if (!m_destroying)
             done(r);
     });
+    QPointer<ApiReply> source(reply);
     reply->then(
         this,
-        [delivered, finish](const QJsonValue &value) {
+        [delivered, finish, source](const QJsonValue &value) {
             *delivered = true;
-            (*finish)(ActionResult::success(value));
+            ActionResult result = ActionResult::success(value);
+            if (source)
+                result.body = source->body();
+            (*finish)(result);
         },
         [delivered, finish](const ApiException &error) {
             *delivered = true;
@@ -607,6 +612,23 @@ bool isListOfObjects(const ActionResult &r)
     const QJsonArray list = r.value.toArray();
     return std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isObject(); });
 }
+
+// The profiles of a clis/list answer (a list of objects), each environment in the order the
+// answer wrote it: the order the person typed the lines in.
+QList<CliProfile> cliProfilesOf(const ActionResult &r)
+{
+    const QJsonArray list = r.value.toArray();
+    const QList<QStringList> orders = fieldKeyOrders(r.body, QLatin1String("env"));
+    QList<CliProfile> out;
+    out.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        CliProfile p(list.at(i).toObject());
+        if (orders.size() == list.size())
+            p.setEnvOrder(orders.at(i));
+        out.append(p);
+    }
+    return out;
+}
 } // namespace
 
 void AppController::loadProviders(std::function<void(const QList<ApiProvider> &)> done)
@@ -634,7 +656,7 @@ void AppController::loadClis(std::function<void(const QList<CliProfile> &)> done
         if (!self)
             return;
         if (seq == self->m_clisSeq) {
-            self->m_clis = isListOfObjects(r) ? coerceList<CliProfile>(r.value) : QList<CliProfile>();
+            self->m_clis = isListOfObjects(r) ? cliProfilesOf(r) : QList<CliProfile>();
             self->notify(Change::Registries);
         }
         if (done)

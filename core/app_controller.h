@@ -49,9 +49,10 @@ struct ActionResult {
     bool ok = false;
     QJsonValue value;
     QString error;
+    QByteArray body;  // a success's answer as it came (ApiReply::body), when it came from the backend
 
-    static ActionResult success(const QJsonValue &v) { return {true, v, {}}; }
-    static ActionResult failure(const QString &e) { return {false, {}, e}; }
+    static ActionResult success(const QJsonValue &v) { return {true, v, {}, {}}; }
+    static ActionResult failure(const QString &e) { return {false, {}, e, {}}; }
 };
 using ActionDone = std::function<void(const ActionResult &)>;
 // An action started by a button or menu: it does its work and calls done exactly once.

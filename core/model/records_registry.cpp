@@ -48,12 +48,20 @@ QStringList CliProfile::stateDirs() const
     return coerceTextList(m_json.value(QLatin1String("state_dirs")));
 }
 
-QMap<QString, QString> CliProfile::env() const
+QList<QPair<QString, QString>> CliProfile::env() const
 {
-    QMap<QString, QString> out;
-    const QJsonObject env = m_json.value(QLatin1String("env")).toObject();
+    QList<QPair<QString, QString>> out;
+    const QJsonObject env = json().value(QLatin1String("env")).toObject();
+    QStringList keys;
+    for (const QString &k : m_envOrder)
+        if (env.contains(k) && !keys.contains(k))
+            keys.append(k);
+    // Keys the order does not name (or no order at all) follow by name.
     for (auto it = env.constBegin(); it != env.constEnd(); ++it)
-        out.insert(it.key(), jsonTextForm(it.value()));
+        if (!keys.contains(it.key()))
+            keys.append(it.key());
+    for (const QString &k : keys)
+        out.append({k, jsonTextForm(env.value(k))});
     return out;
 }
 

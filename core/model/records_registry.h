@@ -4,7 +4,8 @@
 
 #include "core/model/json_record.h"
 
-#include <QMap>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -25,11 +26,18 @@ public:
     QStringList modelArgs() const;
     QStringList models() const;
     QStringList stateDirs() const;
-    // Every key and value of "env" as text.
-    QMap<QString, QString> env() const;
+    // Every key and value of "env" as text: in the order the answer wrote them when that is
+    // known (setEnvOrder), else by name.
+    QList<QPair<QString, QString>> env() const;
+    // The written order of "env"'s keys, read from the answer's text by whoever loaded the
+    // profile: the decoded object has them sorted.
+    void setEnvOrder(QStringList keys) { m_envOrder = std::move(keys); }
     QString output() const;
     QString mcpKind() const;
     QString mcpPath() const;
+
+private:
+    QStringList m_envOrder;
 };
 
 // An OpenAI-compatible model provider. Read directly: "base_url", "anthropic_base_url",

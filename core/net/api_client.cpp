@@ -235,6 +235,8 @@ void ApiReply::onNetworkFinished()
     }
     if (m_kind == Kind::Json) {
         const Decoded d = decodeAnswer(status, body);
+        if (d.ok)
+            m_body = body;
         deliverLater(d.ok, d.value, ApiException(d.error));
         return;
     }

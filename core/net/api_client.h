@@ -67,6 +67,9 @@ public:
     // Cancels the request; nothing is delivered afterwards.
     void abort();
     bool isFinished() const { return m_done; }
+    // post and get: the answer's text as it came, once it has (what the decoded value loses,
+    // such as the order of an object's keys, can be read from it while `succeeded` runs).
+    const QByteArray &body() const { return m_body; }
 
 Q_SIGNALS:
     // post and get: the decoded answer. getText: the body as a JSON string value.
@@ -89,6 +92,7 @@ private:
     QPointer<QNetworkReply> m_net;
     QTimer m_timer;
     QString m_token; // only to strip it from error texts
+    QByteArray m_body;
     bool m_done = false;     // delivered or cancelled: nothing more happens
     bool m_settled = false;  // the network part is over; the delivery may still be queued
     bool m_timedOut = false;

@@ -1,3 +1,4 @@
+#include "core/model/json_key_order.h"
 #include "core/model/records.h"
 
 #include <QJsonDocument>
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void cliProfileName_data();
     void cliProfileName();
     void cliProfileFields();
+    void fieldKeyOrders_data();
+    void fieldKeyOrders();
     void apiProvider();
     void systemMessageTypes_data();
     void systemMessageTypes();
@@ -351,14 +354,45 @@ void TestRecords::cliProfileFields()
     QCOMPARE(p.modelArgs(), (QStringList{QStringLiteral("--model"), QStringLiteral("{model}")}));
     QCOMPARE(p.models(), QStringList{QStringLiteral("a")});
     QCOMPARE(p.stateDirs(), QStringList{QStringLiteral("~/.aider")});
-    const QMap<QString, QString> env{{QStringLiteral("N"), QStringLiteral("1")},
-                                     {QStringLiteral("S"), QStringLiteral("s")},
-                                     {QStringLiteral("B"), QStringLiteral("true")}};
-    QCOMPARE(p.env(), env);
+    // Without a known order the environment comes by name; with one, in that order, and keys
+    // the order does not name (or names twice, or names wrongly) come after, by name.
+    using Env = QList<QPair<QString, QString>>;
+    QCOMPARE(p.env(), (Env{{QStringLiteral("B"), QStringLiteral("true")},
+                           {QStringLiteral("N"), QStringLiteral("1")},
+                           {QStringLiteral("S"), QStringLiteral("s")}}));
+    CliProfile ordered = p;
+    ordered.setEnvOrder({QStringLiteral("S"), QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("gone")});
+    QCOMPARE(ordered.env(), (Env{{QStringLiteral("S"), QStringLiteral("s")},
+                                 {QStringLiteral("N"), QStringLiteral("1")},
+                                 {QStringLiteral("B"), QStringLiteral("true")}}));
     QCOMPARE(p.output(), QStringLiteral("json"));
     QCOMPARE(p.mcpKind(), QStringLiteral("json"));
     QCOMPARE(p.mcpPath(), QStringLiteral("~/.mcp.json"));
     QCOMPARE(CliProfile(obj(R"({"mcp": "json"})")).mcpKind(), QStringLiteral("none"));
+}
+
+void TestRecords::fieldKeyOrders_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QList<QStringList>>("orders");
+    QTest::newRow("result list, written order")
+        << QByteArray(R"({"ok":true,"result":[{"id":"a","env":{"ZED":"1","ALPHA":"2","MID":3}},{"id":"b"}]})")
+        << QList<QStringList>{{"ZED", "ALPHA", "MID"}, {}};
+    QTest::newRow("result after other keys, escaped key, repeated key")
+        << QByteArray(R"({"result":[{"env":{"A\u00e9":"x","B\"q":"y","A\u00e9":"z"},"id":"c"}],"ok":true})")
+        << QList<QStringList>{{QStringLiteral("Aé"), QStringLiteral("B\"q")}};
+    QTest::newRow("a bare list, env not an object, not an element object")
+        << QByteArray(R"([{"env":["X=1"]},{"env":null},7,{"env":{}}])") << QList<QStringList>{{}, {}, {}, {}};
+    QTest::newRow("no list") << QByteArray(R"({"ok":true,"result":{"env":{"A":1}}})") << QList<QStringList>{};
+    QTest::newRow("broken text") << QByteArray(R"({"result":[{"env":{"A":1,)") << QList<QStringList>{};
+    QTest::newRow("empty") << QByteArray() << QList<QStringList>{};
+}
+
+void TestRecords::fieldKeyOrders()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QList<QStringList>, orders);
+    QCOMPARE(::fieldKeyOrders(answer, QLatin1String("env")), orders);
 }
 
 void TestRecords::apiProvider()

@@ -56,9 +56,8 @@ CliForm cliFormFor(const CliProfile &p)
     f.settingsFile = p.mcpPath();
     f.output = p.output();
     QStringList env;
-    const QMap<QString, QString> vars = p.env();
-    for (auto it = vars.constBegin(); it != vars.constEnd(); ++it)
-        env.append(it.key() + u'=' + it.value());
+    for (const auto &[name, value] : p.env())
+        env.append(name + u'=' + value);
     f.env = env.join(u'\n');
     f.models = p.models().join(u'\n');
     f.stateDirs = p.stateDirs().join(u'\n');

@@ -144,6 +144,31 @@ private Q_SLOTS:
         QVERIFY(app()->cliById("tool").has_value());
     }
 
+    // The environment lines come back in the order the person wrote them, not sorted by name.
+    void environmentKeepsItsOrder()
+    {
+        ClisPanel *p = openPanel();
+        QVERIFY(p);
+        p->nameField()->setText("Ordered");
+        p->commandField()->setText("ordered");
+        const QString lines = QStringLiteral("ZED_HOME=/opt/zed\nAPI_BASE=https://x.example\nMODE=fast");
+        p->envField()->setFocus();
+        QTest::keyClicks(p->envField(), QStringLiteral("ZED_HOME=/opt/zed"));
+        QTest::keyClick(p->envField(), Qt::Key_Return);
+        QTest::keyClicks(p->envField(), QStringLiteral("API_BASE=https://x.example"));
+        QTest::keyClick(p->envField(), Qt::Key_Return);
+        QTest::keyClicks(p->envField(), QStringLiteral("MODE=fast"));
+        QCOMPARE(p->envField()->toPlainText(), lines);
+        openClisDialog()->submit();
+        QVERIFY(QTest::qWaitFor([] { return openClisDialog() == nullptr; }, waitMs));
+        QCOMPARE(bodiesOf(m_backend, "clis/save").value(0).value("env").toString(), lines);
+
+        p = openPanel();
+        QVERIFY(p);
+        buttonIn(p->row("ordered"), "Edit")->click();
+        QCOMPARE(p->envField()->toPlainText(), lines);
+    }
+
     void editAndSaveWithId()
     {
         ClisPanel *p = openPanel();
