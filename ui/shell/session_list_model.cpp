@@ -186,7 +186,7 @@ QVariant SessionListModel::data(const QModelIndex &index, int role) const
     case SelectedRole:
         return !r.heading && m_selected && *m_selected == r.session.id();
     case TimeRole:
-        return r.heading ? QString() : timeSince(r.session.lastActiveAt());
+        return r.heading ? QString() : sessionAge(r.session.lastActiveAt());
     case IdRole:
         return r.heading ? QString() : r.session.id();
     default:

@@ -60,7 +60,7 @@ QVariant SessionPickerModel::data(const QModelIndex &index, int role) const
     case SessionListModel::SelectedRole:
         return m_selected && *m_selected == s.id();
     case SessionListModel::TimeRole:
-        return timeSince(s.lastActiveAt());
+        return sessionAge(s.lastActiveAt());
     case SessionListModel::IdRole:
         return s.id();
     default:

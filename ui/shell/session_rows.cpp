@@ -1,5 +1,8 @@
 #include "ui/shell/session_rows.h"
 
+#include "core/text/clock.h"
+#include "core/text/format.h"
+#include "core/text/i18n.h"
 #include "ui/kit/style.h"
 #include "ui/shell/session_status.h"
 
@@ -54,6 +57,13 @@ QList<SessionRow> sessionRows(const QList<Session> &sorted)
         first = false;
     }
     return rows;
+}
+
+QString sessionAge(qint64 lastActiveAt)
+{
+    if (lastActiveAt != 0 && lastActiveAt > currentMsSinceEpoch())
+        return ::tr(QStringLiteral("just now"));
+    return timeSince(lastActiveAt);
 }
 
 QString sessionProjectDir(const Session &s)

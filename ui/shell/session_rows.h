@@ -24,6 +24,10 @@ struct SessionRow {
 // The rows of already sorted sessions: a heading wherever the status differs from the row before.
 QList<SessionRow> sessionRows(const QList<Session> &sorted);
 
+// How long ago a session was last active, as both lists show it: empty for 0, "just now" when the
+// time lies ahead of this computer's clock (the backend's clock may run ahead), else timeSince.
+QString sessionAge(qint64 lastActiveAt);
+
 // The session's project folder ("project_dir"); empty when it has none or it is not a text.
 QString sessionProjectDir(const Session &session);
 // Whether a session matches a picker query: the query is lower-cased (not trimmed) and found in

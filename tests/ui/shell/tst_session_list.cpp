@@ -4,7 +4,9 @@
 #include "shell_harness.h"
 #include "tests/support/workspace_shell.h"
 
+#include "core/text/clock.h"
 #include "core/text/i18n.h"
+#include "ui/shell/session_list_model.h"
 #include "ui/kit/dialogs.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
@@ -132,6 +134,41 @@ private Q_SLOTS:
         // Equal times keep the order given, as the stable sort does.
         model.setSessions(sessions(100, 100, 100), std::nullopt);
         QCOMPARE(ids(model), sortedIds(sessions(100, 100, 100)));
+    }
+
+    // The age both lists show. A backend whose clock runs ahead of this computer's sends times
+    // that lie in the future: such a session was active just now, never "-1591s ago".
+    void ageOfLastActivity_data()
+    {
+        QTest::addColumn<qint64>("offset");  // last activity minus now, in ms; 0: no time
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<QString>("ageZh");
+        QTest::newRow("26 min ahead") << qint64(1'591'000) << "just now" << "刚刚";
+        QTest::newRow("1 ms ahead") << qint64(1) << "just now" << "刚刚";
+        QTest::newRow("no time") << qint64(0) << "" << "";
+        QTest::newRow("5 s ago") << qint64(-5'000) << "5s ago" << "5秒前";
+        QTest::newRow("3 h ago") << qint64(-3 * 3'600'000) << "3h ago" << "3小时前";
+    }
+    void ageOfLastActivity()
+    {
+        QFETCH(qint64, offset);
+        QFETCH(QString, age);
+        QFETCH(QString, ageZh);
+        const qint64 now = 1'767'607'200'000;
+        ClockOverride clock(now);
+        const QJsonObject json{{QStringLiteral("id"), QStringLiteral("s1")},
+                               {QStringLiteral("status"), QStringLiteral("active")},
+                               {QStringLiteral("last_active_at"), offset == 0 ? qint64(0) : now + offset}};
+        SessionListModel list;
+        list.setSessions({Session(json)}, std::nullopt);
+        SessionPickerModel picker({Session(json)}, std::nullopt);
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            setAppLang(lang);
+            const QString expected = lang == QLatin1String("en") ? age : ageZh;
+            QCOMPARE(list.data(list.index(1), SessionListModel::TimeRole).toString(), expected);
+            QCOMPARE(picker.data(picker.index(0), SessionListModel::TimeRole).toString(), expected);
+        }
+        setAppLang(QStringLiteral("en"));
     }
 
     // Whatever a push changes, the rows are those of a fresh sort; a push that changes sessions
