@@ -312,7 +312,9 @@ void PushSettings::sync() {
         &ToneLabel::toneHint, 12.5, 400, m_devicesBox));
 
   const std::optional<QString> push = m_app && m_app->pushClient() ? m_app->pushClient()->status() : std::nullopt;
+  // A failure text of the host's own (such as "Remote notifications are not available on this
+  // system.") has a translation; the system's texts come localized already and pass unchanged.
   const QString s = !push ? ::tr(QStringLiteral("not registered"))
-                          : (*push == QLatin1String("registered") ? ::tr(QStringLiteral("registered")) : *push);
+                          : (*push == QLatin1String("registered") ? ::tr(QStringLiteral("registered")) : ::tr(*push));
   m_thisDevice->setText(::tr(QStringLiteral("This device: {s}"), {{QStringLiteral("s"), s}}));
 }

@@ -6,6 +6,11 @@
 #include "ui/setup/settings/push_key.h"
 #include "ui/setup/settings/push_settings.h"
 
+#include "core/notify/push_client.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "engine/plugins/settings_preferences_store.h"
+
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -60,7 +65,11 @@ private Q_SLOTS:
         QVERIFY(m_backend.reset());
         QVERIFY(m_backend.clearLog());
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        setAppLang(QStringLiteral("en"));
+    }
     void cleanupTestCase()
     {
         m_h.reset();
@@ -83,6 +92,50 @@ private Q_SLOTS:
         v.save();
         QVERIFY(!v.success());
         QCOMPARE(v.message(), QStringLiteral("Not connected to a backend."));
+    }
+
+    // The host reports that this system has no remote notifications: the line under the devices
+    // says so in the interface's language, Chinese included.
+    void hostFailureIsShownInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("English") << "en" << "This device: Remote notifications are not available on this system.";
+        QTest::newRow("Chinese") << "zh" << "本设备：此系统不支持远程通知。";
+    }
+    void hostFailureIsShownInTheInterfaceLanguage()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, line);
+        // The host's end of the push channel: it takes the registration and reports the failure.
+        LocalMessengerPair pipe;
+        MethodChannel host(pipe.hostEnd(), QStringLiteral("velquora/push"));
+        host.setMethodCallHandler([&host](const MethodCall &call, MethodResult result) {
+            result.success();
+            if (call.method == QLatin1String("register"))
+                host.invokeMethod(QStringLiteral("error"), QStringLiteral("Remote notifications are not available on this system."));
+        });
+        QTemporaryDir dir;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+        prefs.setString(QStringLiteral("remoteUrl"), m_backend.url().toString());
+        AppController::Services services;
+        services.messenger = pipe.appEnd();
+        AppController app(&prefs, services);
+        app.connect();
+        QTRY_COMPARE_WITH_TIMEOUT(app.pushClient()->status(),
+                                  std::optional<QString>(QStringLiteral("Remote notifications are not available on this system.")),
+                                  waitMs);
+        setAppLang(lang);
+        const QString shown = [&] {
+            QWidget window;
+            PushSettings v(&app, &window);
+            return v.thisDeviceLine();
+        }();
+        bool done = false;
+        app.shutdown([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+        QCOMPARE(shown, line);
     }
 
     void configuredWithoutDevices()
