@@ -11,7 +11,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 using namespace files_test;
 
@@ -40,6 +44,26 @@ R"(                         {"title": "C4"}, {"title": "C5"}]}},)"
 R"(        {"ref": "Evil link", "result": {"status": "not_found", "record": {"url": "file:///etc/passwd", "title": "t"}}})"
 R"(      ]})")
         .object();
+}
+// The colour of the "• minor issue" line in a result row's reference cell.
+QColor issueColour(QTextDocument *doc, int row)
+{
+    QTextTable *table = nullptr;
+    for (QTextFrame *f : doc->rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable *>(f)))
+            break;
+    if (!table || row >= table->rows())
+        return {};
+    const QTextTableCell cell = table->cellAt(row, 2);
+    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid() || block.text() != QStringLiteral("• minor issue"))
+            continue;
+        for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f)
+            if (f.fragment().text().contains(QStringLiteral("minor issue")))
+                return f.fragment().charFormat().foreground().color();
+    }
+    return {};
 }
 } // namespace
 
@@ -163,9 +187,11 @@ private Q_SLOTS:
         QVERIFY(plain.contains(QStringLiteral("⚠️ Check failed")));
         QVERIFY(plain.contains(QStringLiteral("A real paper (Nature 2020) ↗")));
         QVERIFY(!plain.contains(QStringLiteral("No link here")));
-        // The issue of a verified reference in the hint colour, of a mismatch in amber.
-        QVERIFY(html.contains(theme().hint.name()));
-        QVERIFY(html.contains(StatusColor::amber().name()));
+        // The issue of a verified reference in the hint colour, of a mismatch in amber: each
+        // read from the row it belongs to (both rows say "minor issue").
+        QCOMPARE(issueColour(d->results()->document(), 0), theme().hint);
+        QCOMPARE(issueColour(d->results()->document(), 1), StatusColor::amber());
+        QVERIFY(html.contains(QStringLiteral("minor issue")));
 
         const QString report = refsReport(d->answer(), std::nullopt);
         QVERIFY(report.startsWith(QStringLiteral("# Reference check\n\n✅ Verified: 3 · ❌ Not found: 1\n\n")));
