@@ -1,6 +1,7 @@
 #include "ui/project/files/csv_view.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/files/file_kinds.h"
@@ -63,7 +64,7 @@ QVariant CsvModel::data(const QModelIndex &index, int role) const
         return {};
     const QStringList &r = m_rows.at(index.row());
     const QString v = index.column() < r.size() ? r.at(index.column()) : QString();
-    return role == Qt::ToolTipRole ? QVariant(v.toHtmlEscaped()) : QVariant(v);
+    return role == Qt::ToolTipRole ? QVariant(plainToolTip(v)) : QVariant(v);
 }
 
 QVariant CsvModel::headerData(int section, Qt::Orientation orientation, int role) const

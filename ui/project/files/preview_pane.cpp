@@ -4,6 +4,7 @@
 #include "core/text/format.h"
 #include "core/text/i18n.h"
 #include "ui/kit/link_host.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -41,7 +42,7 @@ public:
     void setFullText(const QString &t)
     {
         m_full = t;
-        setToolTip(t.toHtmlEscaped());
+        setToolTip(plainToolTip(t));
         relayout();
     }
     QString fullText() const { return m_full; }
@@ -101,7 +102,7 @@ PreviewHeaderButton::PreviewHeaderButton(const QString &icon, const QString &too
 void PreviewHeaderButton::retranslate()
 {
     const QString t = ::tr(m_tooltip);
-    setToolTip(t.toHtmlEscaped());
+    setToolTip(plainToolTip(t));
     setAccessibleName(t);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/project/panels/plan_task_list.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 
 #include <QHelpEvent>
@@ -170,7 +171,7 @@ bool PlanTaskDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), tip.toHtmlEscaped(), view);
+    QToolTip::showText(event->globalPos(), plainToolTip(tip), view);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/text/format.h"
 #include "core/text/i18n.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/diff_lines.h"
@@ -49,7 +50,7 @@ public:
         setWordWrap(true);
         setFont(uiFont(12.5));
         setCursor(Qt::PointingHandCursor);
-        setToolTip(path.toHtmlEscaped());
+        setToolTip(plainToolTip(path));
         restyle();
         connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
     }

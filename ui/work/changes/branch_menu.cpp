@@ -6,6 +6,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/work/changes/changes_logic.h"
@@ -170,7 +171,7 @@ void BranchMenu::sync()
     // Long names are cut so that the rest of the toolbar keeps its room; the tooltip has it whole.
     m_fullName = info.current.isEmpty() ? ::tr(QStringLiteral("(no branch)")) : info.current;
     m_name->setText(QFontMetrics(m_name->font()).elidedText(m_fullName, Qt::ElideMiddle, maxNameWidth));
-    m_name->setToolTip(m_fullName.size() == m_name->text().size() ? QString() : QStringLiteral("<span>") + m_fullName.toHtmlEscaped() + QStringLiteral("</span>"));
+    m_name->setToolTip(m_fullName.size() == m_name->text().size() ? QString() : plainToolTip(m_fullName));
     const QString counts = aheadBehindText(info.ahead, info.behind);
     if (!counts.isEmpty()) {
         m_counts->setText(counts);

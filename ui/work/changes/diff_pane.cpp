@@ -3,6 +3,7 @@
 #include "core/app_controller.h"
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/kit/spinner.h"
@@ -28,7 +29,7 @@ DiffPane::DiffPane(AppController *app, const ChangedFile &file, std::function<vo
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(uiFont(13, 600));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_title->setToolTip(QStringLiteral("<span>") + m_file.shownName().toHtmlEscaped() + QStringLiteral("</span>"));
+    m_title->setToolTip(plainToolTip(m_file.shownName()));
     h->addWidget(m_title, 1);
     if (m_file.status() != QLatin1String("deleted")) {
         m_preview = new AppButton(QString(), [] {

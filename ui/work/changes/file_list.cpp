@@ -1,6 +1,7 @@
 #include "ui/work/changes/file_list.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 
 #include <QApplication>
@@ -31,8 +32,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     case PathRole:
         return f.path();
     case Qt::ToolTipRole:
-        // Escaped, so that a path is shown as written and never read as markup.
-        return QString(QStringLiteral("<span>") + f.shownName().toHtmlEscaped() + QStringLiteral("</span>"));
+        // A path is shown as written and never read as markup.
+        return plainToolTip(f.shownName());
     case Qt::AccessibleTextRole:
         return QString(statusLetter(f.status()).letter + QLatin1Char(' ') + f.shownName());
     case CheckedRole:

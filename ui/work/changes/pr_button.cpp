@@ -7,6 +7,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -161,7 +162,7 @@ void PrButton::sync(bool force)
         m_tooltip = (title.isString() ? title.toString() : QString()) + QLatin1Char('\n') + m_url;
         auto *chip = new PrChip(m_label, m_chipColor, onPress, this);
         // Plain text: the title comes from the backend.
-        chip->setToolTip(QStringLiteral("<p style='white-space:pre'>") + m_tooltip.toHtmlEscaped() + QStringLiteral("</p>"));
+        chip->setToolTip(plainToolTip(m_tooltip));
         chip->setAccessibleName(m_label);
         m_content = chip;
     }

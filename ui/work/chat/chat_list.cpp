@@ -4,6 +4,7 @@
 #include "core/text/clock.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -987,7 +988,7 @@ bool ChatList::viewportEvent(QEvent *e)
         if (row >= 0 && rowRect(row).contains(help->pos())
             && m_stream->rows()[size_t(row)].kind == ChatRow::Kind::System) {
             const ChatRow &r = m_stream->rows()[size_t(row)];
-            setToolTip(fmtTime(r.time) + QStringLiteral(" · ") + m_stream->items().at(r.item).message.type());
+            setToolTip(plainToolTip(fmtTime(r.time) + QStringLiteral(" · ") + m_stream->items().at(r.item).message.type()));
         } else {
             setToolTip(QString());
         }

@@ -6,29 +6,17 @@
 #include "ui/kit/widgets.h"
 #include "ui/work/team/team_rules.h"
 
-namespace team {
-
-QString plainTip(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    return QStringLiteral("<qt>") % text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) %
-           QStringLiteral("</qt>");
-}
-
-} // namespace team
-
 QList<PillBadge *> settingsBadges(const Slot &slot)
 {
     const SlotSettings &s = slot.settings();
     QList<PillBadge *> out;
     if (!s.model.isEmpty())
-        out << new PillBadge(s.model, StatusColor::teal(), team::plainTip(::tr(QStringLiteral("Model"))));
+        out << new PillBadge(s.model, StatusColor::teal(), ::tr(QStringLiteral("Model")));
     if (s.approvalMode != QLatin1String("bypass"))
         out << new PillBadge(modeLabel(s.approvalMode), StatusColor::purple(),
-                          team::plainTip(::tr(QStringLiteral("Approval mode"))));
+                          ::tr(QStringLiteral("Approval mode")));
     if (!s.limitHit.isEmpty())
-        out << new PillBadge(::tr(QStringLiteral("limit reached")), StatusColor::red(), team::plainTip(::tr(s.limitHit)));
+        out << new PillBadge(::tr(QStringLiteral("limit reached")), StatusColor::red(), ::tr(s.limitHit));
     return out;
 }
 

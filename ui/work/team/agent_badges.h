@@ -15,8 +15,3 @@ QList<PillBadge *> settingsBadges(const Slot &slot);
 // The agent-type text of a slot: its "agent_type" ("claude" when missing); for an "api" agent
 // the provider's name, else "API".
 QString agentTypeLabel(const AppController *app, const Slot &slot);
-
-namespace team {
-// A tooltip that shows backend text as it is, markup included.
-QString plainTip(const QString &text);
-} // namespace team

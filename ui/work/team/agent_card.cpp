@@ -7,6 +7,7 @@
 #include "ui/kit/rich_md.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/frame_controls.h"
+#include "ui/kit/plain_text.h"
 #include "ui/work/team/agent_actions.h"
 #include "ui/work/team/agent_badges.h"
 #include "ui/work/team/team_rules.h"
@@ -80,7 +81,7 @@ AgentCard::AgentCard(AppController *app, QWidget *parent)
     col->addSpacing(8);
     m_seat = new ThemedLabel(QString(), ThemedLabel::Tone::Hint, AppFonts::mono(11.5), this);
     m_seat->setElided(true);
-    m_seat->setToolTip(plainTip(::tr(QStringLiteral(
+    m_seat->setToolTip(plainToolTip(::tr(QStringLiteral(
         "slot id = stable seat in the session; peer id = the running process's registration"))));
     col->addWidget(m_seat);
 
@@ -255,11 +256,11 @@ void AgentCard::buildBadges()
         badges << new PillBadge(::tr(QStringLiteral("paused")), StatusColor::amber());
     if (const auto &ws = m_slot.workspace())
         badges << new PillBadge(::tr(QStringLiteral("own workspace")), StatusColor::teal(),
-                             plainTip(::tr(QStringLiteral("Branch")) % QStringLiteral(": ") % ws->branch() %
-                                      QLatin1Char('\n') % ws->path()));
+                             ::tr(QStringLiteral("Branch")) % QStringLiteral(": ") % ws->branch() %
+                                 QLatin1Char('\n') % ws->path());
     if (m_ctx.managed)
         badges << new PillBadge(::tr(QStringLiteral("managed here")), StatusColor::blue(),
-                             plainTip(::tr(QStringLiteral("This dashboard launched and supervises the agent process"))));
+                             ::tr(QStringLiteral("This dashboard launched and supervises the agent process")));
     badges << settingsBadges(m_slot);
     for (PillBadge *b : badges) {
         b->setParent(m_badgeRow);

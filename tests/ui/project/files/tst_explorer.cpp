@@ -2,6 +2,7 @@
 // collapse, session resets, errors, and the per-folder loading marker.
 
 #include "files_harness.h"
+#include "tests/support/shown_text.h"
 
 #include "ui/kit/plain_text.h"
 #include "ui/project/files/explorer.h"
@@ -81,6 +82,22 @@ private Q_SLOTS:
         QVERIFY(putFile(m_backend, QStringLiteral("alpha.txt"), "a"));
         QVERIFY(putFile(m_backend, QStringLiteral("Makefile"), "all:\n"));
         QVERIFY(m_backend.clearLog());
+    }
+
+    // A file's tooltip is its path as written: "&" stays "&", markup stays text.
+    void tooltipShowsThePathAsWritten()
+    {
+        QVERIFY(putFile(m_backend, QStringLiteral("R&D notes.md"), "x"));
+        QVERIFY(putFile(m_backend, QStringLiteral("<b>bold & co.txt"), "y"));
+        Explorer e(&app());
+        e.resize(300, 500);
+        e.show();
+        QTRY_COMPARE_WITH_TIMEOUT(e.shownKind(), QStringLiteral("tree"), waitMs);
+        for (const QString &path : {QStringLiteral("R&D notes.md"), QStringLiteral("<b>bold & co.txt")}) {
+            const int row = rowOf(e, path);
+            QVERIFY2(row >= 0, qPrintable(path));
+            QCOMPARE(shownText(e.model()->index(row).data(Qt::ToolTipRole).toString()), path);
+        }
     }
 
     // Rows come in exactly the server's order, folders not regrouped; a folder lists once,

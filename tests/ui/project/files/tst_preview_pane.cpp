@@ -2,6 +2,7 @@
 // current version of a binary changed file, size limits and late answers.
 
 #include "files_harness.h"
+#include "tests/support/shown_text.h"
 
 #include "ui/project/files/code_view.h"
 #include "ui/project/files/csv_view.h"
@@ -15,6 +16,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -200,6 +202,35 @@ private Q_SLOTS:
         QCOMPARE(m->rowCount(), 2);  // the titles, then the one data row
         QCOMPARE(m->data(m->index(0, 1)).toString(), QStringLiteral("h2"));
         QCOMPARE(m->data(m->index(1, 3)).toString(), QStringLiteral("4"));
+    }
+
+    // Names hold "&" and "<": the header's path and a table cell show them in their tooltips
+    // exactly as written, never "&amp;" and never as markup.
+    void tooltipsShowNamesAsWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ampersand") << "R&D notes.csv";
+        QTest::newRow("looks like markup") << "<b>Q&A & co.csv";
+    }
+    void tooltipsShowNamesAsWritten()
+    {
+        QFETCH(QString, name);
+        const QString cell = QStringLiteral("Smith & Sons <Ltd>");
+        QVERIFY(putFile(m_backend, QStringLiteral("r/") + name, "\"" + cell.toUtf8() + "\",2\n"));
+        auto pane = openIn(QStringLiteral("r/") + name);
+        QCOMPARE(pane->contentKind(), QStringLiteral("csv"));
+        QStringList pathTips;
+        for (QLabel *l : pane->findChildren<QLabel *>())
+            if (!l->toolTip().isEmpty())
+                pathTips.append(shownText(l->toolTip()));
+        QVERIFY2(pathTips.contains(QStringLiteral("r/") + name), qPrintable(pathTips.join(u'|')));
+        auto *csv = qobject_cast<CsvView *>(pane->content());
+        QVERIFY(csv && csv->table());
+        QAbstractItemModel *m = csv->table()->model();
+        QCOMPARE(m->data(m->index(0, 0)).toString(), cell);
+        QCOMPARE(shownText(m->data(m->index(0, 0), Qt::ToolTipRole).toString()), cell);
+        for (PreviewHeaderButton *b : pane->headerButtons())
+            QCOMPARE(shownText(b->toolTip()), b->englishTooltip());
     }
 
     void emptyCsvNote()

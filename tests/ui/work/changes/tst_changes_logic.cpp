@@ -1,6 +1,7 @@
 // The changes tab's rules as tables: status letters, selection, labels, the shown part of a
 // diff, the checks before sending, the pull-request targets and the file list's in-place update.
 #include "core/text/i18n.h"
+#include "tests/support/shown_text.h"
 #include "ui/kit/style.h"
 #include "ui/work/changes/branch_menu.h"
 #include "ui/work/changes/changes_logic.h"
@@ -293,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(!model.index(0).data(FileListModel::CheckedRole).toBool());
         // The tooltip shows the move and never reads the path as markup.
         const QString tip = model.index(0).data(Qt::ToolTipRole).toString();
-        QVERIFY(tip.contains(QStringLiteral("old.ts → &lt;b&gt;x&lt;/b&gt;.ts")));
+        QCOMPARE(shownText(tip), QStringLiteral("old.ts → <b>x</b>.ts"));
         model.setHighlight(QStringLiteral("y"));
         QVERIFY(model.index(1).data(FileListModel::HighlightRole).toBool());
         model.setHighlight(QString());

@@ -4,6 +4,7 @@
 // buttons going busy while their request runs, a menu acting on the slot it opened for, peers'
 // summaries and the language.
 #include "team_harness.h"
+#include "tests/support/shown_text.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/dropdown.h"
@@ -293,6 +294,29 @@ private Q_SLOTS:
         QVERIFY(!panel.card(5)->usageBarShown());
         QVERIFY(!panel.card(6)->button(QStringLiteral("release")));
         QCOMPARE(panel.card(6)->buttons().size(), 1);
+    }
+
+    // A card's badge tooltips show the branch, folder and limit text as written: "&" stays "&",
+    // markup stays text, never a tag or an entity.
+    void badgeTooltipsShowNamesAsWritten()
+    {
+        const QByteArray team = R"([
+          {"id":1,"display_name":"Ada","agent_type":"claude","status":"connected","task_state":"working",
+           "context_snapshot":{"model":"opus","approval_mode":"ask","limit_hit":"R&D budget <used up>",
+             "workspace":{"path":"/home/demo/R&D shop/.worktrees/ada","branch":"agent/r&d-<fix>"}}}])";
+        QVERIFY(loadTeam(team));
+        AgentsPanel panel(&app());
+        panel.resize(1300, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QMap<QString, QString> tips;
+        for (PillBadge *b : panel.card(1)->badges())
+            tips.insert(b->text(), shownText(b->toolTip()));
+        QCOMPARE(tips.value(QStringLiteral("own workspace")),
+                 QStringLiteral("Branch: agent/r&d-<fix>\n/home/demo/R&D shop/.worktrees/ada"));
+        QCOMPARE(tips.value(QStringLiteral("managed here")), QStringLiteral("This dashboard launched and supervises the agent process"));
+        QCOMPARE(tips.value(QStringLiteral("opus")), QStringLiteral("Model"));
+        QCOMPARE(tips.value(QStringLiteral("limit reached")), QStringLiteral("R&D budget <used up>"));
     }
 
     void sessionLimitOfZeroShowsNoBar()
