@@ -5,10 +5,15 @@
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextCursor>
 
 namespace {
 
@@ -54,6 +59,11 @@ bool KnowledgeList::setRows(const QList<KnowledgeRow> &rows)
     const QString currentKey = m_current >= 0 && m_current < m_rows.size() ? m_rows.at(m_current).key : QString();
     m_rows = rows;
     m_current = -1;
+    if (!m_selKey.isEmpty()) {
+        const int sel = rowOfKey(m_selKey);
+        if (sel < 0 || m_rows.at(sel).value != m_selValue)
+            clearSelection();
+    }
     for (int i = 0; i < m_rows.size() && !currentKey.isEmpty(); ++i)
         if (m_rows.at(i).key == currentKey)
             m_current = i;
@@ -136,6 +146,55 @@ QRect KnowledgeList::buttonRect(int row, Part part) const
     return QRect(edit.right() + 9, y, delSize.width(), qMin(delSize.height(), buttonLine - 4));
 }
 
+QRect KnowledgeList::valueRect(int row) const
+{
+    if (row < 0 || row >= m_blocks.size() || row >= m_rows.size() || m_rows.at(row).value.isEmpty())
+        return {};
+    const Block &b = m_blocks.at(row);
+    return QRect(pad, b.top + pad + keyLine, qMax(40, width() - 2 * pad), b.mdHeight);
+}
+
+std::shared_ptr<const MdLayout> KnowledgeList::valueLayout(int row) const
+{
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).value.isEmpty())
+        return {};
+    return MdCache::instance().get(m_rows.at(row).value, qMax(40, width() - 2 * pad), mdSize);
+}
+
+int KnowledgeList::rowOfKey(const QString &key) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).key == key)
+            return i;
+    return -1;
+}
+
+void KnowledgeList::clearSelection()
+{
+    const bool had = !m_selKey.isEmpty() && m_selAnchor != m_selPos;
+    m_selKey.clear();
+    m_selValue.clear();
+    m_selAnchor = m_selPos = -1;
+    m_selecting = false;
+    if (had)
+        update();
+}
+
+QString KnowledgeList::selectedText() const
+{
+    if (m_selKey.isEmpty() || m_selAnchor == m_selPos)
+        return {};
+    const auto md = valueLayout(rowOfKey(m_selKey));
+    if (!md)
+        return {};
+    QTextCursor c(md->document());
+    c.setPosition(std::min(m_selAnchor, m_selPos));
+    c.setPosition(std::max(m_selAnchor, m_selPos), QTextCursor::KeepAnchor);
+    return c.selectedText()
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
 int KnowledgeList::rowAt(int y) const
 {
     for (int i = 0; i < m_blocks.size(); ++i)
@@ -188,7 +247,9 @@ void KnowledgeList::paintEvent(QPaintEvent *event)
         // The value.
         if (!r.value.isEmpty()) {
             const auto md = MdCache::instance().get(r.value, qMax(40, w - 2 * pad), mdSize);
-            md->paint(p, QPointF(pad, y));
+            const bool selected = r.key == m_selKey && m_selAnchor != m_selPos;
+            md->paint(p, QPointF(pad, y), selected ? std::min(m_selAnchor, m_selPos) : -1,
+                      selected ? std::max(m_selAnchor, m_selPos) : -1);
             y += b.mdHeight;
         }
         // Meta line.
@@ -209,9 +270,36 @@ void KnowledgeList::paintEvent(QPaintEvent *event)
     }
 }
 
+void KnowledgeList::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const QPoint pos = event->position().toPoint();
+    const int row = rowAt(pos.y());
+    clearSelection();
+    m_pressAnchor.clear();
+    const QRect value = valueRect(row);
+    if (!value.contains(pos))
+        return;
+    const auto md = valueLayout(row);
+    m_pressAnchor = md->anchorAt(QPointF(pos - value.topLeft()));
+    m_selKey = m_rows.at(row).key;
+    m_selValue = m_rows.at(row).value;
+    m_selAnchor = m_selPos = md->hitTest(QPointF(pos - value.topLeft()));
+    m_selecting = true;
+}
+
 void KnowledgeList::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
+    if (m_selecting) {
+        const int sel = rowOfKey(m_selKey);
+        if (const auto md = valueLayout(sel)) {
+            m_selPos = md->hitTest(QPointF(pos - valueRect(sel).topLeft()));
+            update(valueRect(sel));
+        }
+        return;
+    }
     const int row = rowAt(pos.y());
     Part part = Part::None;
     if (buttonRect(row, Part::Edit).contains(pos))
@@ -223,7 +311,9 @@ void KnowledgeList::mouseMoveEvent(QMouseEvent *event)
         const auto md = MdCache::instance().get(m_rows.at(row).value, qMax(40, width() - 2 * pad), mdSize);
         anchor = md->anchorAt(QPointF(pos) - QPointF(pad, m_blocks.at(row).top + pad + keyLine));
     }
-    setCursor(part != Part::None || !anchor.isEmpty() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setCursor(part != Part::None || !anchor.isEmpty() ? Qt::PointingHandCursor
+              : valueRect(row).contains(pos)            ? Qt::IBeamCursor
+                                                        : Qt::ArrowCursor);
     if (row != m_hoverRow || part != m_hoverPart) {
         m_hoverRow = row;
         m_hoverPart = part;
@@ -242,6 +332,7 @@ void KnowledgeList::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    m_selecting = false;
     const QPoint pos = event->position().toPoint();
     const int row = rowAt(pos.y());
     if (row < 0)
@@ -259,18 +350,40 @@ void KnowledgeList::mouseReleaseEvent(QMouseEvent *event)
             onDelete(r);
         return;
     }
-    if (!r.value.isEmpty()) {
+    // A link opens on a click, not at the end of a drag that selected text.
+    const bool dragged = !m_selKey.isEmpty() && m_selAnchor != m_selPos;
+    if (!r.value.isEmpty() && !dragged) {
         const auto md = MdCache::instance().get(r.value, qMax(40, width() - 2 * pad), mdSize);
         const QString anchor = md->anchorAt(QPointF(pos) - QPointF(pad, m_blocks.at(row).top + pad + keyLine));
-        if (!anchor.isEmpty())
+        if (!anchor.isEmpty() && anchor == m_pressAnchor)
             handleLink(m_links, anchor);
     }
+    m_pressAnchor.clear();
 }
 
 void KnowledgeList::keyPressEvent(QKeyEvent *event)
 {
     if (m_rows.isEmpty()) {
         QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        const QString text = selectedText();
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+        return;
+    }
+    // Selects the current entry's value: with the keyboard alone it can be copied too.
+    if (event->matches(QKeySequence::SelectAll)) {
+        if (m_current < 0)
+            m_current = 0;
+        if (const auto md = valueLayout(m_current)) {
+            m_selKey = m_rows.at(m_current).key;
+            m_selValue = m_rows.at(m_current).value;
+            m_selAnchor = 0;
+            m_selPos = md->document()->characterCount() - 1;
+            update();
+        }
         return;
     }
     switch (event->key()) {
@@ -294,4 +407,22 @@ void KnowledgeList::keyPressEvent(QKeyEvent *event)
     default: break;
     }
     QWidget::keyPressEvent(event);
+}
+
+void KnowledgeList::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int row = event->reason() == QContextMenuEvent::Keyboard ? m_current : rowAt(event->pos().y());
+    if (row < 0 || row >= m_rows.size())
+        return;
+    // What to copy is taken now: a push may change the list while the menu is open.
+    const QString value = m_rows.at(row).value;
+    const QString selection = m_rows.at(row).key == m_selKey ? selectedText() : QString();
+    QMenu menu(this);
+    if (!selection.isEmpty())
+        menu.addAction(::tr(QStringLiteral("Copy")), [selection] { QApplication::clipboard()->setText(selection); });
+    if (!value.isEmpty())
+        menu.addAction(::tr(QStringLiteral("Copy text")), [value] { QApplication::clipboard()->setText(value); });
+    if (menu.isEmpty())
+        return;
+    menu.exec(event->globalPos());
 }

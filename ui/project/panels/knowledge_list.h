@@ -4,8 +4,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class LinkHost;
+class MdLayout;
 
 // One knowledge entry as the tab shows it.
 struct KnowledgeRow {
@@ -23,7 +25,8 @@ struct KnowledgeRow {
 // value as Markdown (documents come from the shared cache, laid out only for the blocks that
 // are painted), the meta line and the Edit and Delete buttons. The list takes the height of
 // all its blocks, so the page around it scrolls. Keys: Up and Down move, Enter edits, Delete
-// deletes.
+// deletes. A value's text is selected by dragging across it (or Ctrl+A for the current entry's
+// value) and copied with Ctrl+C or the context menu, which also copies a value whole.
 class KnowledgeList : public QWidget
 {
     Q_OBJECT
@@ -43,6 +46,10 @@ public:
     enum class Part { None, Edit, Delete };
     // Where a block's buttons are, in list coordinates (tests drive clicks with it).
     QRect buttonRect(int row, Part part) const;
+    // Where a block's value is drawn, in list coordinates; empty without a value.
+    QRect valueRect(int row) const;
+    // The selected part of a value as shown (Markdown rendered), or empty.
+    QString selectedText() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -51,10 +58,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
     void leaveEvent(QEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
+    void contextMenuEvent(QContextMenuEvent *) override;
 
 private:
     struct Block {
@@ -65,6 +74,9 @@ private:
     void relayout();
     int blockHeight(const KnowledgeRow &row, int width, int *mdHeight) const;
     int rowAt(int y) const;
+    int rowOfKey(const QString &key) const;
+    std::shared_ptr<const MdLayout> valueLayout(int row) const;
+    void clearSelection();
 
     LinkHost *m_links;
     QList<KnowledgeRow> m_rows;
@@ -76,4 +88,11 @@ private:
     int m_current = -1;
     int m_hoverRow = -1;
     Part m_hoverPart = Part::None;
+    // The selection lies in one entry's value, kept by its key and value (a push that changes
+    // them drops it), between two positions of the value's document.
+    QString m_selKey;
+    QString m_selValue;
+    int m_selAnchor = -1, m_selPos = -1;
+    bool m_selecting = false;
+    QString m_pressAnchor;
 };

@@ -7,10 +7,16 @@
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/review_logic.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
+
+#include <tuple>
 
 ReviewRow reviewRow(const Review &review)
 {
@@ -136,8 +142,9 @@ int badge(QPainter *p, int x, int y, const QString &text, const QColor &color)
 
 } // namespace
 
-ReviewGeometry ReviewDelegate::walk(const ReviewModel &model, int rowIndex, const QRect &rect, QPainter *p, const QPoint &mouse)
+ReviewGeometry ReviewDelegate::walk(const ReviewView &view, int rowIndex, const QRect &rect, QPainter *p, const QPoint &mouse)
 {
+    const ReviewModel &model = *view.reviewModel();
     const ReviewRow &r = model.row(rowIndex);
     const Theme &t = theme();
     ReviewGeometry g;
@@ -178,7 +185,23 @@ ReviewGeometry ReviewDelegate::walk(const ReviewModel &model, int rowIndex, cons
         if (h > 0)
             y += h + gap;
     };
-    block(r.artifact, uiFont(13), t.text);
+    // A text the person may select and copy: laid out once per width, hit-tested by the view.
+    const auto selectable = [&](int id, const QString &text, const QFont &font, int left, int w) {
+        if (text.isEmpty())
+            return 0;
+        const std::shared_ptr<const TextBlock> layout = view.textBlocks().get(text, font, w);
+        const QRect area(left, y, w, layout->height());
+        g.texts.append({id, area, layout});
+        if (p) {
+            const ReviewSelection &sel = view.selection();
+            const bool on = !sel.empty() && sel.key == r.key && sel.block == id && sel.text == text;
+            layout->paint(*p, area.topLeft(), t.text, on ? std::min(sel.anchor, sel.pos) : -1,
+                          on ? std::max(sel.anchor, sel.pos) : -1);
+        }
+        return layout->height();
+    };
+    if (const int h = selectable(0, r.artifact, uiFont(13), x, width); h > 0)
+        y += h + gap;
     block(r.notes, uiFont(12.5), t.hint);
     block(r.dispute, uiFont(12.5, 600), StatusColor::red());
 
@@ -203,7 +226,7 @@ ReviewGeometry ReviewDelegate::walk(const ReviewModel &model, int rowIndex, cons
         }
         y += 28;
         if (open) {
-            const int h = textBlock(p, uiFont(12.5), t.text, x + 20, y, width - 20, tile.points);
+            const int h = selectable(1 + i, tile.points, uiFont(12.5), x + 20, width - 20);
             y += h > 0 ? h + gap : 0;
         }
     }
@@ -242,7 +265,7 @@ ReviewDelegate::ReviewDelegate(ReviewView *view) : QStyledItemDelegate(view), m_
 QSize ReviewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = m_view->viewport()->width();
-    const ReviewGeometry g = walk(*m_view->reviewModel(), index.row(), QRect(0, 0, width, 0), nullptr);
+    const ReviewGeometry g = walk(*m_view, index.row(), QRect(0, 0, width, 0), nullptr);
     return {option.rect.width(), g.height};
 }
 
@@ -253,7 +276,7 @@ void ReviewDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
     if (option.state & QStyle::State_HasFocus)
         p->fillRect(option.rect.adjusted(0, 6, 0, -6), withAlpha(theme().accent, 0.06));
     const QPoint mouse = option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
-    walk(*m_view->reviewModel(), index.row(), option.rect, p, (option.state & QStyle::State_MouseOver) ? mouse : QPoint(-1, -1));
+    walk(*m_view, index.row(), option.rect, p, (option.state & QStyle::State_MouseOver) ? mouse : QPoint(-1, -1));
     p->restore();
 }
 
@@ -275,7 +298,95 @@ ReviewView::ReviewView(ReviewModel *model, QWidget *parent) : QListView(parent),
 
 ReviewGeometry ReviewView::geometryOf(int row) const
 {
-    return ReviewDelegate::walk(*m_model, row, visualRect(m_model->index(row)), nullptr);
+    return ReviewDelegate::walk(*this, row, visualRect(m_model->index(row)), nullptr);
+}
+
+int ReviewView::rowOfKey(const QString &key) const
+{
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (m_model->row(i).key == key)
+            return i;
+    return -1;
+}
+
+std::pair<int, ReviewGeometry::Text> ReviewView::textAt(const QPoint &pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return {-1, {}};
+    for (const ReviewGeometry::Text &t : geometryOf(index.row()).texts)
+        if (t.rect.contains(pos))
+            return {index.row(), t};
+    return {-1, {}};
+}
+
+void ReviewView::dropTextSelection()
+{
+    const bool had = !m_selection.empty();
+    m_selection = {};
+    m_selecting = false;
+    if (had)
+        viewport()->update();
+}
+
+QString ReviewView::selectedText() const
+{
+    if (m_selection.empty())
+        return {};
+    // Only while the card still holds the text the selection was made in.
+    const int row = rowOfKey(m_selection.key);
+    if (row < 0)
+        return {};
+    for (const ReviewGeometry::Text &t : geometryOf(row).texts)
+        if (t.block == m_selection.block && t.layout->text() == m_selection.text) {
+            const int from = std::min(m_selection.anchor, m_selection.pos);
+            return m_selection.text.mid(from, std::max(m_selection.anchor, m_selection.pos) - from);
+        }
+    return {};
+}
+
+void ReviewView::mousePressEvent(QMouseEvent *event)
+{
+    QListView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    dropTextSelection();
+    const QPoint pos = event->position().toPoint();
+    const auto [row, text] = textAt(pos);
+    if (row < 0)
+        return;
+    const int at = text.layout->hitTest(QPointF(pos - text.rect.topLeft()));
+    m_selection = {m_model->row(row).key, text.block, text.layout->text(), at, at};
+    m_selecting = true;
+}
+
+void ReviewView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Mouse events come through the viewport, in its coordinates.
+    int row = -1;
+    ReviewGeometry::Text under;
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        row = currentIndex().isValid() ? currentIndex().row() : -1;
+        if (row >= 0)
+            for (const ReviewGeometry::Text &t : geometryOf(row).texts)
+                if (t.block == 0)
+                    under = t;
+    } else {
+        std::tie(row, under) = textAt(event->pos());
+    }
+    if (row < 0)
+        return;
+    // What to copy is taken now: a push may change the cards while the menu is open.
+    const QString selection = m_selection.key == m_model->row(row).key ? selectedText() : QString();
+    const QString whole = under.layout ? under.layout->text() : QString();
+    QMenu menu(this);
+    if (!selection.isEmpty())
+        menu.addAction(::tr(QStringLiteral("Copy")), [selection] { QApplication::clipboard()->setText(selection); });
+    if (!whole.isEmpty())
+        menu.addAction(::tr(QStringLiteral("Copy text")), [whole] { QApplication::clipboard()->setText(whole); });
+    if (menu.isEmpty())
+        return;
+    menu.exec(event->globalPos());
 }
 
 void ReviewView::resizeEvent(QResizeEvent *event)
@@ -287,6 +398,15 @@ void ReviewView::resizeEvent(QResizeEvent *event)
 
 void ReviewView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_selecting) {
+        const QPoint pos = event->position().toPoint();
+        const int row = rowOfKey(m_selection.key);
+        for (const ReviewGeometry::Text &t : row >= 0 ? geometryOf(row).texts : QList<ReviewGeometry::Text>())
+            if (t.block == m_selection.block)
+                m_selection.pos = t.layout->hitTest(QPointF(pos - t.rect.topLeft()));
+        viewport()->update();
+        return;
+    }
     QListView::mouseMoveEvent(event);
     viewport()->update();
 }
@@ -295,6 +415,11 @@ void ReviewView::mouseReleaseEvent(QMouseEvent *event)
 {
     QListView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
+        return;
+    // The end of a drag that selected text is no click on a tile or a button.
+    const bool dragged = m_selecting && !m_selection.empty();
+    m_selecting = false;
+    if (dragged)
         return;
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
@@ -315,7 +440,23 @@ void ReviewView::mouseReleaseEvent(QMouseEvent *event)
 
 void ReviewView::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        const QString text = selectedText();
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+        return;
+    }
     const QModelIndex index = currentIndex();
+    // Selects the current card's artifact: with the keyboard alone it can be copied too.
+    if (event->matches(QKeySequence::SelectAll)) {
+        if (index.isValid())
+            for (const ReviewGeometry::Text &t : geometryOf(index.row()).texts)
+                if (t.block == 0) {
+                    m_selection = {m_model->row(index.row()).key, 0, t.layout->text(), 0, int(t.layout->text().size())};
+                    viewport()->update();
+                }
+        return;
+    }
     if (index.isValid()) {
         const ReviewRow &r = m_model->row(index.row());
         // Enter rules on the current card; Space opens or closes its verdicts.

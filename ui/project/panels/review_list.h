@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/text_block.h"
 #include "ui/project/panels/panel_table.h"
 
 #include <QHash>
@@ -7,6 +8,8 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 class Review;
 
@@ -60,9 +63,27 @@ private:
 
 // Where the parts of a card lie for a width; the delegate paints and hit-tests with it.
 struct ReviewGeometry {
+    // A text the person may select: the artifact (block 0) or the points of verdict i (block
+    // 1 + i), as laid out.
+    struct Text {
+        int block = 0;
+        QRect rect;
+        std::shared_ptr<const TextBlock> layout;
+    };
     int height = 0;
     QRect button;
     QList<QRect> tileHeaders;
+    QList<Text> texts;
+};
+
+// A selection inside one text of one card, kept by review id, block and the text itself (a
+// push that changes the text drops it).
+struct ReviewSelection {
+    QString key;
+    int block = -1;
+    QString text;
+    int anchor = -1, pos = -1;
+    bool empty() const { return key.isEmpty() || anchor == pos; }
 };
 
 class ReviewView;
@@ -75,14 +96,16 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Lays a card out in `rect` (its full row) and paints it when `p` is given.
-    static ReviewGeometry walk(const ReviewModel &model, int row, const QRect &rect, QPainter *p, const QPoint &mouse = {});
+    static ReviewGeometry walk(const ReviewView &view, int row, const QRect &rect, QPainter *p, const QPoint &mouse = {});
 
 private:
     ReviewView *m_view;
 };
 
 // The painted list of review cards. A click on a tile's header opens or closes it; a click on
-// Rule or Overrule (or Enter on the current card) asks the owner to open the ruling form.
+// Rule or Overrule (or Enter on the current card) asks the owner to open the ruling form. The
+// artifact and a verdict's points are selected by dragging across them (Ctrl+A takes the
+// current card's artifact) and copied with Ctrl+C or the context menu.
 class ReviewView : public QListView
 {
     Q_OBJECT
@@ -91,13 +114,26 @@ public:
     ReviewModel *reviewModel() const { return m_model; }
     std::function<void(const QString &reviewId)> onRule;
     ReviewGeometry geometryOf(int row) const;
+    const ReviewSelection &selection() const { return m_selection; }
+    QString selectedText() const;
+    TextBlockCache &textBlocks() const { return m_blocks; }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The selectable text under a point: its row and spot, else row -1.
+    std::pair<int, ReviewGeometry::Text> textAt(const QPoint &pos) const;
+    int rowOfKey(const QString &key) const;
+    void dropTextSelection();
+
     ReviewModel *m_model;
+    mutable TextBlockCache m_blocks;
+    ReviewSelection m_selection;
+    bool m_selecting = false;
 };

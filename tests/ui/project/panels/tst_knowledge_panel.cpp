@@ -125,6 +125,69 @@ private Q_SLOTS:
         QVERIFY(panel->emptyShown());
     }
 
+    // An entry filed under a word of its own opens with that word in the picker (not a blank
+    // one), and saving it keeps it; the five are offered as before.
+    void ownCategoryIsShownAndKept()
+    {
+        QVERIFY(setKnowledge(QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("threat-model")},
+                                                    {QStringLiteral("value"), QStringLiteral("STRIDE per service")},
+                                                    {QStringLiteral("category"), QStringLiteral("security")}}}));
+        KnowledgePanel *panel = openPanel();
+        QTRY_COMPARE(panel->list()->rows().size(), 1);
+        KnowledgeList *list = panel->list();
+        QTRY_VERIFY(!list->buttonRect(0, KnowledgeList::Part::Edit).isEmpty());
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->buttonRect(0, KnowledgeList::Part::Edit).center());
+        QCOMPARE(panel->editingKey(), std::optional<QString>(QStringLiteral("threat-model")));
+        QCOMPARE(panel->categoryPick()->buttonText(), QStringLiteral("security"));
+        QVERIFY(panel->categoryPick()->hasSelection());
+        QCOMPARE(panel->categoryPick()->items().size(), 6);
+        QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/knowledge/put")).size(), 1, waitMs);
+        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/knowledge/put")).at(0).value(QStringLiteral("category")).toString(),
+                 QStringLiteral("security"));
+        // Back to adding: the five categories, "context" chosen.
+        QTRY_COMPARE_WITH_TIMEOUT(panel->editingKey(), std::nullopt, waitMs);
+        QCOMPARE(panel->categoryPick()->items().size(), 5);
+        QCOMPARE(panel->categoryPick()->buttonText(), QStringLiteral("context"));
+    }
+
+    // A value can be selected and copied: by dragging across it, or from the keyboard with the
+    // entry made current and Ctrl+A. A click on a link still opens it.
+    void valueIsSelectable()
+    {
+        QVERIFY(setKnowledge(QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("auth")},
+                                                    {QStringLiteral("value"), QStringLiteral("Use **JWT** tokens for the API")}}}));
+        KnowledgePanel *panel = openPanel();
+        KnowledgeList *list = panel->list();
+        QTRY_VERIFY(!list->valueRect(0).isEmpty());
+        const QRect value = list->valueRect(0);
+        const QPoint from(value.left() + 1, value.top() + value.height() / 2), to(value.right() - 1, from.y());
+        QTest::mousePress(list, Qt::LeftButton, {}, from);
+        QTest::mouseMove(list, to);
+        QTest::mouseRelease(list, Qt::LeftButton, {}, to);
+        QCOMPARE(list->selectedText(), QStringLiteral("Use JWT tokens for the API"));
+        QApplication::clipboard()->clear();
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Use JWT tokens for the API"));
+        // A plain click drops the selection.
+        QTest::mouseClick(list, Qt::LeftButton, {}, from);
+        QCOMPARE(list->selectedText(), QString());
+
+        // Keyboard alone.
+        QApplication::clipboard()->clear();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Use JWT tokens for the API"));
+
+        // A push that changes the value drops the selection.
+        QVERIFY(setKnowledge(QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("auth")},
+                                                    {QStringLiteral("value"), QStringLiteral("Use sessions")}}}));
+        QTRY_COMPARE(list->rows().first().value, QStringLiteral("Use sessions"));
+        QCOMPARE(list->selectedText(), QString());
+    }
+
     // A key goes trimmed, a value of blanks goes as typed; a double click saves once.
     void saveSendsOnce()
     {

@@ -8,6 +8,8 @@
 #include "ui/project/panels/review_logic.h"
 #include "ui/project/panels/reviews_panel.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -175,6 +177,58 @@ private Q_SLOTS:
         QTRY_VERIFY(panel->view()->visualRect(model->index(0)).height() > before);
         QVERIFY(setReviews({review("r1", QStringLiteral("disputed"), 6, {"minor", "reject", "major", "accept"})}));
         QVERIFY(model->tileOpen(0, 0));
+    }
+
+    // The artifact and a verdict's points can be selected and copied: by dragging across them
+    // with the mouse, or with Ctrl+A on the current card from the keyboard. A drag across a tile
+    // never toggles it, and a selection whose text a push changed copies nothing.
+    void artifactAndPointsAreSelectable_data()
+    {
+        QTest::addColumn<int>("block");  // 0 the artifact, 1 the open "reject" tile's points
+        QTest::addColumn<QString>("text");
+        QTest::newRow("artifact") << 0 << "docs/proposal.md — the checkout flow";
+        QTest::newRow("points") << 1 << "points of reject";
+    }
+    void artifactAndPointsAreSelectable()
+    {
+        QFETCH(int, block);
+        QFETCH(QString, text);
+        QJsonObject r = review("r1", QStringLiteral("disputed"), 5, {"minor", "reject"});
+        r.insert(QStringLiteral("artifact"), QStringLiteral("docs/proposal.md — the checkout flow"));
+        QVERIFY(setReviews({r}));
+        ReviewsPanel *panel = openPanel();
+        ReviewView *view = panel->view();
+        QTRY_VERIFY(view->isVisible());
+        const ReviewGeometry g = view->geometryOf(0);
+        QRect area;
+        for (const ReviewGeometry::Text &t : g.texts)
+            if (t.block == (block == 0 ? 0 : 2))  // the second verdict's tile holds "reject"
+                area = t.rect;
+        QVERIFY(!area.isEmpty());
+        const bool tileWasOpen = panel->model()->tileOpen(0, 1);
+        // Drag from the very start to past the end of the first line.
+        const QPoint from(area.left() + 1, area.top() + 4), to(area.right() - 1, area.top() + 4);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        QCOMPARE(view->selectedText(), text);
+        QCOMPARE(panel->model()->tileOpen(0, 1), tileWasOpen);
+        QApplication::clipboard()->clear();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+
+        // From the keyboard: the current card's artifact.
+        QApplication::clipboard()->clear();
+        view->setCurrentIndex(panel->model()->index(0));
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("docs/proposal.md — the checkout flow"));
+
+        // A push that changes the selected text: the old selection copies nothing.
+        r.insert(QStringLiteral("artifact"), QStringLiteral("docs/proposal-v2.md"));
+        QVERIFY(setReviews({r}));
+        QCOMPARE(view->selectedText(), QString());
     }
 
     // Only the reviews section moves the list; a change of one review touches one row.
