@@ -62,6 +62,18 @@ void fitLines(QPlainTextEdit *field, int minLines, int maxLines)
     field->setFixedHeight(frame + line * qBound(minLines, lines, maxLines));
 }
 
+// The five categories; agents may file an entry under a word of their own, which is offered
+// too, so the entry opens showing its category and keeps it unless the person picks another.
+QList<PickItem> categoryItems(const QString &current)
+{
+    QList<PickItem> items;
+    for (const QString &c : KnowledgePanel::categories())
+        items.append({QVariant(c), ::tr(c)});
+    if (!current.isEmpty() && !KnowledgePanel::categories().contains(current))
+        items.append({QVariant(current), ::tr(current)});
+    return items;
+}
+
 } // namespace
 
 const QStringList &KnowledgePanel::categories()
@@ -95,10 +107,7 @@ KnowledgePanel::KnowledgePanel(AppController *app, QWidget *parent)
     m_key = dec(new QLineEdit(m_editorBody), QStringLiteral("e.g. api-auth-scheme"));
     m_key->setObjectName(QStringLiteral("knowledgeKey"));
     form->addWidget(new FieldRow(QStringLiteral("Key"), m_key, {}, m_editorBody));
-    QList<PickItem> items;
-    for (const QString &c : categories())
-        items.append({QVariant(c), ::tr(c)});
-    m_pick = new Pick(QVariant(m_category), items, [this](const QVariant &v) {
+    m_pick = new Pick(QVariant(m_category), categoryItems(m_category), [this](const QVariant &v) {
         setCategory(v.isValid() ? v.toString() : QString());
     });
     auto *pickRow = new QWidget(m_editorBody);
@@ -224,6 +233,9 @@ void KnowledgePanel::sync()
 void KnowledgePanel::setCategory(const QString &category)
 {
     m_category = category.isEmpty() ? QStringLiteral("context") : category;
+    const QList<PickItem> items = categoryItems(m_category);
+    if (items.size() != m_pick->items().size() || items.last().value != m_pick->items().last().value)
+        m_pick->setItems(items);
     m_pick->setValue(QVariant(m_category));
 }
 

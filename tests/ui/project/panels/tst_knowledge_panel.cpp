@@ -10,6 +10,7 @@
 #include "ui/project/panels/knowledge_panel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
