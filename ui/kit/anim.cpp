@@ -24,7 +24,7 @@ AnimationClock::AnimationClock() {
   connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
 }
 
-qint64 AnimationClock::now() const { return elapsed().elapsed(); }
+qint64 AnimationClock::now() const { return m_clock ? m_clock->now() : elapsed().elapsed(); }
 
 void AnimationClock::start(AnimatedValue *v) {
   m_live.insert(v);

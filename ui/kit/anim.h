@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/clock.h"
+
 #include <QEasingCurve>
 #include <QObject>
 #include <QPointer>
@@ -22,6 +24,10 @@ public:
   qint64 now() const;
   // Jumps every live animation to its end (tests and screenshots).
   void finishAll();
+  // The time animations follow, the system's when null. A test hands in a clock that moves
+  // only when told, so that it can look at an animation part-way whatever the machine's speed;
+  // it finishes the animations before it hands the system's back.
+  void setClock(const Clock *clock) { m_clock = clock; }
 
 private:
   friend class AnimatedValue;
@@ -31,6 +37,7 @@ private:
   void tick();
   QTimer m_timer;
   QSet<AnimatedValue *> m_live;
+  const Clock *m_clock = nullptr;
 };
 
 // A number that moves toward a target over a duration; repaints its widget on each tick.

@@ -134,15 +134,21 @@ private:
     QByteArray old_;
 };
 
-BackendTimings quickTimings()
+// How long a child may take to end after the terminate signal before it is killed. A backend
+// that should end cleanly gets far longer than it needs on a loaded machine: its exit ends the
+// wait, so the grace costs nothing. Children that ignore the signal are killed sooner.
+constexpr std::chrono::milliseconds cleanExitGrace{30000};
+constexpr std::chrono::milliseconds killSoon{400};
+
+BackendTimings quickTimings(std::chrono::milliseconds killDelay = cleanExitGrace)
 {
     BackendTimings t;
-    t.killDelay = std::chrono::milliseconds(400);
+    t.killDelay = killDelay;
     t.loginShellTimeout = std::chrono::milliseconds(5000);
     return t;
 }
 
-bool waitFor(QSignalSpy &spy, int ms = 30000)
+bool waitFor(QSignalSpy &spy, int ms = 60000)
 {
     return spy.count() > 0 || spy.wait(ms);
 }
@@ -247,7 +253,9 @@ private Q_SLOTS:
     {
         EnvGuard ignore("VELQUORA_TEST_IGNORE_SIGTERM", "1");
         LocalBackendImpl backend;
-        backend.setTimings(quickTimings());
+        // The server says that it ignored the signal: it needs the time to print that line
+        // before the kill, even on a loaded machine.
+        backend.setTimings(quickTimings(std::chrono::milliseconds(5000)));
         backend.setApplicationDir(appDir_.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
         const quint16 port = freeTestPort();
@@ -534,7 +542,8 @@ private Q_SLOTS:
         makeProgram(tmp.path() + "/bun", "#!/bin/sh\n" + QByteArray(ignoresTerminate ? "trap '' TERM\n" : "") +
                                              "exec sleep 60\n");
         LocalBackendImpl backend;
-        BackendTimings timings = quickTimings();
+        // A child that ends on the signal must not be killed before its end is seen.
+        BackendTimings timings = quickTimings(ignoresTerminate ? killSoon : cleanExitGrace);
         timings.readinessProbes = 3;
         timings.probeInterval = std::chrono::milliseconds(50);
         backend.setTimings(timings);
@@ -573,10 +582,12 @@ private Q_SLOTS:
         backend.start(options); // while starting
         QVERIFY(waitFor(started));
         QCOMPARE(backend.status(), BackendStatus::Running);
-        QTest::qWait(50);
         QCOMPARE(started.count(), 1);
         backend.start(options); // while a child runs: settles at once, nothing new
-        QVERIFY(started.wait(5000));
+        // Its answer is queued at once: a zero timer set after it fires after it.
+        bool settled = false;
+        QTimer::singleShot(0, &backend, [&settled] { settled = true; });
+        QTRY_VERIFY(settled);
         QCOMPARE(started.count(), 2);
         QCOMPARE(backend.status(), BackendStatus::Running);
         QCOMPARE(countLines(backend.log(), "dashboard/server.ts  (cwd"), 1);
@@ -590,7 +601,7 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         makeProgram(tmp.path() + "/bun", "#!/bin/sh\ntrap '' TERM\nexec sleep 60\n");
         LocalBackendImpl backend;
-        backend.setTimings(quickTimings());
+        backend.setTimings(quickTimings(killSoon));
         backend.setApplicationDir(tmp.path());
         QSignalSpy started(&backend, &LocalBackendImpl::startFinished);
         backend.start(BackendOptions{freeTestPort(), false, QString(), testBackendDir()});
@@ -619,8 +630,12 @@ private Q_SLOTS:
         QVERIFY(waitFor(stopped));
         QCOMPARE(started.count(), 1);
         QCOMPARE(backend.status(), BackendStatus::Stopped);
-        // The probe and the login shell of the cancelled start come to nothing.
-        QTest::qWait(1500);
+        // The probe and the login shell of the cancelled start come to nothing: once its request
+        // and any shell process have ended, nothing is left that could carry it on.
+        QTRY_VERIFY_WITH_TIMEOUT(backend.findChildren<QNetworkReply *>().isEmpty() &&
+                                     backend.findChildren<QProcess *>().isEmpty(),
+                                 20000);
+        QCoreApplication::processEvents();
         QVERIFY(!backend.hasChild());
         QCOMPARE(backend.status(), BackendStatus::Stopped);
         QCOMPARE(countLines(backend.log(), "dashboard/server.ts  (cwd"), 0);

@@ -66,6 +66,31 @@ Changes stateKinds(Changes what)
     return what & Changes(Change::State);
 }
 
+// The notifications that applied a push: each grows revisions().state. Others that come between
+// (a plan-usage answer, a poll) are not what these tests count.
+class PushNotifications
+{
+public:
+    explicit PushNotifications(AppController *app)
+        : m_app(app)
+        , m_seen(app->revisions().state)
+    {
+        QObject::connect(app, &AppController::changed, &m_context, [this](Changes what) {
+            if (m_app->revisions().state != m_seen)
+                m_kinds.append(what);
+            m_seen = m_app->revisions().state;
+        });
+    }
+    const QList<Changes> &kinds() const { return m_kinds; }
+    void clear() { m_kinds.clear(); }
+
+private:
+    AppController *m_app;
+    quint64 m_seen;
+    QList<Changes> m_kinds;
+    QObject m_context;
+};
+
 } // namespace
 
 class TestControllerPushes : public QObject
@@ -94,7 +119,7 @@ private Q_SLOTS:
     {
         Harness h(m_backend.url().toString());
         connectTo(h);
-        QSignalSpy spy(h.app.get(), &AppController::changed);
+        PushNotifications pushes(h.app.get());
 
         struct Step {
             QJsonObject data;
@@ -107,12 +132,12 @@ private Q_SLOTS:
         };
         for (const Step &step : steps) {
             const Revisions before = h.app->revisions();
-            spy.clear();
+            pushes.clear();
             // Through the socket, as the backend sends it.
             QVERIFY(m_backend.sendWsText(frameOf(step.data)));
             QTRY_VERIFY_WITH_TIMEOUT(h.app->revisions().state > before.state, waitMs);
-            QCOMPARE(spy.size(), 1);
-            const Changes what = spy.at(0).at(0).value<Changes>();
+            QCOMPARE(pushes.kinds().size(), 1);
+            const Changes what = pushes.kinds().first();
             QCOMPARE(stateKinds(what), step.kinds);
             QVERIFY(!(what & Change::Session));
             const Revisions &after = h.app->revisions();
@@ -225,15 +250,18 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(h.app->state(), waitMs);
         } else {
             h.app->selectSession(QStringLiteral("demo-web"));
-            // Let the selection's request and the backend's own push settle first, so that the
-            // push below is the last one.
-            QTest::qWait(1000);
+            // The backend answers the selection with a push of its own: once that is applied,
+            // the push below is the last one.
+            QTRY_COMPARE_WITH_TIMEOUT(h.app->sid(), QStringLiteral("demo-web"), waitMs);
         }
         // A push sent after it arrives and is applied; the stale frame never was.
         QVERIFY(m_backend.sendWsText(frameOf(stateOf(QStringLiteral("after"), 2))));
         QTRY_COMPARE_WITH_TIMEOUT(h.app->sid(), QStringLiteral("after"), waitMs);
-        QTest::qWait(200);
+        // Whatever the decoder still held is handed over and applied now.
+        h.app->waitForDecoder();
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!staleApplied);
+        QCOMPARE(h.app->sid(), QStringLiteral("after"));
     }
 
     // The socket's frames are decoded on another thread: the UI thread only applies them.

@@ -27,6 +27,7 @@
 #include "ui/shell/top_bar.h"
 #include "ui/terminal/terminal.h"
 #include "ui/shell/session_picker.h"
+#include "tests/support/manual_clock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTextDocument>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -273,14 +275,29 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&centre));
         settle();
         const int before = centre.banners()->isVisible() ? centre.banners()->height() : 0;
+        // The animation follows a clock that moves only when told: however long the push takes
+        // to arrive, the glide is looked at where the test puts it.
+        ManualClock clock;
+        AnimationClock::instance().setClock(&clock);
+        const auto systemTime = qScopeGuard([] {
+            AnimationClock::instance().finishAll();
+            AnimationClock::instance().setClock(nullptr);
+        });
         QVERIFY(loadAndWait(m_backend, *h.app, editedModel(m_backend, [](QJsonObject &e) {
             e.insert(QStringLiteral("qaMode"), true);
         })));
-        QVERIFY(centre.banners()->animating());
-        QVERIFY(centre.banners()->height() < before + 20);
-        QTRY_VERIFY(!centre.banners()->animating());
+        BannerStack *banners = centre.banners();
+        QVERIFY(banners->animating());
+        QCOMPARE(banners->height(), before);
+        clock.advance(BannerStack::heightMs / 2);
+        QTRY_VERIFY(banners->height() > before);
+        const int halfway = banners->height();
+        QVERIFY(banners->animating());
+        clock.advance(BannerStack::heightMs);
+        QTRY_VERIFY(!banners->animating());
         QApplication::processEvents();
-        QVERIFY(centre.banners()->height() > before + 40);
+        QVERIFY(banners->height() > halfway);
+        QVERIFY(banners->height() > before + 40);
     }
 
     // A disabled button takes the theme's disabled colour, not a faded copy of its own.
@@ -501,7 +518,8 @@ private Q_SLOTS:
         // A fixed choice is not moved by the desktop.
         h.app->setTheme(ThemeMode::Light);
         desktopSwitches(true);
-        QTest::qWait(50);
+        // The switch is seen as the event is sent; whatever it posted runs now.
+        QCoreApplication::processEvents();
         QVERIFY(!themeIsDark());
         SystemScheme::setSource({});
     }
