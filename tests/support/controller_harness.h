@@ -6,13 +6,16 @@
 
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
+#include "core/net/api_client.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
 #include "tests/support/test_backend.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
@@ -83,6 +86,27 @@ inline bool loadAndWait(TestBackend &backend, AppController &app, const QJsonObj
     if (!backend.loadState(model))
         return false;
     return QTest::qWaitFor([&] { return app.revisions().state > before; }, waitMs);
+}
+
+// What a check that nothing was sent waits for, instead of a fixed time: the events posted so
+// far have run and no client of the controller (the current one, or one a reconnection left)
+// has a request in flight. A request the code under test made by then has been answered, so
+// the backend's log holds it.
+inline bool requestsSettled(AppController &app)
+{
+    QCoreApplication::processEvents();
+    return QTest::qWaitFor([&app] { return app.findChildren<ApiReply *>().isEmpty(); }, waitMs);
+}
+
+// The controller's own repeating timer of that period (a poll or the tick). A test that shows
+// that a poll or a tick did nothing counts the timer's firings, rather than waiting a fixed time
+// that a loaded machine may not give it.
+inline QTimer *pollTimer(AppController &app, int periodMs)
+{
+    for (QTimer *t : app.findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+        if (t->interval() == periodMs && t->isActive() && !t->isSingleShot())
+            return t;
+    return nullptr;
 }
 
 // First of all in a test class on one controller: the translations loaded, English, the

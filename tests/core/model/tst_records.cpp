@@ -1,5 +1,6 @@
 #include "core/model/json_key_order.h"
 #include "core/model/records.h"
+#include "core/text/clock.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -431,9 +432,13 @@ void TestRecords::messageTimeInMs()
     QCOMPARE(fast.sentAtMs(), QDateTime(QDate(2024, 3, 5), QTime(12, 0, 0, 250), QTimeZone::utc()).toMSecsSinceEpoch());
     const Message offset(obj(R"({"id": 2, "sent_at": "2024-03-05T14:00:00+02:00"})"));
     QCOMPARE(offset.sentAtMs(), QDateTime(QDate(2024, 3, 5), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
-    const Message none(obj(R"({"id": 3, "text": "no time"})"));
+    // Without a time: the moment it was first read, the same when read again later.
+    ClockOverride clock(1700000000003);
+    const Message none(obj(R"({"id": 3, "text": "no time, read in ms"})"));
+    QCOMPARE(none.sentAtMs(), qint64(1700000000003));
+    clock.advance(60000);
+    QCOMPARE(none.sentAtMs(), qint64(1700000000003));
     QCOMPARE(none.sentAtMs(), none.sentAt().toMSecsSinceEpoch());
-    QCOMPARE(none.sentAtMs(), none.sentAtMs());
 }
 
 #endif

@@ -48,10 +48,30 @@ QJsonValue parse(const QByteArray &json)
     return QJsonDocument::fromJson("[" + json + "]").array().at(0);
 }
 
-// Runs the event loop for a while, to show that nothing arrives.
+// Runs the event loop for a while, to show that nothing arrives where nothing else can be
+// waited for.
 void settle(int ms)
 {
     QTest::qWait(ms);
+}
+
+// Runs what was queued so far: what the client or its replies posted (a failure, a delivery)
+// has arrived by then.
+void runQueued()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Everything queued on `thread` so far has run there, and the signals it sent to this thread
+// have arrived.
+void drain(QThread &thread)
+{
+    auto *marker = new QObject;
+    marker->moveToThread(&thread);
+    QMetaObject::invokeMethod(marker, [] {}, Qt::BlockingQueuedConnection);
+    marker->deleteLater();
+    runQueued();
 }
 
 quint16 closedPort()
@@ -459,6 +479,8 @@ private Q_SLOTS:
         QTest::newRow("form encoded") << "s3cr et+/" << "body=s3cr+et%2B%2F&x=1";
         QTest::newRow("URI component keeps !*'()") << "a!b*c(d)" << "x a!b*c(d) y a%21b%2Ac%28d%29 z";
         QTest::newRow("token parameter of another value") << "abc" << "GET /ws?token=zzz&y=1";
+        QTest::newRow("token parameter after another") << "abc" << "GET /ws?session=s1&token=zzz&y=1";
+        QTest::newRow("token parameter last") << "abc" << "wss://h/ws/term?id=2&token=zzz";
     }
     void redactionForms()
     {
@@ -537,7 +559,9 @@ private Q_SLOTS:
         QTRY_COMPARE(open->requestLog(QStringLiteral("/api/slow")).size(), 3);
         client.close();
         QVERIFY(client.isClosed());
-        settle(300);
+        // The cancelled replies go; nothing is left that could deliver.
+        QTRY_VERIFY(client.findChildren<ApiReply *>().isEmpty());
+        runQueued();
         QCOMPARE(a->deliveries + b->deliveries + c->deliveries, 0);
 
         // Afterwards every request fails, from the event loop and not inside the call.
@@ -559,7 +583,7 @@ private Q_SLOTS:
         const auto p = watch(second->get(QStringLiteral("/api/live")), this);
         delete second; // the queued failure must not arrive from a destroyed client
         QTRY_COMPARE(o->deliveries, 1);
-        settle(100);
+        runQueued();
         QCOMPARE(p->deliveries, 0);
     }
 
@@ -579,7 +603,7 @@ private Q_SLOTS:
         QTRY_COMPARE(c->deliveries, 1);
         QVERIFY(c->ok);
         delete client; // with b still running
-        settle(300);
+        runQueued();
         QCOMPARE(a->deliveries, 0);
         QCOMPARE(b->deliveries, 0);
     }
@@ -605,7 +629,7 @@ private Q_SLOTS:
             delete client;
         });
         QTRY_VERIFY(reached);
-        settle(200);
+        runQueued();
         QCOMPARE(other->deliveries, 0);
     }
 
@@ -661,7 +685,7 @@ private Q_SLOTS:
 
         QVERIFY(locked->closeSockets());
         QTRY_COMPARE(ended.count(), 1);
-        settle(200);
+        drain(thread);
         QCOMPARE(ended.count(), 1);
 
         // A new socket, closed by this side: frames sent after that reach nobody.
@@ -675,6 +699,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(again.count(), 1, 20000);
         ws->close();
         locked->sendWsText(QStringLiteral("too late"));
+        // The closed gate drops the frame without a trace: only time can show it stayed out.
         settle(300);
         {
             QMutexLocker lock(&mutex);
@@ -697,7 +722,7 @@ private Q_SLOTS:
         DashboardSocket ws(&thread, client.socketUrl(QStringLiteral("/ws")), [&frames](const QString &) { ++frames; });
         QSignalSpy ended(&ws, &DashboardSocket::ended);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
-        settle(200);
+        drain(thread);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(frames, 0);
         ws.abort();

@@ -204,6 +204,26 @@ private Q_SLOTS:
         QCOMPARE(desk.shown[0].body, body);
     }
 
+    // A full update (no delta) brings the whole history again: the newest message, already
+    // shown, is not shown again; only a newer one is.
+    void messageIsNotifiedOnce()
+    {
+        RecordingNotifications desk;
+        Notifier n(&desk);
+        n.init();
+        n.observe(state(QStringLiteral("s1")), true);
+        const QJsonObject first = message(5, QStringLiteral("a1"), QStringLiteral("human"), QStringLiteral("one"));
+        const QJsonObject second = message(6, QStringLiteral("a1"), QStringLiteral("human"), QStringLiteral("two"));
+        n.observe(state(QStringLiteral("s1"), {}, {first}), true);
+        n.observe(state(QStringLiteral("s1"), {}, {first}), true);
+        QCOMPARE(desk.shown.size(), 1);
+        n.observe(state(QStringLiteral("s1"), {}, {first, second}), true);
+        n.observe(state(QStringLiteral("s1"), {}, {first, second}), true);
+        QCOMPARE(desk.shown.size(), 2);
+        QCOMPARE(desk.shown[0].body, QStringLiteral("one"));
+        QCOMPARE(desk.shown[1].body, QStringLiteral("two"));
+    }
+
     void longBodyIsCut()
     {
         RecordingNotifications desk;

@@ -9,6 +9,7 @@ namespace centre_test {
 using harness::editedModel;
 using harness::Harness;
 using harness::loadAndWait;
+using harness::requestsSettled;
 using harness::resetAndPush;
 using harness::startConnected;
 using harness::waitMs;

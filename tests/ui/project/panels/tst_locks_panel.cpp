@@ -237,6 +237,41 @@ private Q_SLOTS:
                      .value(QStringLiteral("fileLocks")).toArray().size(), 0);
     }
 
+    // A cancelled confirmation sends nothing and gives the row back: its button is no longer
+    // busy and asks again, and that confirmation is the one request that goes out.
+    void cancelledForceUnlockFreesTheRow_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void cancelledForceUnlockFreesTheRow()
+    {
+        QFETCH(bool, escape);
+        LocksPanel *panel = openPanel();
+        PanelTable *table = panel->lockTable();
+        QTRY_VERIFY(table->isVisible());
+        const QPoint button = table->cellRect(0, LocksPanel::UnlockColumn).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button);
+        QTRY_VERIFY(openDialog<ConfirmDialog>());
+        ConfirmDialog *confirm = openDialog<ConfirmDialog>();
+        QVERIFY(table->tableModel()->row(0).cells.at(LocksPanel::UnlockColumn).busy);
+        if (escape)
+            QTest::keyClick(confirm, Qt::Key_Escape);
+        else
+            QTest::mouseClick(confirm->cancelButton, Qt::LeftButton);
+        QTRY_VERIFY(!openDialog<ConfirmDialog>());
+        QVERIFY(!table->tableModel()->row(0).cells.at(LocksPanel::UnlockColumn).busy);
+
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button);
+        QTRY_VERIFY(openDialog<ConfirmDialog>());
+        QTest::mouseClick(openDialog<ConfirmDialog>()->confirmButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->toasts.contains(QStringLiteral("Unlock: done")), waitMs);
+        const QList<QJsonObject> bodies = bodiesOf(m_backend, QStringLiteral("/api/files/release"));
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.first().value(QStringLiteral("lock_id")).toInt(), 11);
+    }
+
     void sessionlessUnlockSendsNothing()
     {
         LocksPanel *panel = openPanel();
@@ -246,7 +281,7 @@ private Q_SLOTS:
         }));
         QCOMPARE(panel->lockTable()->tableModel()->rowCount(), 1);
         panel->askUnlock(0);
-        QTest::qWait(200);
+        QVERIFY(requestsSettled(app()));
         QVERIFY(!openDialog<ConfirmDialog>());
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/files/release")).isEmpty());
         QVERIFY(m_h->toasts.contains(::tr(QStringLiteral("No session selected — pick one on the left or start a New Team"))));
@@ -277,7 +312,7 @@ private Q_SLOTS:
         panel->pathField()->setText(path);
         panel->minutesField()->setText(minutes);
         QTest::mouseClick(panel->acquireButton(), Qt::LeftButton);
-        QTest::qWait(150);
+        QVERIFY(requestsSettled(app()));
         QCOMPARE(m_h->toasts, QStringList{toast});
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/files/acquire")).isEmpty());
     }
@@ -426,7 +461,7 @@ private Q_SLOTS:
         QCOMPARE(panel->zoneAgent()->value(), std::nullopt);
         panel->pathField()->setText(QStringLiteral("notes.md"));
         panel->acquire();
-        QTest::qWait(150);
+        QVERIFY(requestsSettled(app()));
         QCOMPARE(m_h->toasts, QStringList{QStringLiteral("Pick an agent")});
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/files/acquire")).isEmpty());
     }
