@@ -40,6 +40,19 @@ struct Responses
     }
 };
 
+// Lets every message and reply on its way arrive: each hop (a call reaching its handler, an
+// answer reaching its caller) is one zero timer, and a zero timer set now fires after those set
+// before it. A stray answer has arrived once this returns.
+void deliverPending()
+{
+    for (int hop = 0; hop < 4; ++hop) {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        while (!ran)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 struct Greeter
 {
     static constexpr const char *pluginKey = "test.greeter";
@@ -140,8 +153,7 @@ void TestMethodChannel::secondAnswer_isIgnored()
     Responses got;
     app.invokeMethod(QStringLiteral("m"), {}, got.collect());
     QTRY_COMPARE(got.list.size(), 1);
-    // Give a stray second reply every chance to arrive.
-    QTest::qWait(50);
+    deliverPending();
     QCOMPARE(got.list.size(), 1);
     QVERIFY(got.list.first().isSuccess());
     QCOMPARE(got.list.first().value, QVariant(1));
@@ -158,7 +170,7 @@ void TestMethodChannel::laterAnswer_isDelivered()
     Responses got;
     app.invokeMethod(QStringLiteral("slow"), {}, got.collect());
     QTRY_VERIFY(kept.has_value());
-    QTest::qWait(20);
+    deliverPending();
     QVERIFY(got.list.isEmpty());
     kept->success(QStringLiteral("done"));
     QTRY_COMPARE(got.list.size(), 1);
@@ -231,7 +243,7 @@ void TestMethodChannel::destroyedChannel_stopsHandlerAndDropsReplies()
         MethodChannel shortLived(pair.appEnd(), QStringLiteral("u"));
         shortLived.invokeMethod(QStringLiteral("m"), {}, late.collect());
     }
-    QTest::qWait(50);
+    deliverPending();
     QVERIFY(late.list.isEmpty());
 }
 
@@ -295,7 +307,7 @@ void TestMethodChannel::binaryHandler_droppingReply_givesEmptyReply()
     QCOMPARE(replies.at(1), QByteArrayLiteral("abab"));
     kept(QByteArrayLiteral("again"));
     kept = nullptr;
-    QTest::qWait(50);
+    deliverPending();
     QCOMPARE(replies.size(), 2);
 }
 

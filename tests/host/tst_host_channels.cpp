@@ -27,6 +27,18 @@ private Q_SLOTS:
 
 namespace {
 
+// Lets every message and reply on its way arrive: each hop between the two ends is one zero
+// timer, and a zero timer set now fires after those set before it.
+void deliverPending()
+{
+    for (int hop = 0; hop < 4; ++hop) {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        while (!ran)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 // The application library's side of "velquora/push": records what the host sends.
 struct AppPushSide
 {
@@ -191,7 +203,7 @@ void TestHostChannels::push_secondAttach_replacesFirst()
     QTRY_COMPARE(newApp.calls.size(), 2);
     QCOMPARE(newApp.events, QStringList({QStringLiteral("token"), QStringLiteral("error")}));
     QCOMPARE(newApp.calls.at(1).arguments.toString(), QStringLiteral("denied"));
-    QTest::qWait(50);
+    deliverPending();
     QVERIFY(oldApp.calls.isEmpty());
 
     // The released channel no longer answers on the old endpoint.
@@ -211,7 +223,7 @@ void TestHostChannels::push_withoutChannel_sendsNothing()
     bridge.fail(QStringLiteral("no"));
     bridge.attach(pair.hostEnd());
     QVERIFY(bridge.attached());
-    QTest::qWait(50);
+    deliverPending();
     // What was reported before the channel existed is dropped, not queued.
     QVERIFY(app.calls.isEmpty());
 }

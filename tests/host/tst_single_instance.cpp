@@ -70,13 +70,13 @@ void TestSingleInstance::otherInput_isIgnored()
     QLocalSocket socket;
     socket.connectToServer(path);
     QTRY_COMPARE(socket.state(), QLocalSocket::ConnectedState);
-    socket.write("quit\nshow me\nSHOW\n");
+    // One small write reaches the instance whole, and its lines are read in order at once: when
+    // the last line's show has come, any show of the lines before it has come too.
+    socket.write("quit\nshow me\nSHOW\nshow\n");
     socket.flush();
-    QTest::qWait(100);
-    QCOMPARE(shows.count(), 0);
-    socket.write("show\n");
-    socket.flush();
-    QTRY_COMPARE(shows.count(), 1);
+    QTRY_VERIFY(shows.count() >= 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(shows.count(), 1);
 }
 
 void TestSingleInstance::withoutRuntimeFolder_usesAPrivateFolder()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -274,7 +275,9 @@ private Q_SLOTS:
             const qint64 pid = recorded.readAll().trimmed().toLongLong();
             QTRY_VERIFY(!alive(pid));
         }
-        QTest::qWait(50);
+        // Once the shell's process object has gone, nothing is left that could answer again.
+        QTRY_VERIFY(probe.findChildren<QProcess *>().isEmpty());
+        QCoreApplication::processEvents();
         QCOMPARE(finished.count(), 1);
     }
 };

@@ -6,6 +6,7 @@
 #include "core/terminal/term_session.h"
 
 #include "engine/plugins/settings_preferences_store.h"
+#include "tests/support/controller_harness.h"
 #include "tests/support/test_backend.h"
 
 #include <QJsonArray>
@@ -290,9 +291,16 @@ private Q_SLOTS:
         QSignalSpy spy(h.app.get(), &AppController::changed);
         const Revisions before = h.app->revisions();
         QVERIFY(m_backend.clearLog());
-        // Long enough for two idle live polls and one git pace of the changes tab.
-        QTest::qWait(7000);
-        QVERIFY(m_backend.requestLog(QStringLiteral("/api/live")).size() >= 2);
+        // Two idle live polls answered, and the git timer and the tick have had their turns.
+        QTimer *gitTimer = harness::pollTimer(*h.app, 5000);
+        QTimer *tickTimer = harness::pollTimer(*h.app, 1000);
+        QVERIFY(gitTimer && tickTimer);
+        QSignalSpy gitTurns(gitTimer, &QTimer::timeout);
+        QSignalSpy ticks(tickTimer, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_backend.requestLog(QStringLiteral("/api/live")).size() >= 2 && gitTurns.count() >= 1
+                                     && ticks.count() >= 2,
+                                 waitMs);
+        QVERIFY(harness::requestsSettled(*h.app));
         QCOMPARE(spy.count(), 0);
         QCOMPARE(h.app->revisions().any, before.any);
     }
@@ -306,11 +314,15 @@ private Q_SLOTS:
         QVERIFY(h.app->revisions().live >= 1);
         QVERIFY(h.app->anyLiveBusy());
         // Off the chat tab no live poll is sent.
+        QTimer *liveTimer = harness::pollTimer(*h.app, 800);
+        QVERIFY(liveTimer);
         h.app->setTab(QStringLiteral("plan"));
         // A poll sent just before the switch may still be on its way.
-        QTest::qWait(500);
+        QVERIFY(harness::requestsSettled(*h.app));
         QVERIFY(m_backend.clearLog());
-        QTest::qWait(2000);
+        QSignalSpy turns(liveTimer, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(turns.count() >= 3, waitMs);
+        QVERIFY(harness::requestsSettled(*h.app));
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/live")).size(), 0);
     }
 
@@ -436,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/plan-usage")).size(), 1);
         h.app->loadPlanUsage();
         h.app->setTab(QStringLiteral("stats"));
-        QTest::qWait(300);
+        QVERIFY(harness::requestsSettled(*h.app));
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/plan-usage")).size(), 1);
         h.app->loadPlanUsage(true);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestLog(QStringLiteral("/api/plan-usage")).size(), 2, waitMs);

@@ -6,9 +6,11 @@
 #include "core/model/records.h"
 
 #include "engine/plugins/settings_preferences_store.h"
+#include "tests/support/controller_harness.h"
 #include "tests/support/test_backend.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,7 +90,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(requests(QStringLiteral("/api/plan-usage")), 2, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(h.app->planUsage() && !h.app->planUsageLoading(), waitMs);
         QCOMPARE(h.app->planUsage()->size(), 1);
-        QTest::qWait(2000); // the old request's delay has long run out
+        // Every request has ended, the old client's too, and whatever it delivered has come.
+        QVERIFY(harness::requestsSettled(*h.app));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral(" | "))));
         QVERIFY(!h.app->planUsageError());
         QVERIFY(!h.app->planUsageLoading());
@@ -117,10 +120,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.app->revisions().tick >= before + 2, waitMs);
 
         h.app->setTab(QStringLiteral("plan"));
-        // Once the map has gone stale the tick stops.
-        QTest::qWait(6500);
+        // The last live answer has come; the map goes stale five seconds later, and from then on
+        // the tick stops. The tick timer's own turns tell the time: its turns are due a second
+        // apart, so the eighth from now comes more than six seconds later.
+        QVERIFY(harness::requestsSettled(*h.app));
+        QTimer *tickTimer = harness::pollTimer(*h.app, 1000);
+        QVERIFY(tickTimer);
+        QSignalSpy turns(tickTimer, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(turns.count() >= 8, waitMs);
         const quint64 settled = h.app->revisions().tick;
-        QTest::qWait(2500);
+        QTRY_VERIFY_WITH_TIMEOUT(turns.count() >= 11, waitMs);
         QCOMPARE(h.app->revisions().tick, settled);
 
         // Back on the chat tab the map is refreshed and the tick resumes.
@@ -205,7 +214,8 @@ private Q_SLOTS:
         QVERIFY(m_backend.setFault(answer(path, R"({"ok":true,"result":{"current":"new"}})")));
         h.app->loadBranches();
         QTRY_VERIFY_WITH_TIMEOUT(h.app->branches(), waitMs);
-        QTest::qWait(2000); // the older answer has arrived by now
+        // The older answer has arrived too.
+        QVERIFY(harness::requestsSettled(*h.app));
         QCOMPARE(h.app->branches()->value(QStringLiteral("current")).toString(), QStringLiteral("new"));
     }
 

@@ -2,6 +2,8 @@
 #include "core/notify/secret_store.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +15,19 @@ volatile sig_atomic_t childEnded = 0;
 void countChild(int)
 {
     childEnded = childEnded + 1;
+}
+
+// The processes this one started and has not reaped yet (running or ended), from every thread.
+QString ownChildren()
+{
+    QString out;
+    const QFileInfoList tasks = QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &task : tasks) {
+        QFile file(task.filePath() + QStringLiteral("/children"));
+        if (file.open(QIODevice::ReadOnly))
+            out += QString::fromLatin1(file.readAll());
+    }
+    return out.trimmed();
 }
 } // namespace
 
@@ -63,10 +78,13 @@ private Q_SLOTS:
         QCOMPARE(::sigaction(SIGCHLD, &counting, &previous), 0);
         childEnded = 0;
         const bool reachable = KeychainSecretStore::serviceReachable();
-        QTest::qWait(200);
+        // A child started by the probe is either still ours (running, or ended and not reaped)
+        // or was reaped, and counted, before the probe returned.
+        const QString running = ownChildren();
         const int children = childEnded;
         ::sigaction(SIGCHLD, &previous, nullptr);
         QVERIFY(!reachable);
+        QCOMPARE(running, QString());
         QCOMPARE(children, 0);
         KeychainSecretStore store(QStringLiteral("Velquora test"));
         QVERIFY(!store.available());

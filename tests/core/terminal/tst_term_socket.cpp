@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QWebSocket>
 
 namespace {
 QJsonObject lastTerminal(TestBackend &server)
@@ -56,6 +57,17 @@ QStringList screenText(const TermSession &session)
 }
 
 const QString greeting = QStringLiteral("velquora test terminal");
+
+// The session's socket has closed on its side too, and what it queued meanwhile has run: it
+// reports nothing more after this, so a second end or a late send would have shown by now.
+bool socketDone(TermSession &session)
+{
+    const QPointer<QWebSocket> socket = session.findChild<QWebSocket *>();
+    const bool closed = QTest::qWaitFor([&socket] { return !socket || socket->state() == QAbstractSocket::UnconnectedState; },
+                                        20000);
+    QCoreApplication::processEvents();
+    return closed;
+}
 } // namespace
 
 class TestTermSocket : public QObject {
@@ -164,14 +176,14 @@ private Q_SLOTS:
         QTRY_VERIFY(session.ended());
         // The server closes the socket after the message: still one end line.
         QTRY_COMPARE(server.sockets().value("term").toInt(), 0);
-        QTest::qWait(100);
+        QVERIFY(socketDone(session));
         QCOMPARE(ended.count(), 1);
         QCOMPARE(screenText(session), (QStringList{greeting, "$", line}));
         // Keystrokes after the end are not sent.
         const int inputsBefore = int(inputsOf(lastTerminal(server)).size());
         session.sendText(QStringLiteral("late"));
         session.sendKey(TermKey::Enter);
-        QTest::qWait(100);
+        QVERIFY(socketDone(session));
         QCOMPARE(int(inputsOf(lastTerminal(server)).size()), inputsBefore);
     }
 
@@ -185,7 +197,7 @@ private Q_SLOTS:
         QTRY_COMPARE(session.lineText(1), QStringLiteral("$"));
         QVERIFY(server.closeSockets("term", 1001));
         QTRY_VERIFY(session.ended());
-        QTest::qWait(100);
+        QVERIFY(socketDone(session));
         QCOMPARE(ended.count(), 1);
         const QStringList lines = screenText(session);
         QCOMPARE(lines.size(), 3);
@@ -213,7 +225,7 @@ private Q_SLOTS:
                                                   QJsonObject{{QStringLiteral("which"), QStringLiteral("term")},
                                                               {QStringLiteral("abrupt"), true}});
         QTRY_VERIFY(session.ended());
-        QTest::qWait(300);
+        QVERIFY(socketDone(session));
         qInstallMessageHandler(previous);
         QVERIFY(!dropped.isUndefined());
         QVERIFY2(messages.filter(QStringLiteral("QSocketNotifier")).isEmpty(), qPrintable(messages.join(u'\n')));
@@ -229,7 +241,7 @@ private Q_SLOTS:
         QSignalSpy ended(&session, &TermSession::endedChanged);
         session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
         QTRY_VERIFY(session.ended());
-        QTest::qWait(100);
+        QVERIFY(socketDone(session));
         QCOMPARE(ended.count(), 1);
         // A long error wraps over several rows.
         const QString text = screenText(session).join(QString());
@@ -294,7 +306,7 @@ private Q_SLOTS:
         session.connect(ApiClient(QStringLiteral("http://127.0.0.1:%1").arg(port), QString()), QStringLiteral("s1"));
         session.close();
         QVERIFY(session.ended());
-        QTest::qWait(300);
+        QVERIFY(socketDone(session));
         QCOMPARE(ended.count(), 0);
         QCOMPARE(screenText(session), QStringList());
     }

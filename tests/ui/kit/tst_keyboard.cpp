@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -95,13 +96,14 @@ private Q_SLOTS:
     {
         QFETCH(int, closeKey);
         QFETCH(QVariant, chosen);
-        DropdownMenu *menu = m_menuButton->showDropdown();
+        QPointer<DropdownMenu> menu = m_menuButton->showDropdown();
         QVERIFY(menu);
         QVERIFY(menu->isAncestorOf(QApplication::focusWidget()));
         press(closeKey);
         QCOMPARE(m_chosen, chosen);
         QCOMPARE(QApplication::focusWidget(), m_field);
-        QTest::qWait(250);
+        // Its closing glide ends and it goes: the focus stays where it was given back.
+        QTRY_VERIFY(!menu);
         flush();
         QCOMPARE(QApplication::focusWidget(), m_field);
     }
@@ -158,7 +160,8 @@ private Q_SLOTS:
         ConfirmDialog *d = confirmDialog(m_field, QStringLiteral("Go"), QStringLiteral("Body"), QStringLiteral("Title"),
                                          {}, [&result](bool yes) { result = yes; });
         QVERIFY(d);
-        QTest::qWait(30);
+        // The dialog is a window of its own: it takes the keyboard once it is the active one.
+        QTRY_VERIFY(d->isActiveWindow());
         for (int i = 0; i < 6; ++i) {
             QWidget *f = QApplication::focusWidget();
             QVERIFY(f);

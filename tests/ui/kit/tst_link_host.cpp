@@ -25,6 +25,13 @@ class TstLinkHost : public QObject {
     QVERIFY2(m_backend->setFault(f), qPrintable(m_backend->errorString()));
   }
 
+  // No request of the client in flight (events posted so far run first): one made by then has
+  // been answered, or cancelled with whatever would have taken its answer.
+  bool requestsSettled() {
+    QCoreApplication::processEvents();
+    return QTest::qWaitFor([this] { return m_api->findChildren<ApiReply *>(Qt::FindDirectChildrenOnly).isEmpty(); }, 20000);
+  }
+
 private Q_SLOTS:
   void initTestCase() {
     m_backend = std::make_unique<TestBackend>(QStringLiteral("tok"));
@@ -90,7 +97,7 @@ private Q_SLOTS:
   void noSessionNoRequest() {
     m_sid.reset();
     openFileRef(m_host.get(), QStringLiteral("x.md"));
-    QTest::qWait(50);
+    QVERIFY(requestsSettled());
     QVERIFY(m_backend->requestLog(QStringLiteral("/api/fs/resolve")).isEmpty());
     QVERIFY(m_toasts.isEmpty());
   }
@@ -106,7 +113,7 @@ private Q_SLOTS:
     auto *host = new ApiLinkHost(h);
     openFileRef(host, QStringLiteral("a.md"));
     delete host;
-    QTest::qWait(300);
+    QVERIFY(requestsSettled());
     QCOMPARE(previews, 0);
   }
 };

@@ -525,9 +525,8 @@ private Q_SLOTS:
             QCOMPARE(body.value(QStringLiteral("enabled")), QJsonValue(false));
             QTRY_VERIFY_WITH_TIMEOUT(!m_h->toasts.isEmpty(), waitMs);
         } else {
-            // Give a stray request the time to arrive before checking none did.
             QVERIFY(m_backend.pushState());
-            QTest::qWait(50);
+            QVERIFY(harness::requestsSettled(app()));
             QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/session/confine")).isEmpty());
         }
     }

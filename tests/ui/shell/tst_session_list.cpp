@@ -3,6 +3,7 @@
 // picker's search and Enter.
 #include "shell_harness.h"
 #include "tests/support/workspace_shell.h"
+#include "tests/support/controller_harness.h"
 
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
@@ -355,7 +356,7 @@ private Q_SLOTS:
                 QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         }
         if (body.isEmpty()) {
-            QTest::qWait(200);
+            QVERIFY(harness::requestsSettled(*h.app));
             QCOMPARE(posts(m_backend, path).size(), 0);
             return;
         }
@@ -410,7 +411,7 @@ private Q_SLOTS:
         QVERIFY(entry(menu, QStringLiteral("Pause"))->item().enabled);
         QVERIFY(m_backend.clearLog());
         QTest::mouseClick(entry(menu, QStringLiteral("Resume")), Qt::LeftButton);
-        QTest::qWait(150);
+        QVERIFY(harness::requestsSettled(*h.app));
         QCOMPARE(posts(m_backend, QStringLiteral("/api/session/control")).size(), 0);
     }
 

@@ -294,8 +294,9 @@ private Q_SLOTS:
         QCOMPARE(shell->rightTab(), QStringLiteral("team"));
         QCOMPARE(shell->rightPane()->tab(), QStringLiteral("team"));
         // A state push keeps "team" once nothing asks for the preview.
+        const quint64 before = h.app->revisions().state;
         QVERIFY(m_backend.pushState());
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->revisions().state > before, shellWaitMs);
         QCOMPARE(shell->rightTab(), QStringLiteral("team"));
     }
 

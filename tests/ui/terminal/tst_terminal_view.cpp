@@ -94,6 +94,16 @@ QPoint cellLeftEdge(const TerminalView &view, int row, int col)
     return QPoint(int(col * m.cellWidth + 1), int((row + 0.5) * m.cellHeight));
 }
 
+// The output written so far is on screen: the view's frame timers have fired and the paint
+// they asked for has run. A paint that would follow has happened by then.
+bool outputShown(TerminalView &view)
+{
+    if (!QTest::qWaitFor([&view] { return !view.repaintPending(); }, 5000))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
 QString screenshotDir()
 {
     const QString dir = qEnvironmentVariable("VELQUORA_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
@@ -435,11 +445,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_COMPARE(QSize(session.columns(), session.rows()), view.fittedSize());
         session.write(QStringLiteral("one\r\ntwo\r\nthree"));
-        QTest::qWait(TerminalView::frameMs * 3);
+        QVERIFY(outputShown(view));
         view.selectCells(0, 0, 0, 2);
         QCOMPARE(view.selectedText(), QStringLiteral("one"));
         session.write(QStringLiteral("\x1b[3;1Hfour")); // only the third line changes
-        QTest::qWait(TerminalView::frameMs * 3);
+        QVERIFY(outputShown(view));
         QCOMPARE(view.selectedText(), QStringLiteral("one"));
         session.write(QStringLiteral("\x1b[1;1HONE"));
         QTRY_VERIFY(!view.hasSelection());
@@ -496,13 +506,13 @@ private Q_SLOTS:
         QTRY_COMPARE(QSize(session.columns(), session.rows()), view.fittedSize());
         session.write(QStringLiteral("\x1b[3;1H"));
         QTRY_VERIFY(view.lastPaintRegion().boundingRect().top() <= 2 * view.metrics().cellHeight);
-        QTest::qWait(TerminalView::frameMs * 3);
+        QVERIFY(outputShown(view));
 
         const int before = view.paintCount();
         for (int i = 0; i < 50; ++i)
             session.write(QStringLiteral("x"));
         QTRY_VERIFY(view.paintCount() > before);
-        QTest::qWait(TerminalView::frameMs * 3);
+        QVERIFY(outputShown(view));
         QCOMPARE(view.paintCount(), before + 1);
         const QRect painted = view.lastPaintRegion().boundingRect();
         const int h = view.metrics().cellHeight;
@@ -514,7 +524,8 @@ private Q_SLOTS:
         view.hide();
         const int hidden = view.paintCount();
         session.write(QStringLiteral("\x1b[1;1Hhidden"));
-        QTest::qWait(TerminalView::frameMs * 3);
+        QVERIFY(!view.repaintPending());
+        QCoreApplication::processEvents();
         QCOMPARE(view.paintCount(), hidden);
         view.show();
         QTRY_VERIFY(view.paintCount() > hidden);

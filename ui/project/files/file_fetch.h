@@ -43,6 +43,8 @@ public:
     QString error() const { return m_error; }
     const QByteArray &body() const { return m_body; }
     qint64 received() const { return m_received; }
+    // Whether it has ended, by finishing, failing or being cancelled.
+    bool isFinished() const { return m_done; }
     void abort();
 
 Q_SIGNALS:

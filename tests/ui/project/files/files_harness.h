@@ -4,17 +4,39 @@
 // backend's fixture project and read what the backend was asked.
 
 #include "tests/support/controller_harness.h"
+#include "ui/project/files/file_fetch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 namespace files_test {
 
 using harness::waitMs;
+
+// What a check that nothing was fetched waits for, instead of a fixed time: no request of the
+// controller's client in flight, and every file fetch below `root` ended. A fetch made by then
+// has been answered (or cancelled, and then nothing listens to its answer).
+inline bool transfersSettled(AppController &app, QObject *root)
+{
+    return harness::requestsSettled(app) && QTest::qWaitFor([root] {
+        const QList<FileFetch *> fetches = root->findChildren<FileFetch *>();
+        return std::all_of(fetches.cbegin(), fetches.cend(), [](const FileFetch *f) { return f->isFinished(); });
+    }, waitMs);
+}
+
+// Runs the zero timers set so far: one set now fires after them.
+inline bool runZeroTimers()
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    return QTest::qWaitFor([&ran] { return ran; }, waitMs);
+}
 
 struct Harness : harness::Harness {
     explicit Harness(const QString &serverUrl, const QString &token = QString())

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(rowNames(e).size(), 6);
         click(e, QStringLiteral("src"));  // open again: no request
         QCOMPARE(rowNames(e).size(), 8);
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(loggedPaths(m_backend, QStringLiteral("/api/fs/list")), QStringList{"src"});
 
         click(e, QStringLiteral("empty"));
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(m_backend.clearLog());
         click(e, QStringLiteral("src"));
         QVERIFY(rowNames(e).contains(QStringLiteral("  main.cpp")));  // kept listing, at once
-        QTest::qWait(100);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/list")).size(), 0);
     }
 

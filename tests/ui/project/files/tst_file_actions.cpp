@@ -87,7 +87,7 @@ private Q_SLOTS:
         m_choice.reset();
         FileActions::saveFileAs(nullptr, &app(), raw(QStringLiteral("out/report.csv")), QStringLiteral("report.csv"));
         QCOMPARE(m_asked, 1);
-        QTest::qWait(200);
+        QVERIFY(transfersSettled(app(), &app()));
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(), 0);
         QVERIFY(m_h->toasts.isEmpty());
     }

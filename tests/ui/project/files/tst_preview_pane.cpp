@@ -254,14 +254,15 @@ private Q_SLOTS:
         QVERIFY(code);
         QCOMPARE(code->lineCount(), 301);
         QCOMPARE(code->gutterWidth(), 40);
-        QTest::qWait(50);
+        // The view reveals its focus line once shown, from a zero timer.
+        QVERIFY(runZeroTimers());
         QCOMPARE(code->scrollOffset(), 0);
         QCOMPARE(code->focusLine(), std::optional<int>(3));
         QVERIFY(m_backend.clearLog());
         app().openPreview(QStringLiteral("f.txt"), 200);
         QCOMPARE(code->focusLine(), std::optional<int>(200));
         QCOMPARE(code->scrollOffset(), 0);
-        QTest::qWait(100);
+        QVERIFY(transfersSettled(app(), pane.get()));
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(), 0);
         pane.reset();
         app().clearPreview();
@@ -426,10 +427,13 @@ private Q_SLOTS:
         PreviewPane pane(&app());
         pane.show();
         app().openPreview(QStringLiteral("slow.txt"));
-        QTest::qWait(100);
+        // Its request has reached the backend, whose answer is held back.
+        QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(QStringLiteral("slow.txt")),
+                                 waitMs);
         app().openPreview(QStringLiteral("fast.md"));
         QTRY_COMPARE_WITH_TIMEOUT(pane.contentKind(), QStringLiteral("markdown"), waitMs);
-        QTest::qWait(1200);
+        // Whatever fetch the pane still listens to has had its answer.
+        QVERIFY(transfersSettled(app(), &pane));
         QCOMPARE(pane.contentKind(), QStringLiteral("markdown"));
         QCOMPARE(pane.openedPath(), std::optional<QString>(QStringLiteral("fast.md")));
     }

@@ -155,10 +155,10 @@ private Q_SLOTS:
         checkReferencesDialog(&m_context, &app(), QStringLiteral("paper.md"));
         auto *confirm = openDialog<ConfirmDialog>();
         QVERIFY(confirm);
-        QTest::qWait(100);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/refs/check")).size(), 0);
         confirm->cancelButton->click();
-        QTest::qWait(100);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/refs/check")).size(), 0);
         QVERIFY(!openDialog<RefsResultDialog>());
 
@@ -243,7 +243,8 @@ private Q_SLOTS:
         d->finish(0);
         QTRY_VERIFY_WITH_TIMEOUT(!d, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestLog(QStringLiteral("/api/refs/check")).size(), 1, waitMs);
-        QTest::qWait(800);
+        // The answer has come.
+        QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_h->toasts.isEmpty());
     }
 };

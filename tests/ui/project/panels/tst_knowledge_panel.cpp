@@ -231,7 +231,7 @@ private Q_SLOTS:
         panel->keyField()->setText(key);
         panel->valueField()->setPlainText(value);
         panel->save();
-        QTest::qWait(200);
+        QVERIFY(requestsSettled(app()));
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/knowledge/put")).isEmpty());
         QVERIFY(m_h->toasts.isEmpty());
         QCOMPARE(panel->keyField()->text(), key);
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(dialogShows(openConfirm(), QStringLiteral("Delete \"long\"?")));
         QTest::mouseClick(openConfirm()->cancelButton, Qt::LeftButton);
         QTRY_VERIFY(!openConfirm());
-        QTest::qWait(100);
+        QVERIFY(requestsSettled(app()));
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/knowledge/delete")).isEmpty());
         QCOMPARE(rowByKey(*panel, QStringLiteral("long")).value, longValue);
     }
@@ -325,7 +325,7 @@ private Q_SLOTS:
             data.remove(QStringLiteral("sessionId"));
         }));
         panel->askDelete(row);
-        QTest::qWait(200);
+        QVERIFY(requestsSettled(app()));
         QVERIFY(!openConfirm());
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/knowledge/delete")).isEmpty());
     }

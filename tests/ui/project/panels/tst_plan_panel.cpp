@@ -264,7 +264,7 @@ private Q_SLOTS:
         PlanPanel *panel = openPanel();
         panel->taskField()->setText(QStringLiteral("   "));
         QTest::mouseClick(panel->addButton(), Qt::LeftButton);
-        QTest::qWait(200);
+        QVERIFY(requestsSettled(app()));
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/plan/add")).isEmpty());
     }
 
@@ -420,7 +420,7 @@ private Q_SLOTS:
         QCOMPARE(openPrompt()->multi->toPlainText(), QStringLiteral("Stage 2: payment API"));
         QTest::mouseClick(openPrompt()->cancelButton, Qt::LeftButton);
         QTRY_VERIFY(!openPrompt());
-        QTest::qWait(100);
+        QVERIFY(requestsSettled(app()));
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/plan/delete")).isEmpty());
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/plan/edit")).isEmpty());
     }
@@ -441,7 +441,7 @@ private Q_SLOTS:
         }));
         QCOMPARE(app().state()->sessionId(), std::nullopt);
         panel->askDelete(task);
-        QTest::qWait(200);
+        QVERIFY(requestsSettled(app()));
         QVERIFY(!openConfirm());
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/plan/delete")).isEmpty());
         QVERIFY(m_h->toasts.contains(::tr(QStringLiteral("No session selected — pick one on the left or start a New Team"))));

@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(panel->limitField(QStringLiteral("session_cost_usd"))->text(), QStringLiteral("25"));
         panel->limitField(QStringLiteral("session_tokens"))->setText(QStringLiteral("50k"));
         QTest::mouseClick(panel->saveLimitsButton(), Qt::LeftButton);
-        QTest::qWait(150);
+        QVERIFY(requestsSettled(app()));
         QCOMPARE(m_h->toasts, QStringList{QStringLiteral(
                                   "Whole session · tokens: enter a number of 0 or more, or leave it empty for no limit")});
         QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/session/limits")).isEmpty());

@@ -294,7 +294,7 @@ private Q_SLOTS:
         m_h = std::make_unique<Harness>(m_backend.url().toString());
         // Never connected: no API client, so no proxy setting.
         ConnectionSection *s = section();
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(*m_h->app));
         QVERIFY(!s->loadedProxy());
         QVERIFY(!s->proxyGroup()->isVisible());
         s->save();

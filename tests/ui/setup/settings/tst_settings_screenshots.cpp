@@ -91,7 +91,7 @@ private Q_SLOTS:
         SettingsWindow *w = settingsWindow(&main, m_h->app.get());
         w->showSection(section);
         // Loads (share and push status) arrive, then the picture settles.
-        QTest::qWait(600);
+        QVERIFY(harness::requestsSettled(*m_h->app));
         settle();
         const QImage image = w->grab().toImage();
         QVERIFY(!image.isNull());

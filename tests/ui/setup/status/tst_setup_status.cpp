@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(!model.loading());
         QVERIFY(!model.testing(QStringLiteral("claude")));
         QVERIFY(!model.tools() && !model.error());
-        QTest::qWait(100);
+        QVERIFY(harness::requestsSettled(offline));
         QCOMPARE(requestsTo(m_backend, QStringLiteral("/api/setup/status")), 0);
     }
 
@@ -369,7 +369,7 @@ private Q_SLOTS:
         model->refresh();
         QCOMPARE(notified, 1);
         delete model;
-        QTest::qWait(800);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(notified, 1);
     }
 

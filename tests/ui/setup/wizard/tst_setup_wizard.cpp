@@ -71,7 +71,8 @@ class TestSetupWizard : public QObject {
     // The status requests the backend has seen once nothing more is on its way.
     int settledStatusRequests()
     {
-        QTest::qWait(300);
+        if (!harness::requestsSettled(app()))
+            return -1;
         return statusRequests(m_backend);
     }
 
@@ -327,8 +328,8 @@ private Q_SLOTS:
         QVERIFY(model->loading());
         w->leaveButton()->click();
         QCOMPARE(m_closed, 1);
-        QTest::qWait(1200);   // the answer has come and gone
-        QVERIFY(!guard);
+        QVERIFY(harness::requestsSettled(app()));   // the answer has come and gone
+        QTRY_VERIFY(!guard);
         QVERIFY(!model);
         QCOMPARE(notified, 0);
         QVERIFY(!setupOpen().value());

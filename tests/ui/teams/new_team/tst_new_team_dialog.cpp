@@ -433,7 +433,7 @@ private Q_SLOTS:
         // A second "New team" raises the open form instead of opening another.
         int opened = 0;
         newTeamDialog(m_window.get(), &app(), [&](FormDialog *, NewTeamForm *) { ++opened; });
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(opened, 0);
 
         // A provider added meanwhile (the providers dialog reloads the list) shows in the rows.
@@ -462,7 +462,7 @@ private Q_SLOTS:
         f->testButton()->click();
         m_dialog->finish(QDialog::Rejected);
         QTRY_VERIFY(!m_form);
-        QTest::qWait(900);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/remote/test")).size(), 1);
         // And a new form opens afterwards.
         QVERIFY(open());

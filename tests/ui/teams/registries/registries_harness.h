@@ -6,6 +6,7 @@
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
+#include "tests/support/controller_harness.h"
 #include "tests/support/test_backend.h"
 #include "ui/kit/dialogs.h"
 

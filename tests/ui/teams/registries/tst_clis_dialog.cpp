@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), cmd);
         QCOMPARE(m_h->toasts.last().text, QStringLiteral("Copied: ") + cmd);
         QCOMPARE(m_h->toasts.last().kind, ToastKind::Ok);
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(*app()));
         // The controller's own polls may run meanwhile; nothing else goes out, and the command
         // travels nowhere.
         for (const QJsonValue &v : m_backend.requestLog()) {
@@ -342,7 +342,7 @@ private Q_SLOTS:
         // A reload keeps the row and its result.
         app()->loadClis();
         QTRY_COMPARE(m_backend.requestLog("/api/clis/list").size(), 2);
-        QTest::qWait(100);
+        QVERIFY(harness::requestsSettled(*app()));
         QCOMPARE(p->row("qwen"), row);
         QVERIFY(showsText(row, result));
     }

@@ -135,7 +135,8 @@ private Q_SLOTS:
         QVERIFY(!openProvidersDialog());
         ShellServices::providersDialog(&m_context, app());
         QVERIFY(QTest::qWaitFor([] { return openProvidersDialog() != nullptr; }, waitMs));
-        QTest::qWait(600);
+        // The second call's load has had its answer too.
+        QVERIFY(harness::requestsSettled(*app()));
         int dialogs = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             dialogs += w->objectName() == QLatin1String("providersDialog") && w->isVisible();
@@ -273,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(namesBoth);
         if (!confirm) {
             ask->cancelButton->click();
-            QTest::qWait(300);
+            QVERIFY(harness::requestsSettled(*app()));
             QCOMPARE(bodiesOf(m_backend, endpoint).size(), 0);
             QVERIFY(keyUses().isEmpty());
             QVERIFY(openProvidersDialog());
@@ -380,7 +381,7 @@ private Q_SLOTS:
         p->fetchButton()->click();
         openProvidersDialog()->cancel();
         QTRY_VERIFY(!openProvidersDialog());
-        QTest::qWait(700);
+        QVERIFY(harness::requestsSettled(*app()));
         QCOMPARE(m_backend.requestLog("/api/providers/models").size(), 1);
         QVERIFY(m_h->toasts.isEmpty());
     }
@@ -476,7 +477,7 @@ private Q_SLOTS:
         ConfirmDialog *ask = nullptr;
         QVERIFY(QTest::qWaitFor([&ask] { return (ask = openDialogOf<ConfirmDialog>()) != nullptr; }, waitMs));
         ask->cancelButton->click();
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(*app()));
         QCOMPARE(m_backend.requestLog("/api/providers/delete").size(), 0);
 
         buttonIn(p->row("ds"), "Delete")->click();

@@ -133,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(card->busy());
         QVERIFY(!card->allowButton()->isEnabled() && !card->denyButton()->isEnabled() && !card->alwaysButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!card->busy() || cards.cards().isEmpty(), waitMs);
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(decideBodies().size(), 1);
         QCOMPARE(decideBodies().first().toObject().value(QStringLiteral("decision")).toString(), QStringLiteral("allow"));
     }
@@ -210,7 +210,7 @@ private Q_SLOTS:
             card->decide(QStringLiteral("allow"));
             QVERIFY(!card->busy());
         }
-        QTest::qWait(100);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(decideBodies().size(), 0);
         // Their notes are their own: typing in one leaves the other alone across a push.
         QTest::keyClicks(cards.cards().at(0)->noteField(), QStringLiteral("one"));

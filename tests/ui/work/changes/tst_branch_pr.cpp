@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(d);
         app().showChanges(2);
         d->confirmButton->click();
-        QTest::qWait(300);
+        QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_backend.requestLog(QStringLiteral("/api/git/push")).isEmpty());
         QVERIFY(m_h->toasts.contains(QStringLiteral("Push was not sent: the session or the folder shown has changed.")));
     }
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(p);
         p->line->setText(QStringLiteral("--orphan"));
         p->okButton->click();
-        QTest::qWait(300);
+        QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_backend.requestLog(QStringLiteral("/api/git/branch")).isEmpty());
         QCOMPARE(m_h->toasts.size(), 1);
         QVERIFY(m_h->toasts.first().startsWith(QStringLiteral("New branch was not sent: \"--orphan\" begins with \"-\"")));
@@ -280,7 +280,7 @@ private Q_SLOTS:
         menu.choose(itemLabelled(menu.items(), QStringLiteral("Pull (fast-forward only)"))->value);
         QTRY_VERIFY_WITH_TIMEOUT(!menu.busy(), waitMs);
         QCOMPARE(m_h->toasts.last(), QStringLiteral("Pull failed: not possible to fast-forward"));
-        QTest::qWait(300);
+        QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_backend.requestLog(QStringLiteral("/api/git/branches")).isEmpty());
         app().setTab(QStringLiteral("changes"));
     }
@@ -394,7 +394,7 @@ private Q_SLOTS:
         form->submit();
         QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(form), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(m_h->toasts.contains(QStringLiteral("Pull request created")), waitMs);
-        QTest::qWait(100);
+        QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(m_opened.size(), opens ? 1 : 0);
         if (!url.isEmpty() && !opens)
             QVERIFY(m_h->toasts.last().startsWith(QStringLiteral("The pull request's address is not a web address")));

@@ -209,7 +209,7 @@ private Q_SLOTS:
         panel->commit();
         QCOMPARE(m_h->toasts, QStringList{QStringLiteral("A commit message is required")});
         QVERIFY(!panel->busy());
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_backend.requestLog(QStringLiteral("/api/git/commit")).isEmpty());
         QCOMPARE(panel->selection().size(), 1);
     }
@@ -351,7 +351,7 @@ private Q_SLOTS:
         panel->discard();
         QVERIFY(panel->discardDialog());
         panel->discardDialog()->cancelButton->click();
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_backend.requestLog(QStringLiteral("/api/git/discard")).isEmpty());
         QCOMPARE(inspect(m_backend).value(QStringLiteral("status")).toArray().size(), 2);
     }
@@ -375,7 +375,7 @@ private Q_SLOTS:
         // The person switches to the main folder while the dialog is open, then confirms.
         app().showChanges(std::nullopt);
         d->confirmButton->click();
-        QTest::qWait(300);
+        QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_backend.requestLog(QStringLiteral("/api/git/discard")).isEmpty());
         QVERIFY(m_h->toasts.contains(QStringLiteral("Discard was not sent: the session or the folder shown has changed.")));
         QCOMPARE(inspect(m_backend).value(QStringLiteral("status")).toArray().size(), 3);

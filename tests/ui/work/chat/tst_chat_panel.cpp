@@ -328,7 +328,7 @@ private Q_SLOTS:
         click(list, list->showMoreRect(last).center());
         QVERIFY(!list->isCollapsed(last));
         list->verticalScrollBar()->setValue(0);
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
         QVERIFY(list->isCollapsed(last - 1));
     }
 
@@ -347,7 +347,7 @@ private Q_SLOTS:
 
         // Scrolled up: the list stays, the reader's row stays put, the button appears.
         bar->setValue(bar->maximum() / 3);
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
         const auto [first, last] = list->visibleRows();
         Q_UNUSED(last);
         const int top = list->rowRect(first).top();

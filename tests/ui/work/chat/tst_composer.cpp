@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(f.panel);
         type(f.input(), text);
         enter(f.input());
-        QTest::qWait(300);
+        QVERIFY(harness::requestsSettled(*f.h->app));
         QCOMPARE(sends().size(), 0);
         QVERIFY(f.h->toasts.isEmpty());
     }
@@ -142,7 +142,7 @@ private Q_SLOTS:
         commit.setCommitString(QStringLiteral("中"));
         QApplication::sendEvent(f.input(), &commit);
         QVERIFY(!f.input()->composing());
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(*f.h->app));
         QCOMPARE(sends().size(), 0);
         QCOMPARE(f.input()->toPlainText(), QStringLiteral("中"));
         enter(f.input());
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(!f.composer()->sendButton()->isEnabled());
         type(f.input(), QStringLiteral("hello"));
         enter(f.input());
-        QTest::qWait(300);
+        QVERIFY(harness::requestsSettled(*f.h->app));
         QCOMPARE(sends().size(), 0);
         QCOMPARE(f.input()->toPlainText(), QStringLiteral("hello"));
     }

@@ -159,7 +159,7 @@ private Q_SLOTS:
         p->okButton->click();
         if (sent.isEmpty()) {
             QVERIFY(m_backend.pushState());
-            QTest::qWait(100);
+            QVERIFY(harness::requestsSettled(app()));
             QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/agents/rename")).isEmpty());
             return;
         }
@@ -399,7 +399,7 @@ private Q_SLOTS:
         gateRelease(&m_context, &app(), QStringLiteral("demo-web"), false);
         openConfirm()->cancelButton->click();
         QVERIFY(m_backend.pushState());
-        QTest::qWait(100);
+        QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_backend.requestLog(QStringLiteral("/api/agents/release-all")).isEmpty());
         QVERIFY(m_h->toasts.isEmpty());
     }

@@ -240,7 +240,7 @@ private Q_SLOTS:
         // Neither view is shown: the add-agent dialog has no view to open over, and says nothing.
         roster.addButton()->click();
         panel.addButton()->click();
-        QTest::qWait(200);
+        QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_h->toasts.isEmpty());
         QVERIFY(loadAndWait(m_backend, app(), QJsonDocument::fromJson(R"({"selected":null,"brokerAlive":true,"sessions":[]})").object()));
         QCOMPARE(roster.currentPage(), roster.noSessionNote());
