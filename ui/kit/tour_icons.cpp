@@ -38,6 +38,11 @@ QChar glyph(const QString &name)
         {QStringLiteral("more_horiz"), 0xe5d3},
         {QStringLiteral("chat_bubble_outline"), 0xe0cb}, {QStringLiteral("cloud"), 0xe2bd},
         {QStringLiteral("cloud_off"), 0xe2c1},
+        // Keys, links, sharing and rulings.
+        {QStringLiteral("vpn_key"), 0xe0da},         {QStringLiteral("public"), 0xe80b},
+        {QStringLiteral("open_in_new"), 0xe89e},     {QStringLiteral("wifi"), 0xe63e},
+        {QStringLiteral("content_copy"), 0xe14d},    {QStringLiteral("link_off"), 0xe16f},
+        {QStringLiteral("gavel"), 0xe90e},
     };
     const auto it = table.constFind(name);
     return it == table.constEnd() ? QChar() : QChar(*it);

@@ -708,8 +708,33 @@ void AppButton::paintEvent(QPaintEvent *) {
   st.disabled = !isEnabled();
   st.hovered = m_hover && isEnabled();
   st.pressed = isDown();
-  st.focused = m_keyFocus && hasFocus();
-  paint(p, QRectF(rect()), m_style(), st, text(), m_icon, m_busy, m_spin.value());
+  st.focused = showsFocusRing();
+  const ButtonStyle style = m_style();
+  paint(p, QRectF(rect()), style, st, text(), m_icon, m_busy, m_spin.value());
+  if (st.focused) {
+    // A wash alone does not show on a filled face: a ring in the face's own text colour does.
+    const ButtonLook look = style.look(st);
+    if (look.background.alpha() > 0) {
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(withAlpha(look.foreground, 0.85), 1.5));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(QRectF(rect()).adjusted(2.75, 2.75, -2.75, -2.75), std::max(1.0, style.radius - 2),
+                        std::max(1.0, style.radius - 2));
+    } else {
+      paintFocusRing(p, QRectF(rect()), style.radius);
+    }
+  }
+}
+
+void AppButton::keyPressEvent(QKeyEvent *e) {
+  // Enter presses a focused button, as Space does.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    if (isEnabled() && !m_busy)
+      click();
+    e->accept();
+    return;
+  }
+  QAbstractButton::keyPressEvent(e);
 }
 
 void AppButton::focusInEvent(QFocusEvent *e) {

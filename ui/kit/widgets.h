@@ -262,11 +262,14 @@ class AppButton : public QAbstractButton {
   Q_OBJECT
 public:
   AppButton(const QString &text, std::function<ButtonStyle()> style, QWidget *parent = nullptr);
-  void setIconName(const QString &name) { m_icon = name; update(); }
+  void setIconName(const QString &name) { m_icon = name; updateGeometry(); update(); }
+  QString iconName() const { return m_icon; }
   void setBusy(bool busy);
   bool busy() const { return m_busy; }
   void setStyleFn(std::function<ButtonStyle()> style) { m_style = std::move(style); update(); }
   QSize sizeHint() const override;
+  // Focus from the keyboard shows a ring, on filled buttons too; a click leaves none.
+  bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
 
   // Paints a button of a style in a state; also used by the gallery.
   static void paint(QPainter &p, const QRectF &r, const ButtonStyle &style, const ButtonState &state,
@@ -279,6 +282,7 @@ protected:
   void leaveEvent(QEvent *) override;
   void focusInEvent(QFocusEvent *) override;
   void focusOutEvent(QFocusEvent *) override;
+  void keyPressEvent(QKeyEvent *) override;
 
 private:
   std::function<ButtonStyle()> m_style;

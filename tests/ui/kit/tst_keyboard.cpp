@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("key");
-        for (const char *kind : {"HoverInk", "PillBadge", "Pressable"}) {
+        for (const char *kind : {"HoverInk", "PillBadge", "Pressable", "FilledButton", "TextButton"}) {
             QTest::addRow("%s enter", kind) << QString::fromLatin1(kind) << int(Qt::Key_Return);
             QTest::addRow("%s space", kind) << QString::fromLatin1(kind) << int(Qt::Key_Space);
         }
@@ -201,7 +201,13 @@ private Q_SLOTS:
             control = new HoverInk(new QLabel(QStringLiteral("ink")), tap, 6, m_win);
         else if (kind == QLatin1String("PillBadge"))
             control = new PillBadge(QStringLiteral("badge"), QColor(Qt::darkGreen), {}, tap, m_win);
-        else
+        else if (kind.endsWith(QLatin1String("Button"))) {
+            const bool filled = kind == QLatin1String("FilledButton");
+            auto *b = new AppButton(QStringLiteral("Begin"), [filled] { return filled ? AppButtons::themeFilled() : AppButtons::themeText(); },
+                                    m_win);
+            connect(b, &QAbstractButton::clicked, this, tap);
+            control = b;
+        } else
             control = new Pressable(new QLabel(QStringLiteral("row")), tap, {8, 4, 8, 4}, 6, m_win);
         m_win->layout()->addWidget(control);
         control->show();
@@ -212,6 +218,15 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), control);
         press(key);
         QCOMPARE(taps, 1);
+        // A button reached by the keyboard shows a ring, a filled one too; a click shows none.
+        if (auto *b = qobject_cast<AppButton *>(control)) {
+            QVERIFY(b->showsFocusRing());
+            const QImage ringed = b->grab().toImage();
+            m_after->setFocus(Qt::OtherFocusReason);
+            b->setFocus(Qt::MouseFocusReason);
+            QVERIFY(!b->showsFocusRing());
+            QVERIFY(ringed != b->grab().toImage());
+        }
     }
 
     // Without an action there is nothing to reach: no focus stop.

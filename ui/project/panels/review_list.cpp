@@ -18,6 +18,11 @@
 
 #include <tuple>
 
+QString reviewButtonIcon(ReviewRow::Button button)
+{
+    return button == ReviewRow::Button::Rule ? QStringLiteral("gavel") : QString();
+}
+
 ReviewRow reviewRow(const Review &review)
 {
     ReviewRow r;
@@ -239,12 +244,13 @@ ReviewGeometry ReviewDelegate::walk(const ReviewView &view, int rowIndex, const 
         const bool rule = r.button == ReviewRow::Button::Rule;
         const ButtonStyle style = rule ? AppButtons::filled(StatusColor::red()) : AppButtons::themeText();
         const QString text = rule ? ::tr(QStringLiteral("Rule")) : ::tr(QStringLiteral("Overrule"));
-        const QSize size = AppButton::sizeFor(style, text, false);
+        const QString icon = reviewButtonIcon(r.button);
+        const QSize size = AppButton::sizeFor(style, text, !icon.isEmpty());
         g.button = QRect(x + width - size.width(), y, size.width(), size.height());
         if (p) {
             ButtonState state;
             state.hovered = g.button.contains(mouse);
-            AppButton::paint(*p, g.button, style, state, text);
+            AppButton::paint(*p, g.button, style, state, text, icon);
         }
         y += size.height() + gap;
     }

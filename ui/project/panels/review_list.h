@@ -44,6 +44,8 @@ struct ReviewRow {
     bool operator==(const ReviewRow &o) const = default;
 };
 ReviewRow reviewRow(const Review &review);
+// The icon before a card's button text: a gavel for a ruling, none for an overrule.
+QString reviewButtonIcon(ReviewRow::Button button);
 
 // The reviews in the tab's order, reconciled by id on every push. Which tiles are open belongs
 // to the tiles: kept here by review id and tile, across pushes.

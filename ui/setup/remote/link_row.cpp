@@ -40,6 +40,7 @@ LinkRow::LinkRow(const QString &link, QWidget *parent) : QWidget(parent), m_link
   m_text->setWordWrap(true);
   row->addWidget(m_text, 1);
   m_copy = settingsButton(::tr(QStringLiteral("Copy link")), false, this);
+  m_copy->setIconName(QStringLiteral("content_copy"));
   row->addWidget(m_copy);
   connect(m_copy, &QAbstractButton::clicked, this, [this] { copy(); });
   auto *openIcon = new GlyphIcon(QStringLiteral("open_in_new"), [] { return AppColors::accent(); }, 18);
@@ -78,5 +79,5 @@ void LinkRow::open() {
 
 void LinkRow::sync() {
   m_copy->setText(m_copied ? ::tr(QStringLiteral("Copied")) : ::tr(QStringLiteral("Copy link")));
-  m_copy->setIconName(m_copied ? QStringLiteral("check") : QString());
+  m_copy->setIconName(m_copied ? QStringLiteral("check") : QStringLiteral("content_copy"));
 }

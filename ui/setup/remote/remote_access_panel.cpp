@@ -200,6 +200,7 @@ QWidget *RemoteAccessPanel::tokenStep() {
     return w;
   }
   auto *make = makeButton(QStringLiteral("token"), ::tr(QStringLiteral("Create a token and restart the backend")), true);
+  make->setIconName(QStringLiteral("vpn_key"));
   make->setBusy(m_busy && !m_starting);
   connect(make, &QAbstractButton::clicked, this, [this] { makeToken(false); });
   auto *row = new QHBoxLayout;
@@ -225,6 +226,7 @@ QWidget *RemoteAccessPanel::lanStep() {
     return w;
   }
   auto *allow = makeButton(QStringLiteral("lan"), ::tr(QStringLiteral("Allow LAN access (restarts the backend)")), false);
+  allow->setIconName(QStringLiteral("wifi"));
   connect(allow, &QAbstractButton::clicked, this, [this] { makeToken(true); });
   auto *row = new QHBoxLayout;
   row->addWidget(allow);
@@ -276,6 +278,7 @@ QWidget *RemoteAccessPanel::tunnelStep() {
   if (isTrue(tunnel.value(QStringLiteral("running")))) {
     b = makeButton(QStringLiteral("stop"), ::tr(QStringLiteral("Stop sharing")), false);
     b->setStyleFn([] { return AppButtons::outlined(StatusColor::red()); });
+    b->setIconName(QStringLiteral("link_off"));
     connect(b, &QAbstractButton::clicked, this, [this] {
       if (!m_busy)
         load(QStringLiteral("stop"));
@@ -284,6 +287,7 @@ QWidget *RemoteAccessPanel::tunnelStep() {
     b = makeButton(QStringLiteral("start"),
                    m_starting ? ::tr(QStringLiteral("Opening the tunnel…")) : ::tr(QStringLiteral("Create a public link")),
                    true);
+    b->setIconName(QStringLiteral("public"));
     b->setBusy(m_starting);
     connect(b, &QAbstractButton::clicked, this, [this] {
       if (!m_busy)

@@ -153,7 +153,7 @@ SetupAgentCard::SetupAgentCard(SetupModel *model, const QString &id, QWidget *pa
     body->addWidget(steps);
     auto *guideRow = new QHBoxLayout;
     m_guide = new AppButton(QString(), [] { return AppButtons::themeText(); }, m_body);
-    m_guide->setIconName(QStringLiteral("chevron_right"));
+    m_guide->setIconName(QStringLiteral("open_in_new"));
     guideRow->addWidget(m_guide);
     guideRow->addStretch(1);
     body->addLayout(guideRow);

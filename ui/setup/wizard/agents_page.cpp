@@ -168,7 +168,7 @@ AgentsPage::AgentsPage(SetupModel *model, AppController *app, QWidget *parent)
     addSection(1, &m_moreCards);
     auto *apiSection = addSection(2, nullptr);
     m_addApi = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, apiSection);
-    m_addApi->setIconName(QStringLiteral("lock_outline"));
+    m_addApi->setIconName(QStringLiteral("vpn_key"));
     auto *apiRow = new QHBoxLayout;
     apiRow->addWidget(m_addApi);
     apiRow->addStretch(1);

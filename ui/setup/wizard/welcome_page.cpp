@@ -65,8 +65,8 @@ WelcomePage::WelcomePage(SetupModel *model, QWidget *parent) : QWidget(parent), 
     const QList<QPair<QString, QString>> points = {
         {QStringLiteral("groups"), QStringLiteral("What Velquora does")},
         {QStringLiteral("terminal"), QStringLiteral("What we will do together")},
-        {QStringLiteral("lock_outline"), QStringLiteral("What you need")},
-        {QStringLiteral("cloud"), QStringLiteral("No subscription?")},
+        {QStringLiteral("vpn_key"), QStringLiteral("What you need")},
+        {QStringLiteral("public"), QStringLiteral("No subscription?")},
     };
     for (const auto &[icon, title] : points) {
         auto *row = new QHBoxLayout;
@@ -92,6 +92,14 @@ WelcomePage::WelcomePage(SetupModel *model, QWidget *parent) : QWidget(parent), 
     col->addWidget(m_error);
     col->addStretch(1);
     sync();
+}
+
+QStringList WelcomePage::pointIcons() const
+{
+    QStringList icons;
+    for (const Point &p : m_points)
+        icons.append(p.icon);
+    return icons;
 }
 
 QString WelcomePage::bodyOf(int index) const

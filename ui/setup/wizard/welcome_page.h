@@ -13,6 +13,8 @@ public:
     WelcomePage(SetupModel *model, QWidget *parent = nullptr);
     void sync();
     QLabel *errorLabel() const { return m_error; }
+    // The icons of the four points, in order.
+    QStringList pointIcons() const;
 
 private:
     struct Point {

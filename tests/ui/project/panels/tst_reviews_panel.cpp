@@ -130,6 +130,8 @@ private Q_SLOTS:
         const ReviewRow r = reviewRow(Review(json));
         QCOMPARE(r.statusLabel, statusLabel);
         QCOMPARE(int(r.button), button);
+        // A ruling carries a gavel; an overrule is a plain text button.
+        QCOMPARE(reviewButtonIcon(r.button), r.button == ReviewRow::Button::Rule ? QStringLiteral("gavel") : QString());
         QCOMPARE(r.round, round);
         QCOMPARE(r.dispute, dispute);
     }

@@ -209,6 +209,9 @@ private Q_SLOTS:
         RemoteAccessPanel *p = panel();
         QTRY_VERIFY_WITH_TIMEOUT(p->button(QStringLiteral("start")), waitMs);
         QCOMPARE(p->linkRows().size(), 1); // this computer
+        // The buttons carry the icons that say what they do: a globe, a copy mark.
+        QCOMPARE(p->button(QStringLiteral("start"))->iconName(), QStringLiteral("public"));
+        QCOMPARE(p->linkRows().first()->copyButton()->iconName(), QStringLiteral("content_copy"));
         BackendFault slow;
         slow.path = QStringLiteral("/api/share/start");
         slow.delayMs = 800;
@@ -223,12 +226,14 @@ private Q_SLOTS:
             QVERIFY(row->copyButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!p->busy(), waitMs);
         QVERIFY(p->button(QStringLiteral("stop")));
+        QCOMPARE(p->button(QStringLiteral("stop"))->iconName(), QStringLiteral("link_off"));
         QCOMPARE(p->linkRows().size(), 2);
         LinkRow *tunnel = p->linkRows().first();
         QVERIFY(tunnel->shownText().startsWith(QStringLiteral("https://quiet-river-demo.trycloudflare.com/?token=••••••")));
         QVERIFY(!tunnel->shownText().contains(kToken));
         tunnel->copy();
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("token=") + kToken));
+        QCOMPARE(tunnel->copyButton()->iconName(), QStringLiteral("check"));
         p->button(QStringLiteral("stop"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(p->button(QStringLiteral("start")) && !p->busy(), waitMs);
         QCOMPARE(p->linkRows().size(), 1);
@@ -286,6 +291,8 @@ private Q_SLOTS:
         p->setSettleMs(50);
         QTRY_VERIFY_WITH_TIMEOUT(p->button(QStringLiteral("lan")), waitMs);
         QVERIFY(p->button(QStringLiteral("token")));
+        QCOMPARE(p->button(QStringLiteral("token"))->iconName(), QStringLiteral("vpn_key"));
+        QCOMPARE(p->button(QStringLiteral("lan"))->iconName(), QStringLiteral("wifi"));
         QVERIFY(p->shownTexts().contains(QStringLiteral("Set an access token first (step 1).")));
 
         // Declining changes nothing.
