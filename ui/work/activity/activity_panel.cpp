@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -108,8 +109,10 @@ ActivityPanel::ActivityPanel(AppController *app, QWidget *parent)
     connect(m_thinking, &QCheckBox::toggled, this, &ActivityPanel::setShowThinking);
     connect(m_settings, &QAbstractButton::clicked, this, &ActivityPanel::openAgentSettings);
 
-    // Pending approvals, outside the timeline's scrolling; their own scroll when many.
+    // Pending approvals, outside the timeline's scrolling: as tall as the cards, up to what the
+    // tab can give while the timeline keeps a few rows; beyond that they scroll among themselves.
     m_cards = new ApprovalCards(app, this);
+    m_cards->installEventFilter(this);
     m_cardsScroll = new QScrollArea(this);
     m_cardsScroll->setWidget(m_cards);
     m_cardsScroll->setWidgetResizable(true);
@@ -341,8 +344,32 @@ void ActivityPanel::placeCards()
 {
     const bool any = !m_cards->cards().isEmpty();
     m_cardsScroll->setVisible(any);
-    if (any)
-        m_cardsScroll->setMaximumHeight(qMax(160, height() * 11 / 20));
+    if (!any)
+        return;
+    // Each card fits the room whole, its header and its answers in view: a long tool input
+    // scrolls inside its card. A small card keeps its own height, and so does the area.
+    const int barHeight = m_bar->hasHeightForWidth() ? m_bar->heightForWidth(this->width()) : m_bar->sizeHint().height();
+    const int room = qMax(minCardsRoom, height() - barHeight - minTimelineRoom);
+    const QMargins m = m_cards->layout()->contentsMargins();
+    const int width = qMax(1, m_cardsScroll->viewport()->width() > 0 ? m_cardsScroll->viewport()->width() : this->width());
+    const int cardWidth = qMax(1, width - m.left() - m.right());
+    for (ApprovalCard *card : m_cards->cards())
+        card->setInputCap(qMax(minInputRoom, room - m.top() - m.bottom() - card->chromeHeight(cardWidth)));
+    m_cards->layout()->activate();
+    const int natural = m_cards->hasHeightForWidth() ? m_cards->heightForWidth(width) : m_cards->sizeHint().height();
+    const int h = qMin(natural, room);
+    if (m_cardsScroll->height() != h || m_cardsScroll->minimumHeight() != h)
+        m_cardsScroll->setFixedHeight(h);
+}
+
+bool ActivityPanel::focusWork()
+{
+    const QList<ApprovalCard *> cards = m_cards->cards();
+    if (cards.isEmpty() || !cards.first()->noteField()->isEnabled())
+        return false;
+    m_cardsScroll->ensureWidgetVisible(cards.first(), 0, 0);
+    cards.first()->noteField()->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 void ActivityPanel::openAgentSettings()
@@ -375,6 +402,12 @@ void ActivityPanel::paintEvent(QPaintEvent *)
 
 bool ActivityPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // A card's content changed its height (a diff shown whole, a note wrapped): place again.
+    if (watched == m_cards && event->type() == QEvent::LayoutRequest && !m_placing) {
+        m_placing = true;
+        placeCards();
+        m_placing = false;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == m_teamLabel)
             m_team->toggle();

@@ -41,6 +41,11 @@ public:
 
     TimelineView *timeline() const { return m_timeline; }
     ApprovalCards *approvals() const { return m_cards; }
+    // The frame that holds the approval cards (and scrolls between them when they are many).
+    QScrollArea *approvalsArea() const { return m_cardsScroll; }
+    // The keyboard comes to the tab: to the first waiting approval's note (its answers follow
+    // it in Tab order), else nowhere in particular. Answers whether it took the focus.
+    bool focusWork();
     Pick *agentPick() const { return m_pick; }
     QCheckBox *teamBox() const { return m_team; }
     QCheckBox *thinkingBox() const { return m_thinking; }
@@ -73,6 +78,12 @@ private:
     void setShowNewest(bool on);
     void placeNewest();
     void placeCards();
+    // The timeline keeps at least this much of the tab below the approval cards; the cards
+    // get at least minCardsRoom, and a card's tool input at least minInputRoom.
+    static constexpr int minTimelineRoom = 140;
+    static constexpr int minCardsRoom = 180;
+    static constexpr int minInputRoom = 60;
+    bool m_placing = false;
     void resetSession();
 
     AppController *m_app;

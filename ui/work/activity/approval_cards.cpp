@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -95,6 +97,77 @@ QWidget *inputWidget(const QList<InputBlock> &blocks, AppController *app)
     }
     return box;
 }
+
+// The tool input inside a card: its natural height up to a cap, scrolling beyond it, so that a
+// long diff never pushes the card's answers out of sight.
+class InputScroll : public QScrollArea
+{
+public:
+    explicit InputScroll(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    void setContent(QWidget *content)
+    {
+        if (QWidget *old = takeWidget())
+            old->deleteLater();
+        content->setAutoFillBackground(false);
+        setWidget(content);
+        content->installEventFilter(this);
+        updateGeometry();
+    }
+
+    void setCap(int cap)
+    {
+        if (cap == m_cap)
+            return;
+        m_cap = cap;
+        updateGeometry();
+    }
+
+    int naturalHeight() const
+    {
+        const QWidget *w = widget();
+        if (!w)
+            return 0;
+        const int width = viewport()->width() > 0 ? viewport()->width() : this->width();
+        const int h = w->hasHeightForWidth() && width > 0 ? w->heightForWidth(width) : w->sizeHint().height();
+        return std::max(h, w->minimumSizeHint().height());
+    }
+
+    QSize sizeHint() const override
+    {
+        const int natural = naturalHeight();
+        return {QScrollArea::sizeHint().width(), m_cap > 0 ? std::min(natural, m_cap) : natural};
+    }
+    QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        // The content grew or shrank (all rows of a diff shown, text wrapped anew).
+        if (o == widget() && e->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(o, e);
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        const int before = e->oldSize().width();
+        QScrollArea::resizeEvent(e);
+        // Wrapped text takes another height at another width.
+        if (before != width())
+            updateGeometry();
+    }
+
+private:
+    int m_cap = 0;   // 0: no cap
+};
 
 QString slotKey(const std::optional<Slot> &slot, qint64 id)
 {
@@ -172,9 +245,8 @@ ApprovalCard::ApprovalCard(AppController *app, const Approval &approval, QWidget
     head->addLayout(texts, 1);
     layout->addLayout(head);
 
-    m_inputHost = new QVBoxLayout;
-    m_inputHost->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_inputHost);
+    m_inputScroll = new InputScroll(this);
+    layout->addWidget(m_inputScroll);
 
     auto *controls = new QWidget(this);
     auto *flow = new FlowLayout(controls, 8, 8);
@@ -258,10 +330,19 @@ void ApprovalCard::refreshAge()
 
 void ApprovalCard::rebuildInput()
 {
-    delete m_input;
     m_input = inputWidget(toolInput(m_approval.tool(), m_approval.input(), true), m_app);
-    m_input->setParent(this);
-    m_inputHost->addWidget(m_input);
+    static_cast<InputScroll *>(m_inputScroll)->setContent(m_input);
+}
+
+void ApprovalCard::setInputCap(int px)
+{
+    static_cast<InputScroll *>(m_inputScroll)->setCap(px);
+}
+
+int ApprovalCard::chromeHeight(int width) const
+{
+    const int whole = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+    return whole - m_inputScroll->sizeHint().height();
 }
 
 void ApprovalCard::setApproval(const Approval &approval, const DashboardState *state)

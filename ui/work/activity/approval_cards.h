@@ -56,6 +56,13 @@ public:
     AppButton *alwaysButton() const { return m_always; }
     AppButton *allowButton() const { return m_allow; }
     QWidget *inputView() const { return m_input; }
+    // The scrolling frame around the tool input.
+    QWidget *inputFrame() const { return m_inputScroll; }
+    // The most the tool input may take (0: all it needs); beyond it the input scrolls inside
+    // the card, and the header and the answers stay in view.
+    void setInputCap(int px);
+    // The card's height at a width without its tool input: the header, the answers, the margins.
+    int chromeHeight(int width) const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -73,7 +80,7 @@ private:
     QWidget *m_avatar = nullptr;
     QLabel *m_headline = nullptr;
     QLabel *m_subtitle = nullptr;
-    QVBoxLayout *m_inputHost = nullptr;
+    QWidget *m_inputScroll = nullptr;
     QWidget *m_input = nullptr;
     QLineEdit *m_note = nullptr;
     AppButton *m_deny = nullptr;

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace centre_test;
@@ -294,6 +296,75 @@ private Q_SLOTS:
         QCOMPARE(panel.approvals()->cards().size(), 1);
         QVERIFY(panel.approvals()->isVisible());
         QVERIFY(panel.approvals()->mapTo(&panel, QPoint(0, 0)).y() < panel.timeline()->mapTo(&panel, QPoint(0, 0)).y());
+    }
+
+    // Every card shows whole, its answers in view, whatever the window's height: a long tool
+    // input scrolls inside its card. A small card keeps its own height, without a gap under it.
+    void approvalCardsShowWhole_data()
+    {
+        QTest::addColumn<int>("lines");   // lines of the file a card would write; 0: a one-line command
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<int>("height");
+        QTest::newRow("long diff, short window") << 200 << 1 << 560;
+        QTest::newRow("long diff, tall window") << 200 << 1 << 1200;
+        QTest::newRow("two long diffs") << 120 << 2 << 800;
+        QTest::newRow("small card, tall window") << 0 << 1 << 1200;
+        QTest::newRow("two small cards") << 0 << 2 << 900;
+    }
+
+    void approvalCardsShowWhole()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, cards);
+        QFETCH(int, height);
+        QVERIFY(loadSession({entry(1, "status", 1, "a")}));
+        QStringList content;
+        for (int i = 0; i < lines; ++i)
+            content.append(QStringLiteral("line %1 of the generated fixture").arg(i + 1));
+        QJsonArray approvals;
+        for (int i = 0; i < cards; ++i) {
+            const QJsonObject input = lines > 0 ? QJsonObject{{"file_path", QStringLiteral("src/gen_%1.ts").arg(i)}, {"content", content.join('\n')}}
+                                                : QJsonObject{{"command", "ls -la"}};
+            approvals.append(QJsonObject{{"id", 70 + i}, {"slot_id", 1}, {"tool", lines > 0 ? "Write" : "Bash"}, {"title", "step"}, {"input", input}});
+        }
+        QJsonObject model = m_backend.model();
+        QJsonArray sessions = model.value(QStringLiteral("sessions")).toArray();
+        QJsonObject s = sessions.at(0).toObject();
+        s.insert(QStringLiteral("approvals"), approvals);
+        sessions.replace(0, s);
+        model.insert(QStringLiteral("sessions"), sessions);
+        QVERIFY(loadAndWait(m_backend, app(), model));
+
+        ActivityPanel panel(&app());
+        panel.resize(900, height);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(panel.approvals()->cards().size(), cards);
+        QApplication::processEvents();
+        QScrollArea *area = panel.approvalsArea();
+        const QRect viewport = area->viewport()->rect();
+        for (ApprovalCard *card : panel.approvals()->cards()) {
+            area->ensureWidgetVisible(card, 0, 0);
+            QApplication::processEvents();
+            const QRect cardRect(card->mapTo(area->viewport(), QPoint(0, 0)), card->size());
+            QVERIFY2(viewport.contains(cardRect), qPrintable(QStringLiteral("card %1 in a viewport of %2").arg(cardRect.height()).arg(viewport.height())));
+            for (QWidget *answer : {static_cast<QWidget *>(card->denyButton()), static_cast<QWidget *>(card->allowButton())})
+                QVERIFY(viewport.contains(QRect(answer->mapTo(area->viewport(), QPoint(0, 0)), answer->size())));
+            if (lines > 0)
+                QVERIFY2(card->inputFrame()->height() < card->inputView()->height(), "the long input scrolls inside its card");
+            else
+                QCOMPARE(card->inputFrame()->height(), card->inputView()->height());
+        }
+        // The timeline keeps its room under the cards.
+        QWidget *timelineRoom = panel.timeline()->parentWidget();
+        QVERIFY2(timelineRoom->height() >= 120, qPrintable(QString::number(timelineRoom->height())));
+        if (lines == 0) {
+            // Small cards: the area is exactly as tall as they are.
+            const QMargins m = panel.approvals()->layout()->contentsMargins();
+            ApprovalCard *last = panel.approvals()->cards().last();
+            QCOMPARE(last->geometry().bottom() + 1 + m.bottom(), area->height());
+            QCOMPARE(last->height(), last->heightForWidth(last->width()));
+        }
     }
 };
 
