@@ -224,11 +224,59 @@ ModalDialog::~ModalDialog() {
 
 void ModalDialog::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
-  resize(sizeHint());
+  fitToContent();
   if (QWidget *p = parentWidget()) {
     const QRect g = p->window()->geometry();
     move(g.center() - QPoint(width() / 2, height() / 2));
   }
+  // The keyboard comes along: Tab, Enter and Escape act in the dialog, not on the barrier.
+  activateWindow();
+}
+
+bool enterPressesDefault(QKeyEvent *e, AppButton *button) {
+  if ((e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) || (e->modifiers() & ~Qt::KeypadModifier))
+    return false;
+  e->accept();
+  if (button && button->isEnabled() && button->isVisible() && !button->busy())
+    button->click();
+  return true;
+}
+
+void ModalDialog::setDefaultButton(AppButton *button) { m_default = button; }
+
+AppButton *ModalDialog::defaultButton() const { return m_default; }
+
+void ModalDialog::keyPressEvent(QKeyEvent *e) {
+  if (enterPressesDefault(e, m_default))
+    return;
+  QDialog::keyPressEvent(e);
+}
+
+void ModalDialog::fitToContent() {
+  QLayout *l = layout();
+  if (!l)
+    return;
+  l->activate();
+  // Wrapped texts take the height they need at the dialog's own width, not at the width their
+  // size hint guesses.
+  const int w = sizeHint().width();
+  const int h = l->hasHeightForWidth() ? std::max(l->totalHeightForWidth(w), l->totalMinimumSize().height())
+                                       : sizeHint().height();
+  if (size() != QSize(w, h))
+    resize(w, h);
+}
+
+bool ModalDialog::event(QEvent *e) {
+  const bool handled = QDialog::event(e);
+  // Content added or changed after the dialog opened: it grows (or shrinks) about its centre.
+  if (e->type() == QEvent::LayoutRequest && isVisible() && !m_fitting && !m_finished) {
+    m_fitting = true;
+    const QPoint centre = geometry().center();
+    fitToContent();
+    move(centre - QPoint(width() / 2, height() / 2));
+    m_fitting = false;
+  }
+  return handled;
 }
 
 void ModalDialog::paintEvent(QPaintEvent *) {
@@ -324,6 +372,7 @@ FormDialog::FormDialog(QWidget *context, const QString &submitLabel, const QStri
                            buttonRow());
   m_submit->setMinimumWidth(m_submit->sizeHint().width());
   row->addWidget(m_submit);
+  setDefaultButton(m_submit);
   connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
   connect(closeButton(), &QAbstractButton::clicked, this, [this] { cancel(); });
   m_error = new HintText(QString(), 12.5, this, true);
@@ -480,6 +529,9 @@ ConfirmDialog *confirmDialog(QWidget *context, const QString &confirmLabel, cons
       d->buttonRow());
   row->addWidget(d->cancelButton);
   row->addWidget(d->confirmButton);
+  // Enter confirms; a destructive question answers Enter with its safe side unless the person
+  // typed the name it asks for.
+  d->setDefaultButton(danger && !opts.typeToConfirm ? d->cancelButton : d->confirmButton);
   if (opts.typeToConfirm) {
     v->addSpacing(12);
     v->addWidget(new HintText(::tr(QStringLiteral("Type {id} to confirm"), {{QStringLiteral("id"), *opts.typeToConfirm}}),
@@ -539,6 +591,7 @@ PromptDialog *promptDialog(QWidget *context, const QString &label, const std::op
   d->okButton = new AppButton(::tr(QStringLiteral("OK")), [] { return AppButtons::themeFilled(); }, d->buttonRow());
   row->addWidget(d->cancelButton);
   row->addWidget(d->okButton);
+  d->setDefaultButton(d->okButton);
   auto result = std::make_shared<std::optional<QString>>();
   QObject::connect(d->cancelButton, &QAbstractButton::clicked, d, [d] { d->finish(QDialog::Rejected); });
   QObject::connect(d->okButton, &QAbstractButton::clicked, d, [d, text, result] {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppButton;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -40,11 +41,20 @@ public:
   QWidget *barrier() const { return m_barrier; }
   // Drawn with a translucent shadow margin (a compositor runs), else opaque to its edges.
   bool translucent() const { return m_margin > 0; }
+  // Takes the size its content needs at its width; done when it opens and whenever its
+  // content changes later.
+  void fitToContent();
+  // The button that Enter presses when the focus is on no button and in no field that keeps
+  // Enter for itself (a multi-line text).
+  void setDefaultButton(AppButton *button);
+  AppButton *defaultButton() const;
 
 protected:
   void paintEvent(QPaintEvent *) override;
   void reject() override;
   void showEvent(QShowEvent *) override;
+  void keyPressEvent(QKeyEvent *e) override;
+  bool event(QEvent *e) override;
   bool eventFilter(QObject *o, QEvent *e) override;
 
 Q_SIGNALS:
@@ -62,6 +72,8 @@ private:
   AppButton *m_close;
   QPointer<QWidget> m_barrier;
   bool m_finished = false;
+  bool m_fitting = false;
+  QPointer<AppButton> m_default;
 };
 
 struct FormOptions {
@@ -175,6 +187,10 @@ public:
 PromptDialog *promptDialog(QWidget *context, const QString &label, const std::optional<QString> &sid,
                            const QString &title, const PromptOptions &opts = {},
                            std::function<void(std::optional<QString>)> onClosed = {});
+
+// Enter (Return or the keypad's) that reached a dialog presses its default button, when there is
+// one and it is enabled; answers whether the key was Enter and so is used up.
+bool enterPressesDefault(QKeyEvent *e, AppButton *button);
 
 // Whether any dialog is open (ours or another top-level dialog, shown): tours wait for none.
 bool anyDialogOpen();

@@ -310,6 +310,108 @@ private Q_SLOTS:
     QVERIFY(!res->has_value());
   }
 
+  // Enter presses the dialog's default button from a one-line field or from nowhere in
+  // particular; a focused button answers Enter itself; a multi-line field keeps Enter. A
+  // destructive question answers Enter with its safe side unless its name was typed.
+  void enterPressesTheDefault_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("focus");   // "field", "cancel", "none", "multi"
+    QTest::addColumn<int>("expected");    // 1: submitted/confirmed, 0: cancelled, -1: still open
+    QTest::newRow("form, field") << "form" << "field" << 1;
+    QTest::newRow("form, on cancel") << "form" << "cancel" << 0;
+    QTest::newRow("form, multi-line field") << "form" << "multi" << -1;
+    QTest::newRow("confirm") << "confirm" << "none" << 1;
+    QTest::newRow("confirm, on cancel") << "confirm" << "cancel" << 0;
+    QTest::newRow("destructive confirm") << "danger" << "none" << 0;
+    QTest::newRow("destructive, name typed") << "typed" << "field" << 1;
+    QTest::newRow("prompt") << "prompt" << "field" << 1;
+  }
+  void enterPressesTheDefault() {
+    QFETCH(QString, kind);
+    QFETCH(QString, focus);
+    QFETCH(int, expected);
+    int result = -1;
+    ModalDialog *d = nullptr;
+    QWidget *field = nullptr;
+    AppButton *cancel = nullptr;
+    if (kind == QLatin1String("form")) {
+      auto *form = formDialog(
+          m_win,
+          [&](FormDialog *) {
+            auto *box = new QWidget;
+            auto *l = new QVBoxLayout(box);
+            field = focus == QLatin1String("multi") ? static_cast<QWidget *>(new QPlainTextEdit) : new QLineEdit;
+            l->addWidget(field);
+            return box;
+          },
+          [&](FormReply r) { r.accept(); }, QStringLiteral("Save"), QStringLiteral("Form"), {},
+          [&](bool ok) { result = ok ? 1 : 0; });
+      cancel = form->cancelButton();
+      d = form;
+    } else if (kind == QLatin1String("prompt")) {
+      auto *p = promptDialog(m_win, QStringLiteral("Name"), std::nullopt, QStringLiteral("Rename"), PromptOptions{false, QStringLiteral("x")},
+                             [&](std::optional<QString> v) { result = v ? 1 : 0; });
+      field = p->line;
+      cancel = p->cancelButton;
+      d = p;
+    } else {
+      ConfirmOptions opts;
+      opts.danger = kind != QLatin1String("confirm");
+      if (kind == QLatin1String("typed"))
+        opts.typeToConfirm = QStringLiteral("main");
+      auto *c = confirmDialog(m_win, QStringLiteral("Delete"), QStringLiteral("Sure?"), QStringLiteral("Delete it?"), opts,
+                              [&](bool ok) { result = ok ? 1 : 0; });
+      field = c->typeField;
+      cancel = c->cancelButton;
+      d = c;
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QWidget *target = d;
+    if (focus == QLatin1String("field") || focus == QLatin1String("multi")) {
+      QVERIFY(field);
+      field->setFocus(Qt::TabFocusReason);
+      target = field;
+      if (kind == QLatin1String("typed"))
+        QTest::keyClicks(field, QStringLiteral("main"));
+    } else if (focus == QLatin1String("cancel")) {
+      cancel->setFocus(Qt::TabFocusReason);
+      target = cancel;
+    } else {
+      d->setFocus(Qt::OtherFocusReason);
+    }
+    QTest::keyClick(target, Qt::Key_Return);
+    flush();
+    QCOMPARE(result, expected);
+    if (expected < 0) {
+      QCOMPARE(static_cast<QPlainTextEdit *>(field)->toPlainText(), QStringLiteral("\n"));
+      d->finish(QDialog::Rejected);
+    }
+  }
+
+  // Content added after the dialog opened (a list, an error line) makes it grow: every line of
+  // its text shows whole.
+  void laterContentGrowsTheDialog() {
+    QString body = QStringLiteral("These files go back to the last commit; new files are deleted. This cannot be undone.\n\n");
+    body += QStringLiteral("All 40 changed files in the workspace of a long agent name:");
+    ConfirmDialog *d = confirmDialog(m_win, QStringLiteral("Discard"), body, QStringLiteral("Discard changes?"));
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    auto *extra = new QLabel(QString(300, QLatin1Char('w')).replace(QStringLiteral("wwwww"), QStringLiteral("word ")), d);
+    extra->setWordWrap(true);
+    d->bodyLayout()->addWidget(extra);
+    // The layout settles over the next turns of the event loop.
+    const auto whole = [d] {
+      for (QLabel *l : d->findChildren<QLabel *>())
+        if (l->isVisible() && l->wordWrap() && l->height() < l->heightForWidth(l->width()))
+          return false;
+      return true;
+    };
+    QTRY_VERIFY(whole());
+    for (QLabel *l : d->findChildren<QLabel *>())
+      if (l->isVisible() && l->wordWrap())
+        QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text().left(40)));
+    d->finish(QDialog::Rejected);
+  }
+
   void dialogOutlivesTheViewThatOpenedIt() {
     auto *view = new QWidget(m_win);
     view->show();

@@ -4,6 +4,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/anim.h"
 #include "ui/kit/clock.h"
+#include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
@@ -183,6 +184,14 @@ void SetupWizard::appear()
     m_appear->animateTo(1, 280, QEasingCurve::OutQuad);
 }
 
+void SetupWizard::keyPressEvent(QKeyEvent *e)
+{
+    // Enter moves on ("Begin", "Enter Velquora") unless a focused button takes it itself.
+    if (enterPressesDefault(e, m_primary))
+        return;
+    QDialog::keyPressEvent(e);
+}
+
 SetupWizard::~SetupWizard()
 {
     if (m_barrier)
@@ -271,6 +280,8 @@ void SetupWizard::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     place();
+    // The keyboard comes along: Enter, Tab and the buttons work at once.
+    activateWindow();
 }
 
 void SetupWizard::place()

@@ -5,8 +5,13 @@
 #include "ui/kit/style.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 QString ChangedFile::path() const
 {
@@ -209,11 +214,18 @@ PrTargets prTargets(const QJsonObject &branches)
 
 void fitLines(QPlainTextEdit *edit, int minLines, int maxLines)
 {
-    // A plain text document measures its height in lines.
-    const int lines = std::clamp(int(edit->document()->size().height()), minLines, maxLines);
-    const int chrome = int(edit->document()->documentMargin() * 2) + edit->frameWidth() * 2 +
-                       edit->contentsMargins().top() + edit->contentsMargins().bottom();
-    edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + chrome + 2);
-    edit->setVerticalScrollBarPolicy(int(edit->document()->size().height()) > maxLines ? Qt::ScrollBarAsNeeded
-                                                                                         : Qt::ScrollBarAlwaysOff);
+    // Visual lines: a long line that wraps counts as the lines it takes, and an emptied field
+    // counts one line again.
+    int lines = 0;
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    const int shown = std::clamp(lines, minLines, maxLines);
+    // The frame, the padding of the style sheet and the document's own margin surround the text.
+    edit->ensurePolished();
+    const QMargins m = edit->contentsMargins();
+    const int chrome = m.top() + m.bottom() + int(std::ceil(edit->document()->documentMargin() * 2));
+    const int h = shown * edit->fontMetrics().lineSpacing() + chrome + 2;
+    if (edit->height() != h || edit->minimumHeight() != h)
+        edit->setFixedHeight(h);
+    edit->setVerticalScrollBarPolicy(lines > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }

@@ -218,6 +218,7 @@ QWidget *ChangesPanel::buildCommitBox()
     m_message->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     fitMessageHeight(m_message);
     connect(m_message, &QPlainTextEdit::textChanged, this, [this] { fitMessageHeight(m_message); });
+    m_message->installEventFilter(this);   // another width wraps the message anew
     v->addWidget(m_message);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -491,6 +492,13 @@ void ChangesPanel::restyle()
     update();
 }
 
+bool ChangesPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_message && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        fitMessageHeight(m_message);
+    return QWidget::eventFilter(watched, event);
+}
+
 void ChangesPanel::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
@@ -651,7 +659,7 @@ void ChangesPanel::discard()
     list->setFixedHeight(std::min(n, 10) * rowH + 2 * list->frameWidth() + 2);
     m_discardDialog->bodyLayout()->addSpacing(6);
     m_discardDialog->bodyLayout()->addWidget(list);
-    m_discardDialog->adjustSize();
+    m_discardDialog->fitToContent();
 }
 
 void ChangesPanel::initGit()

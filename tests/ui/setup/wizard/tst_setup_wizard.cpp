@@ -6,6 +6,7 @@
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/widgets.h"
 #include "ui/services/setup_gate.h"
 #include "ui/setup/status/command_block.h"
@@ -288,6 +289,28 @@ private Q_SLOTS:
         QVERIFY(SetupWizard::current());
     }
 
+    // Enter moves on: "Begin" from the welcome page, wherever the focus is but on another
+    // button; a focused "Back" goes back; "Enter Velquora" closes.
+    void enterMovesOn()
+    {
+        SetupWizard *w = open(false, &m_closed);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        w->primaryButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->primaryButton(), Qt::Key_Return);
+        QCOMPARE(w->step(), int(SetupWizard::Agents));
+        w->backButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->backButton(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(w->step(), int(SetupWizard::Welcome));
+        // Focus on the page, on no button: Enter is the primary action's.
+        w->welcomePage()->setFocusPolicy(Qt::StrongFocus);
+        w->welcomePage()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(w->welcomePage(), Qt::Key_Return);
+        QCOMPARE(w->step(), int(SetupWizard::Agents));
+        QTest::keyClick(w, Qt::Key_Return);
+        QCOMPARE(m_closed, 1);
+    }
+
     // ---- the 10 s refresh ----------------------------------------------------------------
 
     void refreshRunsOnlyOnTheVisibleAgentsPage()
@@ -354,6 +377,10 @@ private Q_SLOTS:
         QVERIFY(!w->welcomePage()->findChildren<QLabel *>().isEmpty());
         for (QLabel *l : w->welcomePage()->findChildren<QLabel *>())
             QVERIFY2(!l->text().contains(QStringLiteral("into Terminal")), qPrintable(l->text()));
+        // The points' icons: a key for what is needed, a globe for the way without a subscription.
+        QCOMPARE(w->welcomePage()->pointIcons(), (QStringList{"groups", "terminal", "vpn_key", "public"}));
+        for (const QString &icon : w->welcomePage()->pointIcons())
+            QVERIFY2(Icons::exists(icon), qPrintable(icon));
     }
 
     void agentsPageSectionsAndPrerequisites()
@@ -364,6 +391,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page->cardIds().isEmpty(), waitMs);
         QCOMPARE(page->cardIds(), (QStringList{"claude", "codex", "gemini", "qwen"}));
         QCOMPARE(page->readyChip()->text(), QStringLiteral("1 ready"));
+        QCOMPARE(page->addApiButton()->iconName(), QStringLiteral("vpn_key"));
         // Node is installed (no commands), Git is missing (its command shown to copy).
         const auto blocks = page->prerequisiteCommands()->findChildren<CommandBlock *>();
         QCOMPARE(blocks.size(), 1);
@@ -482,6 +510,7 @@ private Q_SLOTS:
         for (const QString &id : {QStringLiteral("web"), QStringLiteral("file"), QStringLiteral("none")})
             w->agentsPage()->card(id)->setExpanded(true);
         QVERIFY(!w->agentsPage()->card(QStringLiteral("none"))->guideButton()->isVisible());
+        QCOMPARE(w->agentsPage()->card(QStringLiteral("web"))->guideButton()->iconName(), QStringLiteral("open_in_new"));
         w->agentsPage()->card(QStringLiteral("file"))->guideButton()->click();
         QVERIFY(opened.isEmpty());
         w->agentsPage()->card(QStringLiteral("web"))->guideButton()->click();

@@ -214,6 +214,44 @@ private Q_SLOTS:
         QCOMPARE(panel->selection().size(), 1);
     }
 
+    // The message field is one line tall with room around its text, grows with what is typed
+    // (wrapped lines count) up to four lines, and shrinks back as the text goes.
+    void messageFieldFollowsItsText()
+    {
+        QVERIFY(!setupRepo(m_backend, filesSpec(2)).isEmpty());
+        QVERIFY(reloadGit(app()));
+        auto panel = openPanel(700);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->page(), ChangesPanel::Page::Files, waitMs);
+        QPlainTextEdit *field = panel->messageField();
+        const int line = field->fontMetrics().lineSpacing();
+        const int margin = int(field->document()->documentMargin());
+        // How many lines the viewport shows whole, with the document's margin above and below.
+        const auto linesShown = [&] { return (field->viewport()->height() - 2 * margin) / line; };
+        const auto settled = [&] { QApplication::processEvents(); };
+        settled();
+        QCOMPARE(linesShown(), 1);
+        const int oneLine = field->height();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("F"));
+        settled();
+        QCOMPARE(field->height(), oneLine);
+        field->setPlainText(QStringLiteral("Fix\nthe\ncart"));
+        settled();
+        QCOMPARE(linesShown(), 3);
+        // A long line wraps and counts as the lines it takes.
+        field->setPlainText(QString(1200, QLatin1Char('x')).replace(QStringLiteral("xxxx"), QStringLiteral("xxx ")));
+        settled();
+        QCOMPARE(linesShown(), 4);
+        QCOMPARE(field->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6"));
+        settled();
+        QCOMPARE(linesShown(), 4);
+        field->clear();
+        settled();
+        QCOMPARE(field->height(), oneLine);
+    }
+
     // A commit that fails keeps what the person wrote and chose, with or without a selection.
     void failedCommitKeepsMessage_data()
     {
@@ -326,6 +364,15 @@ private Q_SLOTS:
         for (QLabel *l : labels)
             named = named || l->text().contains(line);
         QVERIFY2(named, qPrintable(line));
+        // Every line of the text shows whole: the dialog took its height once the list was in.
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const auto whole = [&labels] {
+            for (QLabel *l : labels)
+                if (l->isVisible() && l->wordWrap() && l->height() < l->heightForWidth(l->width()))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY(whole());
         auto *list = d->findChild<QListWidget *>(QStringLiteral("discardPaths"));
         QVERIFY(list);
         QCOMPARE(list->count(), expected.size());
