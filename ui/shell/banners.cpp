@@ -202,9 +202,11 @@ BannerStack::BannerStack(AppController *app, QWidget *parent) : QWidget(parent),
     m_height.onStep = [this](double h) { setFixedHeight(int(std::lround(h))); };
     m_height.onFinished = [this] {
         // Settled: the stack follows its content again (a banner's text may wrap anew).
+        m_layout->setEnabled(true);
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
         setVisible(!m_views.isEmpty());
+        m_layout->activate();
     };
     setVisible(false);
 }
@@ -220,7 +222,28 @@ void BannerStack::glideTo(int from, int target)
     setVisible(true);
     m_height.jumpTo(from);
     setFixedHeight(from);
+    m_layout->setEnabled(false);
+    placeWhole();
     m_height.animateTo(target, heightMs, QEasingCurve::OutCubic);
+}
+
+void BannerStack::placeWhole()
+{
+    const QMargins m = m_layout->contentsMargins();
+    const int w = qMax(1, width() - m.left() - m.right());
+    int y = m.top();
+    for (BannerView *v : std::as_const(m_views)) {
+        const int h = v->hasHeightForWidth() ? v->heightForWidth(w) : v->sizeHint().height();
+        v->setGeometry(m.left(), y, w, h);
+        y += h + m_layout->spacing();
+    }
+}
+
+void BannerStack::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (!m_layout->isEnabled())
+        placeWhole();
 }
 
 void BannerStack::setBanners(const QList<Banner> &banners)

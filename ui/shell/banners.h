@@ -60,8 +60,14 @@ public:
     static constexpr int heightMs = 180;
     bool animating() const { return m_height.animating(); }
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     void glideTo(int from, int target);
+    // While the height glides the banners keep their own height and the stack uncovers them
+    // (the layout would squeeze their texts into the height shown so far).
+    void placeWhole();
     QPointer<AppController> m_app;
     QVBoxLayout *m_layout;
     QList<BannerView *> m_views;

@@ -270,7 +270,7 @@ private Q_SLOTS:
         h.app->connect();
         QTRY_VERIFY_WITH_TIMEOUT(h.app->state(), centre_test::waitMs);
         SessionCentre centre(h.app.get());
-        centre.resize(900, 640);
+        centre.resize(620, 640);   // the banner's text takes two lines
         centre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&centre));
         settle();
@@ -293,6 +293,13 @@ private Q_SLOTS:
         QTRY_VERIFY(banners->height() > before);
         const int halfway = banners->height();
         QVERIFY(banners->animating());
+        // Meanwhile every banner has its whole height, its text uncut: the stack uncovers it.
+        for (BannerView *v : banners->views()) {
+            QVERIFY(v->height() >= v->heightForWidth(v->width()));
+            QLabel *text = v->textLabel();
+            QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+                     qPrintable(QStringLiteral("%1 of %2 px").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        }
         clock.advance(BannerStack::heightMs);
         QTRY_VERIFY(!banners->animating());
         QApplication::processEvents();
