@@ -146,8 +146,8 @@ AppearanceSection::AppearanceSection(AppController *app, std::function<void()> c
   // Chinese font
   QList<ChoiceCard *> fonts;
   for (const AppFont &font : AppFonts::offered()) {
-    auto *sample = new ToneLabel(QStringLiteral("维舟之道"), &ToneLabel::toneText, 22, 400);
-    sample->setFont(familyFont(font, 22));
+    auto *sample = new FadingSample(QStringLiteral("维舟之道"), familyFont(font, 22));
+    sample->setObjectName(QStringLiteral("fontSample"));
     const QFont small = familyFont(font, 12);
     const QString id = font.id;
     fonts << new ChoiceCard(AppFonts::current().id == id, [guard, id, changed] {
@@ -167,11 +167,8 @@ AppearanceSection::AppearanceSection(AppController *app, std::function<void()> c
   QList<ChoiceCard *> latins;
   for (const AppFont &font : AppFonts::latinOffered()) {
     const AppFont &shown = font.family.isEmpty() ? AppFonts::current() : font;
-    auto *sample = new ToneLabel(QStringLiteral("Velquora 2026"), &ToneLabel::toneText, 20, 400);
-    sample->setWordWrap(false);
-    sample->setFont(familyFont(shown, 20));
-    sample->setMinimumWidth(0);
-    sample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *sample = new FadingSample(QStringLiteral("Velquora 2026"), familyFont(shown, 20));
+    sample->setObjectName(QStringLiteral("fontSample"));
     const QString id = font.id;
     latins << new ChoiceCard(AppFonts::latin().id == id, [guard, id, changed] {
       if (!guard)

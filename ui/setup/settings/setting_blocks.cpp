@@ -4,8 +4,11 @@
 #include "ui/kit/style.h"
 #include "ui/kit/tour_icons.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -45,6 +48,45 @@ void GlyphIcon::restyle() {
   QPalette p = palette();
   p.setColor(QPalette::WindowText, m_tone ? m_tone() : theme().icons);
   setPalette(p);
+}
+
+FadingSample::FadingSample(const QString &text, const QFont &font, QWidget *parent) : QWidget(parent), m_text(text) {
+  setFont(font);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
+}
+
+bool FadingSample::fadesOut() const { return QFontMetricsF(font()).horizontalAdvance(m_text) > width(); }
+
+QSize FadingSample::sizeHint() const {
+  const QFontMetrics fm(font());
+  return {fm.horizontalAdvance(m_text), fm.height() + 2};
+}
+
+QSize FadingSample::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void FadingSample::paintEvent(QPaintEvent *) {
+  // The line is drawn into a layer whose right end is then made transparent step by step.
+  const qreal dpr = devicePixelRatioF();
+  QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::TextAntialiasing);
+    lp.setFont(font());
+    lp.setPen(theme().text);
+    lp.drawText(QRectF(0, 0, 1e5, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    if (fadesOut()) {
+      QLinearGradient fade(width() - fadeWidth, 0, width(), 0);
+      fade.setColorAt(0, QColor(0, 0, 0, 255));
+      fade.setColorAt(1, QColor(0, 0, 0, 0));
+      lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      lp.fillRect(QRectF(width() - fadeWidth, 0, fadeWidth, height()), fade);
+    }
+  }
+  QPainter p(this);
+  p.drawImage(0, 0, layer);
 }
 
 SettingGroup::SettingGroup(const QString &title, const QString &subtitle, QWidget *child, QWidget *parent)

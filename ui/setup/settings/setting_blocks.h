@@ -24,6 +24,27 @@ private:
   int m_size;
 };
 
+// A font sample: one line in the text colour that fades out where it does not fit instead of
+// being cut off hard.
+class FadingSample : public QWidget {
+  Q_OBJECT
+public:
+  FadingSample(const QString &text, const QFont &font, QWidget *parent = nullptr);
+  QString text() const { return m_text; }
+  // Whether the text is wider than the sample, so its end fades out.
+  bool fadesOut() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  // How wide the fade at the right edge is.
+  static constexpr int fadeWidth = 28;
+
+protected:
+  void paintEvent(QPaintEvent *) override;
+
+private:
+  QString m_text;
+};
+
 // A titled group: the title in the title font, an optional hint-coloured subtitle, then the
 // child at full width, with room below.
 class SettingGroup : public QWidget {

@@ -119,6 +119,75 @@ private Q_SLOTS:
         QCOMPARE(w->sectionBody(), body);
     }
 
+    // A title that is too long for the rail wraps onto another line and its entry grows; only
+    // the subtitle is cut. Selecting an entry (semi-bold) wraps nothing anew.
+    void railTitlesShowWhole_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh";
+    }
+    void railTitlesShowWhole()
+    {
+        QFETCH(QString, lang);
+        setAppLang(lang);
+        SettingsWindow *w = open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QApplication::processEvents();
+        int wrapped = 0;
+        for (RailEntry *entry : w->railEntries()) {
+            const QRectF title = entry->titleRect();
+            const QFontMetricsF fm(uiFont(13.5, 600));
+            // Every word of the title fits its width; the lines it takes fit its height.
+            const QRectF need = fm.boundingRect(QRectF(0, 0, title.width(), 1e6), Qt::TextWordWrap, entry->title());
+            QVERIFY2(need.width() <= title.width() + 0.5 && need.height() <= title.height() + 0.5, qPrintable(entry->title()));
+            QVERIFY(entry->height() >= entry->heightForWidth(entry->width()));
+            QVERIFY(QRectF(entry->rect()).contains(entry->subtitleRect()));
+            if (title.height() > 1.5 * fm.lineSpacing())
+                ++wrapped;
+            const int before = entry->height();
+            entry->tap();
+            QApplication::processEvents();
+            QCOMPARE(entry->height(), before);
+        }
+        // "Notifications and display" takes two lines in English.
+        if (lang == QLatin1String("en"))
+            QVERIFY(wrapped >= 1);
+    }
+
+    // A font sample that does not fit its card fades out at its end instead of being cut.
+    void fontSamplesFadeOut()
+    {
+        SettingsWindow *w = open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const auto samples = w->findChildren<FadingSample *>(QStringLiteral("fontSample"));
+        QVERIFY(!samples.isEmpty());
+        FadingSample *sample = nullptr;
+        for (FadingSample *s : samples)
+            if (s->text() == QLatin1String("Velquora 2026"))
+                sample = s;
+        QVERIFY(sample);
+        sample->resize(70, sample->height());
+        QVERIFY(sample->fadesOut());
+        const QImage img = sample->grab().toImage();
+        const QColor ink = theme().text;
+        const auto inkIn = [&](int x) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.alpha() > 0 && std::abs(c.lightness() - ink.lightness()) < 40 && c.alpha() > 120;
+            }
+            return n;
+        };
+        // Text reaches the fade, and its last pixels before the edge are all but gone.
+        const int dpr = int(img.devicePixelRatio());
+        QVERIFY(inkIn((70 - FadingSample::fadeWidth - 4) * dpr) + inkIn((70 - FadingSample::fadeWidth - 8) * dpr) > 0);
+        QCOMPARE(inkIn(img.width() - 1) + inkIn(img.width() - 2), 0);
+        // A sample that fits is drawn whole.
+        sample->resize(400, sample->height());
+        QVERIFY(!sample->fadesOut());
+    }
+
     void sectionsStartAtTheTop()
     {
         SettingsWindow *w = open({800, 600});
