@@ -10,6 +10,7 @@
 #include "ui/work/activity/timeline_model.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -99,10 +100,28 @@ StepPiece textPiece(std::shared_ptr<QTextLayout> layout, const QRectF &rect, con
     return p;
 }
 
-// A single header line's text, centred vertically in the line.
-StepPiece headerText(const QString &text, const QFont &font, double x, double width, const QColor &color, double *used = nullptr)
+// Whether every character of a laid-out text has a glyph of its own (glyph 0 is a font's
+// "missing" box).
+bool drawsEveryCharacter(const QTextLayout &layout)
 {
+    for (const QGlyphRun &run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            if (glyph == 0)
+                return false;
+    return true;
+}
+
+// A single header line's text, centred vertically in the line. An italic face that lacks a
+// script (Arabic, say, in faces that have no slanted form of it) falls back to the upright
+// face, so the text reads instead of showing boxes.
+StepPiece headerText(const QString &text, const QFont &wanted, double x, double width, const QColor &color, double *used = nullptr)
+{
+    QFont font = wanted;
     auto layout = oneLine(text, font, width, used);
+    if (font.italic() && !drawsEveryCharacter(*layout)) {
+        font.setItalic(false);
+        layout = oneLine(text, font, width, used);
+    }
     const QFontMetricsF fm(font);
     StepPiece p = textPiece(std::move(layout), QRectF(x, 0, width, kLine), color);
     p.textAt = QPointF(x, (kLine - fm.height()) / 2);

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QWheelEvent>
 #include <QtTest>
@@ -192,6 +194,32 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, expected);
         QCOMPARE(::thinkingTitle(detail.isValid() ? std::optional<QString>(detail.toString()) : std::nullopt, title), expected);
+    }
+
+    // The slanted "thinking" line draws every script it is given: where the italic face has no
+    // glyphs for it the line falls back to the upright face instead of showing boxes.
+    void thinkingLineDrawsEveryScript_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Arabic") << QStringLiteral("التحقق من أن مفتاح التكرار يرافق كل دفعة");
+        QTest::newRow("Chinese") << QStringLiteral("检查每次付款是否带着幂等键");
+        QTest::newRow("Latin") << QStringLiteral("Checking that every payment carries its key");
+    }
+    void thinkingLineDrawsEveryScript()
+    {
+        QFETCH(QString, text);
+        TimelineView view;
+        view.resize(700, 300);
+        view.resetEntries({entry(1, "thinking", 1, QString(), {}, text)});
+        const StepLayout &layout = view.rowLayout(stepRowOf(view, 1));
+        const StepPiece *line = nullptr;
+        for (const StepPiece &p : layout.pieces)
+            if (p.text && p.text->text() == text)
+                line = &p;
+        QVERIFY(line);
+        for (const QGlyphRun &run : line->text->glyphRuns())
+            for (const quint32 glyph : run.glyphIndexes())
+                QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName()));
     }
 
     void toolIcons_data()
