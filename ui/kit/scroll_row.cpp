@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -36,6 +38,42 @@ private:
   bool m_left;
 };
 
+// A chevron over a fade: says that the row goes on that way, and scrolls there when clicked.
+class EdgeArrow : public QWidget {
+public:
+  EdgeArrow(ScrollRow *row, bool left) : QWidget(row), m_row(row), m_left(left) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    hide();
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = underMouse() ? theme().accent : theme().hint;
+    const QPointF c(width() / 2.0, height() / 2.0);
+    const double s = 4;
+    QPainterPath chevron;
+    chevron.moveTo(c.x() + (m_left ? s / 2 : -s / 2), c.y() - s);
+    chevron.lineTo(c.x() + (m_left ? -s / 2 : s / 2), c.y());
+    chevron.lineTo(c.x() + (m_left ? s / 2 : -s / 2), c.y() + s);
+    p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(chevron);
+  }
+  void enterEvent(QEnterEvent *) override { update(); }
+  void leaveEvent(QEvent *) override { update(); }
+  void mousePressEvent(QMouseEvent *e) override {
+    e->accept();
+    m_row->scrollBy((m_left ? -1 : 1) * std::max(kStep, m_row->viewport()->width() * 2 / 3));
+  }
+
+private:
+  ScrollRow *m_row;
+  bool m_left;
+};
+
 ScrollRow::ScrollRow(QWidget *parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -56,7 +94,30 @@ ScrollRow::ScrollRow(QWidget *parent) : QScrollArea(parent) {
   connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
     m_left->update();
     m_right->update();
+    if (m_leftArrow) {
+      m_leftArrow->update();
+      m_rightArrow->update();
+    }
   });
+}
+
+void ScrollRow::setEdgeArrows(bool on) {
+  if (on == bool(m_leftArrow))
+    return;
+  if (on) {
+    m_leftArrow = new EdgeArrow(this, true);
+    m_rightArrow = new EdgeArrow(this, false);
+  } else {
+    delete m_leftArrow;
+    delete m_rightArrow;
+    m_leftArrow = m_rightArrow = nullptr;
+  }
+  placeFades();
+}
+
+QWidget *ScrollRow::edgeArrow(bool left) const {
+  QWidget *arrow = left ? static_cast<QWidget *>(m_leftArrow) : static_cast<QWidget *>(m_rightArrow);
+  return arrow && !arrow->isHidden() ? arrow : nullptr;
 }
 
 void ScrollRow::setFadeColor(std::function<QColor()> color) {
@@ -149,4 +210,13 @@ void ScrollRow::placeFades() {
   m_right->setVisible(overflowsRight());
   m_left->raise();
   m_right->raise();
+  if (m_leftArrow) {
+    const int a = std::min(22, vp.width() / 4);
+    m_leftArrow->setGeometry(vp.left(), vp.top(), a, vp.height());
+    m_rightArrow->setGeometry(vp.right() + 1 - a, vp.top(), a, vp.height());
+    m_leftArrow->setVisible(overflowsLeft());
+    m_rightArrow->setVisible(overflowsRight());
+    m_leftArrow->raise();
+    m_rightArrow->raise();
+  }
 }

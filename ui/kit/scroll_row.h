@@ -23,6 +23,11 @@ public:
   // The colour the fades melt into: the row's background (the theme's surface by default).
   void setFadeColor(std::function<QColor()> color);
   QColor fadeColor() const;
+  // Chevrons on the fades where content is hidden; a click on one scrolls by most of a view.
+  // For rows whose hidden part would otherwise go unnoticed (a tab strip cut between tabs).
+  void setEdgeArrows(bool on);
+  // The chevron of a side while it shows; null when hidden or off.
+  QWidget *edgeArrow(bool left) const;
 
 protected:
   void wheelEvent(QWheelEvent *) override;
@@ -36,4 +41,6 @@ private:
   std::function<QColor()> m_fadeColor;
   class EdgeFade *m_left;
   class EdgeFade *m_right;
+  class EdgeArrow *m_leftArrow = nullptr;
+  class EdgeArrow *m_rightArrow = nullptr;
 };

@@ -18,6 +18,8 @@
 #include "ui/terminal/terminal.h"
 #include "ui/work/activity/activity_panel.h"
 #include "ui/work/chat/chat_panel.h"
+#include "ui/work/chat/composer.h"
+#include "ui/work/chat/composer_input.h"
 #include "ui/work/changes/changes_panel.h"
 #include "ui/work/team/agents_panel.h"
 #include "ui/kit/focus_guard.h"
@@ -182,6 +184,42 @@ void SessionCentre::ensureTabView()
     m_viewTab = tab;
     m_viewLang = appLang();
     ++m_viewBuilds;
+}
+
+namespace {
+// The first control inside `container` in tab order that the keyboard may reach.
+QWidget *firstControl(QWidget *container)
+{
+    QWidget *w = container;
+    for (int guard = 0; w && guard < 10000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == container || !container->isAncestorOf(w))
+            return nullptr;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+} // namespace
+
+void SessionCentre::focusWork()
+{
+    if (m_pages->currentWidget() != m_sessionPage) {
+        if (QWidget *w = firstControl(m_pages->currentWidget()))
+            w->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    ensureTabView();
+    if (auto *chat = qobject_cast<ChatPanel *>(m_view); chat && chat->composer() && chat->composer()->input()->isEnabled()) {
+        chat->composer()->input()->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    if (auto *activity = qobject_cast<ActivityPanel *>(m_view); activity && activity->focusWork())
+        return;
+    if (QWidget *w = m_view ? firstControl(m_view) : nullptr)
+        w->setFocus(Qt::ShortcutFocusReason);
+    else
+        m_strip->row()->setFocus(Qt::ShortcutFocusReason);
 }
 
 QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QWidget *parent)

@@ -40,6 +40,9 @@ public:
     const QString &viewTab() const { return m_viewTab; }
     // How often a tab view was built (for tests that pushes keep the view).
     int viewBuilds() const { return m_viewBuilds; }
+    // The keyboard goes to the work of the tab shown: the composer's field on the chat tab,
+    // else the view's first control, else the tab strip.
+    void focusWork();
 
 public Q_SLOTS:
     void sync();

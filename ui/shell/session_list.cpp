@@ -113,9 +113,11 @@ void SessionList::pickRow(int row)
 {
     if (!m_actionsEnabled || row < 0 || row >= m_model->rowCount() || m_model->row(row).heading || !m_app)
         return;
-    m_app->selectSession(m_model->row(row).session.id());
+    const QString id = m_model->row(row).session.id();
+    m_app->selectSession(id);
     if (m_afterPick)
         m_afterPick();
+    Q_EMIT picked(id);
 }
 
 DropdownMenu *SessionList::openMenu(int row)

@@ -42,6 +42,10 @@ public:
     // Whether the keyboard's row shows the focus ring (the list has the focus from the keyboard).
     bool showsKeyRing() const;
 
+Q_SIGNALS:
+    // The person picked a session (click or Enter); its state arrives with a later push.
+    void picked(const QString &sessionId);
+
 protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;

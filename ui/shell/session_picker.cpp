@@ -236,6 +236,7 @@ void SessionPicker::pick(int row)
     if (m_app)
         m_app->selectSession(id);
     dismiss();
+    Q_EMIT picked(id);
 }
 
 void SessionPicker::pickFirst()

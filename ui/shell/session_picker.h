@@ -51,6 +51,10 @@ public:
     void pickFirst();
     void dismiss();
 
+Q_SIGNALS:
+    // A session was picked; the picker has closed and given the focus back.
+    void picked(const QString &sessionId);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;

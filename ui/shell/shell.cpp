@@ -8,6 +8,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/preferences_store.h"
+#include "ui/shell/centre_logic.h"
 #include "ui/shell/connect_screen.h"
 #include "ui/shell/launch_probe.h"
 #include "ui/shell/session_centre.h"
@@ -234,6 +235,7 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(40);
         connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
     }
@@ -266,6 +268,28 @@ protected:
         p.drawText(rect().adjusted(0, 0, 0, -2), Qt::AlignCenter, m_label);
         if (m_selected)
             p.fillRect(QRectF(10, height() - 2, width() - 20, 2), t.accent);
+        if (m_keyFocus && hasFocus())
+            paintFocusRing(p, QRectF(rect()).adjusted(2, 4, -2, -4), 6);
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && m_onTap) {
+            m_onTap();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        m_keyFocus = e->reason() != Qt::MouseFocusReason;
+        update();
+        QWidget::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        m_keyFocus = false;
+        update();
+        QWidget::focusOutEvent(e);
     }
     void enterEvent(QEnterEvent *) override
     {
@@ -288,7 +312,24 @@ private:
     QString m_label;
     bool m_selected = false;
     bool m_hover = false;
+    bool m_keyFocus = false;
 };
+
+// The first control in `container` that the keyboard may reach, in tab order; null when none.
+QWidget *firstFocusable(QWidget *container)
+{
+    if (!container || !container->isVisible())
+        return nullptr;
+    QWidget *w = container;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == container)
+            return nullptr;
+        if (container->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
 
 RightPane::RightPane(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
@@ -383,6 +424,14 @@ QWidget *RightPane::currentBody() const
     return m_body->currentWidget();
 }
 
+void RightPane::focusBody()
+{
+    if (QWidget *w = firstFocusable(m_body->currentWidget()))
+        w->setFocus(Qt::ShortcutFocusReason);
+    else
+        (m_tab == QLatin1String("team") ? m_teamTab : m_previewTab)->setFocus(Qt::ShortcutFocusReason);
+}
+
 void RightPane::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -414,6 +463,7 @@ Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
     col->addWidget(m_body, 1);
 
     m_left = new LeftPane(app, m_body);
+    connect(m_left->sessionList(), &SessionList::picked, this, &Shell::focusWorkOf);
     m_left->setOnToggleSessions([this] {
         m_sessionsOpen = !m_sessionsOpen;
         m_left->setSessionsOpen(m_sessionsOpen);
@@ -455,6 +505,21 @@ Shell::Shell(AppController *app, QWidget *parent) : QWidget(parent), m_app(app)
     bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_B), [this] { toggle(true); });
     bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_J), [this] { toggle(false); });
     bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_K), [this] { openPicker(); });
+    // The desktop's keys: tabs, panes and the settings. The terminal keeps Ctrl+Tab,
+    // Ctrl+PgUp/PgDown and F6 for its program; the Ctrl+Shift forms work from anywhere.
+    bind(QKeyCombination(Qt::Key_PageDown), [this] { stepTab(1); });
+    bind(QKeyCombination(Qt::Key_PageUp), [this] { stepTab(-1); });
+    bind(QKeyCombination(Qt::Key_Tab), [this] { stepTab(1); });
+    bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab), [this] { stepTab(-1); });
+    bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_PageDown), [this] { stepTab(1); });
+    bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_PageUp), [this] { stepTab(-1); });
+    bind(QKeyCombination(Qt::ShiftModifier, Qt::Key_F6), [this] { cyclePane(1); });
+    bind(QKeyCombination(Qt::Key_Comma), [this] { ShellServices::settingsWindow(this, m_app); });
+    for (const auto &[keys, delta] : {std::pair{QKeyCombination(Qt::Key_F6), 1}, std::pair{QKeyCombination(Qt::ShiftModifier, Qt::Key_F6), -1}}) {
+        auto *s = new QShortcut(QKeySequence(keys), this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [this, d = delta] { cyclePane(d); });
+    }
 
     if (app && app->prefs()) {
         QPointer<Shell> self(this);
@@ -503,12 +568,93 @@ void Shell::toggle(bool left)
 
 void Shell::openPicker()
 {
-    sessionPicker(this, m_app);
+    if (SessionPicker *picker = sessionPicker(this, m_app))
+        connect(picker, &SessionPicker::picked, this, &Shell::focusWorkOf);
 }
 
-void Shell::onChanged(Changes)
+void Shell::focusWorkOf(const QString &sessionId)
+{
+    if (m_app && m_app->sid() == sessionId) {
+        m_focusOnArrival.clear();
+        focusWork();
+        return;
+    }
+    m_focusOnArrival = sessionId;
+}
+
+void Shell::focusWork()
+{
+    if (m_narrow) {
+        m_leftDrawer->close();
+        m_rightDrawer->close();
+    }
+    static_cast<SessionCentre *>(m_centre)->focusWork();
+}
+
+void Shell::stepTab(int delta)
+{
+    if (!m_app || !m_app->state() || !m_app->state()->session())
+        return;
+    auto *centre = static_cast<SessionCentre *>(m_centre);
+    const QStringList &ids = centre::tabIds();
+    const int n = int(ids.size());
+    const int next = ((centre::tabIndex(m_app->tab()) + delta) % n + n) % n;
+    // The view of the tab being left goes away: a focus inside it moves to the strip first, so
+    // that it never falls on whatever comes next. Then it follows into the new tab's work, but
+    // for the terminal, which would keep the very keys that walk on.
+    const bool inCentre = holdsFocus(m_centre);
+    if (inCentre)
+        centre->tabStrip()->row()->setFocus(Qt::ShortcutFocusReason);
+    m_app->setTab(ids.at(next));
+    if (inCentre && ids.at(next) != QLatin1String("terminal"))
+        centre->focusWork();
+}
+
+void Shell::cyclePane(int delta)
+{
+    QList<QWidget *> panes;
+    if (!m_narrow && m_leftOpen)
+        panes.append(m_left);
+    panes.append(m_centre);
+    if (!m_narrow && m_rightOpen)
+        panes.append(m_right);
+    int current = -1;
+    for (int i = 0; i < panes.size(); ++i)
+        if (holdsFocus(panes.at(i)))
+            current = i;
+    const int n = int(panes.size());
+    // From outside every pane (the top bar, nothing) the first step lands on the centre.
+    const int next = current < 0 ? int(panes.indexOf(m_centre)) : ((current + delta) % n + n) % n;
+    focusPane(panes.at(next));
+}
+
+void Shell::focusPane(QWidget *pane)
+{
+    if (pane == m_centre) {
+        focusWork();
+    } else if (pane == m_right) {
+        m_right->focusBody();
+    } else if (pane == m_left) {
+        SessionList *list = m_left->sessionList();
+        if (list && list->isVisible() && list->isEnabled())
+            list->setFocus(Qt::ShortcutFocusReason);
+        else if (QWidget *w = firstFocusable(m_left))
+            w->setFocus(Qt::ShortcutFocusReason);
+    }
+}
+
+void Shell::onChanged(Changes what)
 {
     build();
+    // A picked session's work takes the keyboard once its state is on screen.
+    if (!m_focusOnArrival.isEmpty() && (what & (Change::Session | Change::SessionInfo)) && m_app) {
+        if (m_app->sid() == m_focusOnArrival) {
+            m_focusOnArrival.clear();
+            focusWork();
+        } else if (what & Change::Session) {
+            m_focusOnArrival.clear();   // another session came instead: nothing to follow
+        }
+    }
 }
 
 void Shell::build()

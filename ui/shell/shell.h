@@ -107,6 +107,8 @@ public:
     QString teamLabel() const;
     QWidget *tabWidget(const QString &id) const;
     QWidget *currentBody() const;
+    // The keyboard goes into the pane: the shown body's first control, else the selected tab.
+    void focusBody();
     // The Team tab's roster; null until that tab has been shown.
     QWidget *teamBody() const { return m_team; }
 
@@ -137,6 +139,17 @@ public:
     void toggle(bool left);
     // The shortcuts' actions (Ctrl+B, Ctrl+J, Ctrl+K).
     void openPicker();
+    // Ctrl+PgDown / Ctrl+Tab (+1) and Ctrl+PgUp / Ctrl+Shift+Tab (-1): the next or previous tab
+    // of the session centre, wrapping around.
+    void stepTab(int delta);
+    // F6 (+1) and Shift+F6 (-1): the keyboard goes to the next or previous pane that is shown,
+    // of the sessions pane, the centre and the right pane.
+    void cyclePane(int delta);
+    // The keyboard goes to the centre's work: the composer on the chat tab, else the first
+    // control of the tab's view.
+    void focusWork();
+    // After a session was picked: the focus goes to its work once its state is shown.
+    void focusWorkOf(const QString &sessionId);
 
     bool narrow() const { return m_narrow; }
     double leftWidth() const { return m_leftW; }
@@ -169,6 +182,7 @@ private:
     void placeBody();
     void storeFlag(const QString &key, bool value);
     void storeNumber(const QString &key, double value);
+    void focusPane(QWidget *pane);
 
     QPointer<AppController> m_app;
     double m_leftW = ShellLayout::leftDefault;
@@ -184,6 +198,8 @@ private:
     bool m_building = false;
     bool m_rebuild = false;
     bool m_focusTaken = false;
+    // The session whose work takes the focus when its state arrives (a pick is on its way).
+    QString m_focusOnArrival;
 
     TopBar *m_topBar;
     QWidget *m_body;

@@ -282,11 +282,14 @@ TabStrip::TabStrip(QWidget *parent) : ThemedWidget(parent)
 {
     m_scroll = new ScrollRow(this);
     m_scroll->setWidgetResizable(false);
+    // Cut between two tabs, a fade alone would go unseen: chevrons say there are more.
+    m_scroll->setEdgeArrows(true);
+    m_scroll->viewport()->installEventFilter(this);
     m_row = new TabStripRow;
     m_scroll->setWidget(m_row);
     connect(m_row, &TabStripRow::keyTabMoved, this, [this](const QRect &r) {
         if (r.isValid())
-            m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, 0);
+            m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 24, 0);
     });
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(8, 0, 8, 1);
@@ -297,10 +300,25 @@ TabStrip::TabStrip(QWidget *parent) : ThemedWidget(parent)
 void TabStrip::setTabs(const QList<TabStripRow::Tab> &tabs, int selected)
 {
     m_row->setTabs(tabs, selected);
-    // Keep the selected tab in view when the strip is narrower than the row.
-    const QRect r = m_row->tabRect(selected);
+    keepSelectedInView();
+}
+
+void TabStrip::keepSelectedInView()
+{
+    // Keep the selected tab in view when the strip is narrower than the row, clear of the
+    // chevrons at the edges.
+    const QRect r = m_row->tabRect(m_row->selectedIndex());
     if (r.isValid())
-        m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, 0);
+        m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 24, 0);
+}
+
+bool TabStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    // A narrower strip (a pane opened, the window shrank) keeps the selected tab in view.
+    // Once the scroll range has followed the new width.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] { keepSelectedInView(); }, Qt::QueuedConnection);
+    return ThemedWidget::eventFilter(watched, event);
 }
 
 QSize TabStrip::sizeHint() const

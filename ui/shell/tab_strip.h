@@ -98,8 +98,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void keepSelectedInView();
     ScrollRow *m_scroll;
     TabStripRow *m_row;
 };

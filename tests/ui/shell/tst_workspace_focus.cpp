@@ -94,8 +94,8 @@ private Q_SLOTS:
         setAppLang(QStringLiteral("en"));
     }
 
-    // The picker (Ctrl+K) keeps Tab inside and gives the focus back on Escape and on a pick,
-    // after which the window's keys work again without a click.
+    // The picker (Ctrl+K) keeps Tab inside and gives the focus back on Escape; a pick hands it
+    // to the picked session's composer. The window's keys work again without a click.
     void pickerGivesFocusBackAndKeepsTab_data()
     {
         QTest::addColumn<bool>("pick");
@@ -126,7 +126,10 @@ private Q_SLOTS:
         key(pick ? Qt::Key_Return : Qt::Key_Escape);
         flush();
         QVERIFY(!shell->window()->findChild<SessionPicker *>());
-        QCOMPARE(QApplication::focusWidget(), start);
+        if (pick)
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), QStringLiteral("composerInput"), shellWaitMs);
+        else
+            QCOMPARE(QApplication::focusWidget(), start);
         key(Qt::Key_B, Qt::ControlModifier);
         QVERIFY(!shell->leftOpen());
     }
@@ -323,7 +326,12 @@ private Q_SLOTS:
         QVERIFY(m_backend.clearLog());
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(h.app->state()->sessionId() == other, shellWaitMs);
+        // The picked session's composer takes the keyboard; Shift+F6 goes back to the list,
+        // on that session.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), QStringLiteral("composerInput"), shellWaitMs);
+        key(Qt::Key_F6, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(onSession(), other);
 
         // Shift+F10 and the menu key open the menu of that row; Escape gives the focus back.
         for (const bool menuKey : {false, true}) {

@@ -77,7 +77,17 @@ Composer::Composer(AppController *app, std::function<void()> onSent, QWidget *pa
     m_to->setTextFormat(Qt::PlainText);
     m_addresseeRow->addWidget(m_to);
     m_addresseeRow->addSpacing(8);
-    // The picker goes in at index 2 (rebuildPick).
+    // Made here, before the controls that follow it on screen, so that Tab meets it in that
+    // order; rebuildPick only changes its choices.
+    m_pick = new Pick(QStringLiteral("all"), {}, [this](const QVariant &v) {
+        const QString target = v.isValid() ? v.toString() : QStringLiteral("all");
+        if (m_app)
+            m_app->setChatTargetQuietly(target.isEmpty() ? QStringLiteral("all") : target);
+        sync();
+    });
+    m_pick->setMaximumWidth(200);
+    TourKeys::chatTo.attach(m_pick);
+    m_addresseeRow->addWidget(m_pick, 2);
     m_addresseeRow->addSpacing(8);
     m_status = new StatusLabel;
     m_addresseeRow->addWidget(m_status, 1);
@@ -103,6 +113,7 @@ Composer::Composer(AppController *app, std::function<void()> onSent, QWidget *pa
     inputRow->setContentsMargins(0, 0, 0, 0);
     inputRow->setSpacing(0);
     m_input = new ComposerInput;
+    m_input->setObjectName(QStringLiteral("composerInput"));
     TourKeys::chatInput.attach(m_input);
     inputRow->addWidget(m_input, 1, Qt::AlignBottom);
     m_send = new AppButton(QString(), [] { return AppButtons::sendButton(themeIsDark()); });
@@ -198,19 +209,9 @@ void Composer::rebuildPick()
         return;
     }
     m_pickSignature = signature;
-    if (m_pick) {
-        m_addresseeRow->removeWidget(m_pick);
-        m_pick->deleteLater();
-    }
-    m_pick = new Pick(value, items, [this](const QVariant &v) {
-        const QString target = v.isValid() ? v.toString() : QStringLiteral("all");
-        if (m_app)
-            m_app->setChatTargetQuietly(target.isEmpty() ? QStringLiteral("all") : target);
-        sync();
-    });
-    m_pick->setMaximumWidth(200);
-    TourKeys::chatTo.attach(m_pick);
-    m_addresseeRow->insertWidget(2, m_pick, 2);
+    // The same picker with other choices: its focus and its place in the Tab order stay.
+    m_pick->setItems(items);
+    m_pick->setValue(value);
 }
 
 bool Composer::archived() const

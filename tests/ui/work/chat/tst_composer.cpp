@@ -262,6 +262,51 @@ private Q_SLOTS:
         QCOMPARE(lastSend().value(QStringLiteral("interrupt")).toBool(), false);
     }
 
+    // Tab walks the composer's controls as they stand on screen, also after a push made its
+    // addressee picker anew: To, Interrupt, Quick, the field, Send.
+    void tabOrderFollowsTheScreen()
+    {
+        Fixture f = open();
+        QVERIFY(f.panel);
+        f.h->app->messageSlot(2);
+        QVERIFY(f.composer()->interruptBox()->isVisible());
+        const auto tabOrder = [&] {
+            QList<QWidget *> order;
+            Composer *c = f.composer();
+            QWidget *w = c;
+            for (int guard = 0; guard < 500; ++guard) {
+                w = w->nextInFocusChain();
+                if (w == c)
+                    break;
+                if (c->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !order.contains(w))
+                    order.append(w);
+            }
+            return order;
+        };
+        const auto expected = [&] {
+            Composer *c = f.composer();
+            return QList<QWidget *>{c->addressee()->button(), c->interruptBox(), c->quickMenu(), c->input(), c->sendButton()};
+        };
+        QCOMPARE(tabOrder(), expected());
+        // Another agent's name changes the picker's choices, not its place.
+        QVERIFY(loadAndWait(m_backend, *f.h->app, editedModel(m_backend, [](QJsonObject &entry) {
+            setSlot(entry, 2, QStringLiteral("display_name"), QStringLiteral("Renamed"));
+        })));
+        const auto labels = [&] {
+            QStringList out;
+            for (const PickItem &i : f.composer()->addressee()->items())
+                out.append(i.label);
+            return out.join(u'|');
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(labels().contains(QStringLiteral("Renamed")), waitMs);
+        QCOMPARE(tabOrder(), expected());
+        // And the keyboard goes that way: from the picker, Tab reaches the field in three steps.
+        f.composer()->addressee()->button()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.input()));
+    }
+
     void releasedAddresseeFallsBackToEveryone()
     {
         Fixture f = open();
