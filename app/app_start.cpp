@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QSet>
 #include <QSslConfiguration>
 #include <QThreadPool>
@@ -58,10 +59,25 @@ void finishStart(const std::shared_ptr<Startup> &s)
     // its way (and decoded on its own thread) while the interface is built. A backend that has
     // to be started first gets the interface after a moment's wait.
     const auto built = std::make_shared<bool>(false);
-    const auto build = [s, controller, built] {
+    const auto root = std::make_shared<QPointer<RootView>>();
+    // The host's "Settings…" menu item asks over this channel; it lives as long as the controller.
+    auto *menu = new MethodChannel(s->host->messenger(), QStringLiteral("velquora/menu"));
+    QObject::connect(controller, &QObject::destroyed, [menu] { delete menu; });
+    menu->setMethodCallHandler([root](const MethodCall &call, MethodResult result) {
+        if (call.method != QLatin1String("settings")) {
+            result.notImplemented();
+            return;
+        }
+        if (*root)
+            (*root)->openSettings();
+        result.success();
+    });
+    const auto build = [s, controller, built, root] {
         if (std::exchange(*built, true))
             return;
-        s->host->setRootWidget(new RootView(controller));
+        auto *view = new RootView(controller);
+        *root = view;
+        s->host->setRootWidget(view);
         controller->notifier()->init();
     };
     QObject::connect(controller, &AppController::socketOpened, controller, build,

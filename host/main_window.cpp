@@ -42,6 +42,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     layout->setSpacing(0);
     m_content->setAutoFillBackground(true);
     setCentralWidget(m_content);
+    m_menuChannel = std::make_unique<MethodChannel>(m_engine->hostMessenger(), QStringLiteral("velquora/menu"));
     buildMenus();
 
     restoreFrame();
@@ -68,6 +69,16 @@ void MainWindow::buildMenus()
     // The standard menus a desktop program starts with. The Window menu's title must stay
     // exactly "Window": the application delegate finds it by that title.
     QMenu *appMenu = menuBar()->addMenu(QStringLiteral("Velquora"));
+    // The application binds Ctrl+, itself (a focused terminal may keep keys; the connect
+    // screen has no menu of its own): the item only names the key, and its click asks over
+    // the menu channel.
+    m_settings = appMenu->addAction(QStringLiteral("Settings…\tCtrl+,"));
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    connect(m_settings, &QAction::triggered, this, [this] {
+        if (m_menuChannel)
+            m_menuChannel->invokeMethod(QStringLiteral("settings"));
+    });
+    appMenu->addSeparator();
     QAction *quit = appMenu->addAction(QStringLiteral("Quit Velquora"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setShortcutContext(Qt::ApplicationShortcut);

@@ -6,13 +6,14 @@
 #include <memory>
 
 class HostEngine;
+class QAction;
 class MethodChannel;
 class QSettings;
 class QSystemTrayIcon;
 class QTimer;
 
-// The one main window. It carries the engine: the plug-ins, the push bridge and the fonts
-// channel are set up when it is built, before the application library runs; whatever the
+// The one main window. It carries the engine: the plug-ins, the push bridge, the fonts and the
+// menu channel are set up when it is built, before the application library runs; whatever the
 // library shows becomes its content. Closing it only hides it.
 class MainWindow : public QMainWindow
 {
@@ -38,6 +39,8 @@ public:
     ~MainWindow() override;
 
     HostEngine *engine() const { return m_engine.get(); }
+    // The Velquora menu's "Settings…" item: it asks the application for its settings window.
+    QAction *settingsAction() const { return m_settings; }
 
     // Replaces the content with root (the window owns it).
     void setRootWidget(QWidget *root);
@@ -63,8 +66,11 @@ private:
     QSettings *m_state;
     std::unique_ptr<HostEngine> m_engine;
     std::unique_ptr<MethodChannel> m_fontsChannel;
+    // "velquora/menu": the menu items whose work is the application's ("settings").
+    std::unique_ptr<MethodChannel> m_menuChannel;
     QWidget *m_content;
     QPointer<QWidget> m_root;
     QTimer *m_frameSaver;
+    QAction *m_settings = nullptr;
     bool m_applyingAppearance = false;
 };

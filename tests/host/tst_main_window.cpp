@@ -12,9 +12,12 @@
 #include "host/push_bridge.h"
 #include "host/window_rules.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
 #include <QtTest>
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void background_followsLightAndDark();
     void plugins_registeredInOrderBeforeTheLibrary();
     void fontsChannel_answersOnTheEngine();
+    void settingsItem_asksTheApplication();
     void close_hidesAndKeepsTheSameEngine();
     void pushBridge_followsTheWindowsEngine();
     void appLibrary_runsAndShowsItsRoot();
@@ -162,6 +166,27 @@ void TestMainWindow::fontsChannel_answersOnTheEngine()
     QCOMPARE(got->value.toStringList(), QFontDatabase::families());
 }
 
+// The Velquora menu's "Settings…" names Ctrl+, (the application binds the key itself) and, when
+// chosen, asks the application for its settings over "velquora/menu".
+void TestMainWindow::settingsItem_asksTheApplication()
+{
+    QSettings state(m_dir.filePath(QStringLiteral("settings-item.ini")), QSettings::IniFormat);
+    const auto window = makeWindow(state);
+    QAction *item = window->settingsAction();
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("Settings…\tCtrl+,"));
+    QVERIFY(item->shortcut().isEmpty());
+    QVERIFY(window->menuBar()->actions().first()->menu()->actions().contains(item));
+    QStringList calls;
+    MethodChannel app(window->engine()->messenger(), QStringLiteral("velquora/menu"));
+    app.setMethodCallHandler([&calls](const MethodCall &call, MethodResult result) {
+        calls.append(call.method);
+        result.success();
+    });
+    item->trigger();
+    QTRY_COMPARE(calls, QStringList{QStringLiteral("settings")});
+}
+
 void TestMainWindow::close_hidesAndKeepsTheSameEngine()
 {
     QSettings state(m_dir.filePath(QStringLiteral("close.ini")), QSettings::IniFormat);
@@ -231,6 +256,16 @@ void TestMainWindow::appLibrary_runsAndShowsItsRoot()
     QVERIFY(status);
     // The connect screen: remote mode, no state yet.
     QCOMPARE(status->text(), QStringLiteral("Connect"));
+    // The menu's "Settings…" opens the application's settings window over it.
+    window->show();
+    window->settingsAction()->trigger();
+    const auto settingsOpen = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && QByteArray(w->metaObject()->className()) == "SettingsWindow")
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(settingsOpen());
 }
 
 void TestMainWindow::appLibrary_opensTheSocketBeforeTheRoot_data()

@@ -138,7 +138,8 @@ void ThemeManager::applyTo(QApplication *app) const {
   p.setColor(QPalette::Shadow, t.shadow);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     p.setColor(QPalette::Disabled, role, t.disabled);
-  app->setPalette(p);
+  if (app->palette() != p)
+    app->setPalette(p);
   QToolTip::setPalette(p);
   const QFont body = AppFonts::body(13);
   app->setFont(body);
@@ -171,7 +172,12 @@ void ThemeManager::applyTo(QApplication *app) const {
                      "{background:transparent;border:none;padding:0;}")
           .arg(css(withAlpha(t.accent, 0.35)), css(t.tooltipBg), css(t.tooltipText), css(t.inputFill),
                css(t.text), css(t.border), css(t.selection), css(t.accent), css(t.disabled), css(t.hint));
-  app->setStyleSheet(sheet);
+  // A new sheet polishes every widget anew, and the style sheet's polish puts back the palette
+  // each widget had at its last polish: palettes set since (a view's own colours after the
+  // last switch) would fall back to the old theme's. The sheet is set only when it differs,
+  // before views restyle on `changed`.
+  if (app->styleSheet() != sheet)
+    app->setStyleSheet(sheet);
 }
 
 QColor withAlpha(const QColor &c, double a) {

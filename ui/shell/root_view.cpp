@@ -11,6 +11,7 @@
 #include "ui/kit/style.h"
 #include "ui/kit/system_scheme.h"
 #include "ui/kit/toast_host.h"
+#include "ui/services/shell_services.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -103,6 +104,12 @@ bool RootView::ready() const
         || app.mode() == ConnMode::Remote;
 }
 
+void RootView::openSettings()
+{
+    if (m_controller)
+        ShellServices::settingsWindow(this, m_controller);
+}
+
 void RootView::onChanged(Changes what)
 {
     if (what.testFlag(Change::Settings))
@@ -133,9 +140,10 @@ void RootView::applyTheme(bool animate)
         // Fonts or the language changed: views relayout by the theme's generation.
         if (look != m_appliedLook) {
             m_appliedLook = look;
-            themes.touch();
+            // The application's font and sheet first, then the views restyle and relayout.
             if (app)
                 themes.applyTo(app);
+            themes.touch();
         }
         return;
     }

@@ -39,6 +39,8 @@ public:
     LaunchSplash *splash() const { return m_splash; }
     // The splash may end: a state arrived, the connection failed, or the mode is remote.
     bool ready() const;
+    // Opens the settings window over this view (or raises the open one): the host's menu item.
+    void openSettings();
 
 private:
     void onChanged(Changes what);

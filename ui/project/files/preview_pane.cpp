@@ -351,9 +351,11 @@ void PreviewPane::sync()
         m_openedSlot.reset();
         m_header->hide();
         m_notice->hide();
+        const QString hint = ::tr(QStringLiteral("Click a file in the explorer or a file name in the chat to preview it here."));
         if (m_kind != QLatin1String("empty"))
-            showNote(::tr(QStringLiteral("Click a file in the explorer or a file name in the chat to preview it here.")),
-                     QStringLiteral("empty"));
+            showNote(hint, QStringLiteral("empty"));
+        else if (auto *note = qobject_cast<EmptyNote *>(m_content.data()); note && note->label()->text() != hint)
+            note->label()->setText(hint);   // the language changed meanwhile
         return;
     }
     m_header->show();

@@ -171,6 +171,7 @@ SettingsWindow::SettingsWindow(QWidget *context, AppController *app)
 int SettingsWindow::railWidth() const { return m_narrow ? 64 : 230; }
 
 QString SettingsWindow::headerTitle() const { return m_title->text(); }
+QLabel *SettingsWindow::headerTitleLabel() const { return m_title; }
 
 void SettingsWindow::close() { finish(QDialog::Rejected); }
 

@@ -49,6 +49,7 @@ public:
   QList<RailEntry *> railEntries() const { return m_entries; }
   int railWidth() const;
   QString headerTitle() const;
+  QLabel *headerTitleLabel() const;
   AppButton *closeButtonTop() const { return m_closeTop; }
   void close();
 

@@ -87,6 +87,27 @@ private Q_SLOTS:
         m_launched.clear();
     }
 
+    // With nothing to preview the pane says how to get a preview, in the language in effect,
+    // also after a switch while it is shown.
+    void emptyNoteFollowsTheLanguage()
+    {
+        PreviewPane pane(&app());
+        pane.resize(500, 600);
+        pane.show();
+        QCOMPARE(pane.contentKind(), QStringLiteral("empty"));
+        const auto noteText = [&pane] {
+            auto *note = qobject_cast<EmptyNote *>(pane.content());
+            return note ? note->label()->text() : QString();
+        };
+        QCOMPARE(noteText(), QStringLiteral("Click a file in the explorer or a file name in the chat to preview it here."));
+        app().setLang(QStringLiteral("zh"));
+        const QString zh = ::tr(QStringLiteral("Click a file in the explorer or a file name in the chat to preview it here."));
+        const QString shown = noteText();
+        app().setLang(QStringLiteral("en"));
+        QVERIFY(zh != QStringLiteral("Click a file in the explorer or a file name in the chat to preview it here."));
+        QCOMPARE(shown, zh);
+    }
+
     void kindByExtension_data()
     {
         QTest::addColumn<QString>("path");
