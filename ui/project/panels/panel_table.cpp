@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QToolTip>
 
+#include <cmath>
+
 QColor toneColor(CellTone tone)
 {
     const Theme &t = theme();
@@ -97,9 +99,18 @@ private:
     PanelTable *m_table;
 };
 
+// A button in a row: outlined in its tone, as compact as the row's other texts.
+ButtonStyle rowButtonStyle(CellTone tone)
+{
+    ButtonStyle style = AppButtons::outlined(toneColor(tone));
+    style.fontSize = 13;
+    style.padding = {12, 5, 12, 5};
+    return style;
+}
+
 void paintButton(QPainter *p, const QRect &cell, const TableCell &c, bool hovered)
 {
-    const ButtonStyle style = AppButtons::outlined(toneColor(c.tone));
+    const ButtonStyle style = rowButtonStyle(c.tone);
     const QSize size = AppButton::sizeFor(style, c.text, false);
     const int h = qMin(size.height(), 28);
     const QRect r(cell.left() + cellPad, cell.top() + (cell.height() - h) / 2, qMin(size.width(), cell.width() - 2 * cellPad), h);
@@ -117,6 +128,8 @@ PanelTable::PanelTable(const QList<TableColumn> &columns, int rowHeight, QWidget
     setModel(m_model);
     setItemDelegate(new TableDelegate(this));
     setUniformItemSizes(true);
+    // Rows are as wide as the table now, not as it was when they were first laid out.
+    setResizeMode(QListView::Adjust);
     setMouseTracking(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
@@ -145,7 +158,7 @@ PanelTable::PanelTable(const QList<TableColumn> &columns, int rowHeight, QWidget
 void PanelTable::setColumns(const QList<TableColumn> &columns)
 {
     m_columns = columns;
-    setMinimumWidth(columnsWidth());
+    setMinimumWidth(columnsMinWidth());
     m_header->update();
     viewport()->update();
 }
@@ -158,6 +171,19 @@ int PanelTable::columnsWidth() const
     return w;
 }
 
+int PanelTable::buttonColumnWidth(const QString &text)
+{
+    return AppButton::sizeFor(rowButtonStyle(CellTone::Grey), text, false).width() + 2 * cellPad;
+}
+
+int PanelTable::columnsMinWidth() const
+{
+    int w = 0;
+    for (const TableColumn &c : m_columns)
+        w += c.minWidth > 0 ? qMin(c.minWidth, c.width) : c.width;
+    return w;
+}
+
 QSize PanelTable::sizeHint() const
 {
     return {columnsWidth(), m_headerHeight + qMax(1, m_model->rowCount()) * m_rowHeight};
@@ -165,12 +191,12 @@ QSize PanelTable::sizeHint() const
 
 QSize PanelTable::minimumSizeHint() const
 {
-    return sizeHint();
+    return {columnsMinWidth(), sizeHint().height()};
 }
 
 void PanelTable::fitHeight()
 {
-    setMinimumWidth(columnsWidth());
+    setMinimumWidth(columnsMinWidth());
     setFixedHeight(m_headerHeight + m_model->rowCount() * m_rowHeight);
     updateGeometry();
 }
@@ -181,8 +207,10 @@ void PanelTable::resizeEvent(QResizeEvent *event)
     m_header->setGeometry(0, 0, width(), m_headerHeight);
 }
 
-QList<QRect> PanelTable::cellRects(const QRect &row) const
+QList<QRect> PanelTable::cellRects(const QRect &rowRect) const
 {
+    // A row is as wide as the table shows, whatever width the view laid its items out at.
+    const QRect row(rowRect.left(), rowRect.top(), qMax(0, viewport()->width() - rowRect.left()), rowRect.height());
     int fixed = 0;
     int stretchers = 0;
     for (const TableColumn &c : m_columns) {
@@ -190,10 +218,17 @@ QList<QRect> PanelTable::cellRects(const QRect &row) const
         stretchers += c.stretch ? 1 : 0;
     }
     const int extra = qMax(0, row.width() - fixed);
+    // Narrower than asked: the columns that may give way do, each in proportion to what it
+    // can give, down to their minimum widths (beyond that the table scrolls sideways).
+    const int missing = qMax(0, fixed - row.width());
+    const int slack = fixed - columnsMinWidth();
+    const double give = slack > 0 ? qMin(1.0, double(missing) / slack) : 0.0;
     QList<QRect> out;
     int x = row.left();
     for (const TableColumn &c : m_columns) {
-        const int w = c.width + (c.stretch && stretchers > 0 ? extra / stretchers : 0);
+        int w = c.width + (c.stretch && stretchers > 0 ? extra / stretchers : 0);
+        if (missing > 0 && c.minWidth > 0 && c.minWidth < c.width)
+            w -= int(std::ceil((c.width - c.minWidth) * give));
         out.append(QRect(x, row.top(), w, row.height()));
         x += w;
     }
@@ -240,9 +275,9 @@ void PanelTable::keyPressEvent(QKeyEvent *event)
 
 TableDelegate::TableDelegate(PanelTable *table) : QStyledItemDelegate(table), m_table(table) {}
 
-QSize TableDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize TableDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {option.rect.width(), m_table->rowHeight()};
+    return {m_table->viewport()->width(), m_table->rowHeight()};
 }
 
 void TableDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -43,9 +43,10 @@ struct TableRow {
 
 struct TableColumn {
     QString header;              // already translated; may be empty
-    int width = 100;             // the minimum width; a stretching column takes what is left
+    int width = 100;             // the width it asks for; a stretching column takes what is left
     bool numeric = false;        // right-aligned
     bool stretch = false;
+    int minWidth = 0;            // how far it gives way when the table is narrower (0: not at all)
 };
 
 // Rows reconciled by key on every push: unchanged rows stay untouched, changed rows report
@@ -73,6 +74,8 @@ public:
     TableModel *tableModel() const { return m_model; }
     const QList<TableColumn> &columns() const { return m_columns; }
     void setColumns(const QList<TableColumn> &columns);
+    // The width a column needs for a button with this text in every row.
+    static int buttonColumnWidth(const QString &text);
     // The cell rectangles of a row rectangle, in column order.
     QList<QRect> cellRects(const QRect &row) const;
     // The rectangle of a cell of a row, in viewport coordinates (tests click there).
@@ -95,6 +98,8 @@ protected:
 private:
     void fitHeight();
     int columnsWidth() const;
+    // The narrowest the columns go: each at its minimum width where it has one.
+    int columnsMinWidth() const;
 
     TableModel *m_model;
     QWidget *m_header;

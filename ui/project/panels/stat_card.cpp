@@ -20,6 +20,12 @@ void StatCard::setValue(const QString &value, std::optional<double> percent, con
     update();
 }
 
+QColor StatCard::valueColor() const
+{
+    // The status colours are dark inks: on the dark card they take the badges' lightening.
+    return PillBadge::readable(toneColor(m_tone), themeIsDark());
+}
+
 void StatCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -29,7 +35,7 @@ void StatCard::paintEvent(QPaintEvent *)
     p.setPen(QPen(t.border, 1));
     p.setBrush(t.lowest);
     p.drawRoundedRect(box, Metrics::radiusCard, Metrics::radiusCard);
-    const QColor colour = toneColor(m_tone);
+    const QColor colour = valueColor();
     const QRect inner = rect().adjusted(14, 10, -14, -10);
     p.setFont(uiFont(22, 700));
     p.setPen(colour);

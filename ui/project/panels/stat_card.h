@@ -17,6 +17,8 @@ public:
     void setValue(const QString &value, std::optional<double> percent = std::nullopt, const QString &limitText = {});
     QString value() const { return m_value; }
     QString label() const { return m_label; }
+    // The value's colour in the current theme.
+    QColor valueColor() const;
     void setLabel(const QString &label)
     {
         if (label != m_label) {

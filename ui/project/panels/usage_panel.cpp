@@ -88,13 +88,15 @@ UsagePanel::UsagePanel(AppController *app, QWidget *parent) : QWidget(parent), m
     agentsLayout->setContentsMargins(0, 0, 0, 0);
     m_agents = new PanelTable({}, 56, agentsBody);
     m_texts.add([this] {
-        m_agents->setColumns({{::tr(QStringLiteral("Agent")), 220, false, true},
-                              {::tr(QStringLiteral("Input")), 80, true},
-                              {::tr(QStringLiteral("Output")), 80, true},
-                              {::tr(QStringLiteral("Cache reads")), 96, true},
-                              {::tr(QStringLiteral("Cost")), 80, true},
-                              {::tr(QStringLiteral("Limit")), 200},
-                              {QString(), 104}});
+        // In the centre of a window with both side panes open the columns give way, so that
+        // the Settings buttons stay on the card.
+        m_agents->setColumns({{::tr(QStringLiteral("Agent")), 220, false, true, 140},
+                              {::tr(QStringLiteral("Input")), 80, true, false, 66},
+                              {::tr(QStringLiteral("Output")), 80, true, false, 66},
+                              {::tr(QStringLiteral("Cache reads")), 96, true, false, 82},
+                              {::tr(QStringLiteral("Cost")), 80, true, false, 62},
+                              {::tr(QStringLiteral("Limit")), 200, false, false, 130},
+                              {QString(), qMax(96, PanelTable::buttonColumnWidth(::tr(QStringLiteral("Settings"))))}});
     });
     m_agents->setObjectName(QStringLiteral("agentUsageTable"));
     agentsLayout->addWidget(sidewaysScroll(m_agents, agentsBody));

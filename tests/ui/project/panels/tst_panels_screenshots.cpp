@@ -76,7 +76,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("lang");
         for (const QString &tab : {QStringLiteral("plan"), QStringLiteral("knowledge"), QStringLiteral("files"),
-                                  QStringLiteral("stats"), QStringLiteral("reviews"), QStringLiteral("meter")})
+                                  QStringLiteral("stats"), QStringLiteral("stats760"), QStringLiteral("reviews"), QStringLiteral("meter")})
             looks::forEachLook([&tab](bool dark, const QString &lang) {
                 QTest::newRow(qPrintable(tab + QLatin1Char('_') + looks::lookName(dark, lang))) << tab << dark << lang;
             });
@@ -97,7 +97,7 @@ private Q_SLOTS:
             panel = new KnowledgePanel(app, &window);
         else if (tab == QLatin1String("files"))
             panel = new LocksPanel(app, &window);
-        else if (tab == QLatin1String("stats"))
+        else if (tab.startsWith(QLatin1String("stats")))
             panel = new UsagePanel(app, &window);
         else if (tab == QLatin1String("reviews"))
             panel = new ReviewsPanel(app, &window);
@@ -110,6 +110,8 @@ private Q_SLOTS:
         } else {
             if (tab == QLatin1String("stats"))
                 window.resize(1100, 1400);
+            else if (tab == QLatin1String("stats760"))
+                window.resize(760, 1400);   // the centre of a 1440 px window with both side panes
             panel->resize(window.size());
         }
         window.setAutoFillBackground(true);

@@ -4,6 +4,7 @@
 
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/guardrail_row.h"
 #include "ui/project/panels/panel_numbers.h"
@@ -13,7 +14,10 @@
 #include "ui/project/panels/usage_logic.h"
 #include "ui/project/panels/usage_panel.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 
 #include <cmath>
@@ -181,6 +185,54 @@ private Q_SLOTS:
         QCOMPARE(cell(panel, 2, UsagePanel::LimitCol).text, QStringLiteral("0 / 0 (session default)"));
         for (int row = 0; row < 4; ++row)
             QVERIFY(std::isfinite(cell(panel, row, UsagePanel::LimitCol).percent));
+    }
+
+    // In the centre of a 1440 px window with both side panes open, each agent's Settings button
+    // stands on the card whole, without scrolling the table sideways; in either language.
+    void settingsButtonsStayOnTheCard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("760 en") << 760 << "en";
+        QTest::newRow("760 zh") << 760 << "zh";
+        QTest::newRow("1100 en") << 1100 << "en";
+    }
+    void settingsButtonsStayOnTheCard()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, lang);
+        app().setLang(lang);
+        UsagePanel *panel = showPanel<UsagePanel>(m_window, &app(), QSize(width, 900));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QApplication::processEvents();
+        PanelTable *table = panel->agentTable();
+        auto *scroll = qobject_cast<QScrollArea *>(table->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        const QRect shown = scroll->viewport()->rect();
+        for (int row = 0; row < table->tableModel()->rowCount(); ++row) {
+            const TableCell &settings = cell(panel, row, UsagePanel::SettingsCol);
+            const QRect cellRect = table->cellRect(row, UsagePanel::SettingsCol);
+            QVERIFY2(cellRect.width() >= PanelTable::buttonColumnWidth(settings.text),
+                     qPrintable(QStringLiteral("%1 < %2").arg(cellRect.width()).arg(PanelTable::buttonColumnWidth(settings.text))));
+            const QRect inViewport(table->viewport()->mapTo(scroll->viewport(), cellRect.topLeft()), cellRect.size());
+            QVERIFY2(shown.contains(inViewport), qPrintable(QStringLiteral("cell %1..%2 in a viewport of %3, table %4")
+                                                              .arg(inViewport.left()).arg(inViewport.right()).arg(shown.width()).arg(table->width())));
+        }
+        app().setLang(QStringLiteral("en"));
+    }
+
+    // The big numbers of the totals stay readable on the dark card: the badges' lightening.
+    void statValuesReadableInDark()
+    {
+        UsagePanel *panel = openPanel();
+        ThemeManager::instance().setDark(true);
+        for (StatCard *card : panel->statCards()) {
+            const double lv = relativeLuminance(card->valueColor()), lb = relativeLuminance(theme().lowest);
+            const double contrast = (std::max(lv, lb) + 0.05) / (std::min(lv, lb) + 0.05);
+            QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(card->label()).arg(contrast)));
+        }
+        ThemeManager::instance().setDark(false);
     }
 
     // Without any limit a row says so; a reason without a limit shows no badge.
