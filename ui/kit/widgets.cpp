@@ -762,6 +762,40 @@ void AppButton::leaveEvent(QEvent *e) {
 
 // ---- Pick ------------------------------------------------------------------------------
 
+namespace {
+constexpr double kPickPadX = 10, kPickPadY = 6;
+
+// A Pick's text and chevron inside its box's padding.
+void paintPickText(QPainter &p, const QRectF &r, const QString &text, bool hasSelection, bool enabled) {
+  const Theme &t = theme();
+  const QFont f = uiFont(13, 500);
+  p.setFont(f);
+  p.setPen(hasSelection ? t.text : t.hint);
+  const QRectF textRect(r.left(), r.top() + 2, r.width() - 20, r.height() - 4);
+  p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+             QFontMetrics(f).elidedText(text, Qt::ElideRight, int(textRect.width())));
+  const QColor ic = enabled ? t.primary : t.disabled;
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  p.drawPixmap(QPointF(r.right() - 18, r.top() + (r.height() - 18) / 2.0), Icons::pixmap(QStringLiteral("expand_more"), ic, 18, dpr));
+}
+
+void paintPickBox(QPainter &p, const QRectF &r, bool hovered) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(hovered ? theme().accent : theme().border, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  p.restore();
+}
+} // namespace
+
+void paintPickFace(QPainter &p, const QRectF &rect, const QString &text, bool hasSelection, bool enabled, bool hovered) {
+  paintPickBox(p, rect, hovered);
+  // The box's padding, then the drop-down button's own margin around its face; the text and
+  // the chevron sit on the box's middle, whatever its height.
+  paintPickText(p, rect.adjusted(kPickPadX + 4, 0, -kPickPadX - 4, 0), text, hasSelection, enabled);
+}
+
 class PickFace : public ThemedWidget {
 public:
   explicit PickFace(Pick *pick) : ThemedWidget(pick), m_pick(pick) {
@@ -776,16 +810,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    const Theme &t = theme();
-    const QFont f = uiFont(13, 500);
-    p.setFont(f);
-    p.setPen(m_pick->hasSelection() ? t.text : t.hint);
-    const QRect textRect(0, 2, width() - 20, height() - 4);
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(m_pick->buttonText(), Qt::ElideRight, textRect.width()));
-    const QColor ic = m_pick->isPickEnabled() ? t.primary : t.disabled;
-    p.drawPixmap(QPointF(width() - 18, (height() - 18) / 2.0),
-                 Icons::pixmap(QStringLiteral("expand_more"), ic, 18, devicePixelRatioF()));
+    paintPickText(p, QRectF(rect()), m_pick->buttonText(), m_pick->hasSelection(), m_pick->isPickEnabled());
   }
 
 private:
@@ -868,10 +893,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(theme().border, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    paintPickBox(p, QRectF(rect()), false);
   }
 };
 } // namespace
@@ -879,7 +901,7 @@ protected:
 QWidget *boxed(QWidget *child, QWidget *parent) {
   auto *box = new BoxFrame(parent);
   auto *l = new QHBoxLayout(box);
-  l->setContentsMargins(10, 6, 10, 6);
+  l->setContentsMargins(int(kPickPadX), int(kPickPadY), int(kPickPadX), int(kPickPadY));
   l->addWidget(child);
   return box;
 }

@@ -334,6 +334,11 @@ private:
 // A child (in practice a Pick) in a thin bordered box.
 QWidget *boxed(QWidget *child, QWidget *parent = nullptr);
 
+// The face of a boxed Pick painted where a list paints its rows (the plan's task pickers): the
+// same thin box, text and chevron, so that a card shows one kind of drop-down. `rect` is the
+// box; a hovered face draws its box in the accent.
+void paintPickFace(QPainter &p, const QRectF &rect, const QString &text, bool hasSelection, bool enabled, bool hovered);
+
 // The badge of a task state: its label, its palette colour, "task_state: …" as tooltip.
 PillBadge *taskBadge(const QString &state, QWidget *parent = nullptr);
 // "online" in green for "connected", else "offline" in grey.

@@ -4,6 +4,7 @@
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
 
+#include <QPainter>
 #include <QtTest>
 
 #include <cmath>
@@ -165,6 +166,36 @@ private Q_SLOTS:
     QVERIFY(m->rows().at(1)->item().divider);
     QTest::mouseClick(m->rows().at(1), Qt::LeftButton);
     QCOMPARE(chosen, QVariant(2));
+  }
+
+  // A list that paints its rows' pickers (the plan's tasks) draws the very face of a boxed Pick:
+  // one kind of drop-down on a card.
+  void paintedPickFaceIsThePicksFace() {
+    QWidget host;
+    auto *pick = new Pick(QStringLiteral("b"), {{QStringLiteral("a"), QStringLiteral("pending")}, {QStringLiteral("b"), QStringLiteral("in progress")}},
+                          [](const QVariant &) {});
+    QWidget *box = boxed(pick, &host);
+    box->resize(150, box->sizeHint().height());
+    host.resize(200, 80);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QImage widget = box->grab().toImage();
+    QImage painted(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(widget.devicePixelRatio());
+    painted.fill(box->palette().color(QPalette::Window));
+    {
+      QPainter p(&painted);
+      paintPickFace(p, QRectF(QPointF(0, 0), QSizeF(box->size())), QStringLiteral("in progress"), true, true, false);
+    }
+    const QImage a = widget.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = painted.convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
+        differing += std::abs(ca.red() - cb.red()) + std::abs(ca.green() - cb.green()) + std::abs(ca.blue() - cb.blue()) > 60;
+      }
+    QVERIFY2(differing < a.width() * a.height() / 100, qPrintable(QString::number(differing)));
   }
 
   void pick_withoutOnChangedDoesNotOpen() {

@@ -3,6 +3,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
+#include "ui/kit/widgets.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -62,20 +63,11 @@ constexpr int agentWidth = 168;
 constexpr int deleteWidth = 28;
 constexpr int gap = 8;
 
-// Paints a compact picker face: the text (or nothing) and a chevron, in a thin box.
-void paintPickFace(QPainter *p, const QRect &r, const QString &text, bool hovered)
+// A row's picker face: the add card's boxed picker, painted (one kind of drop-down per card).
+void paintRowPick(QPainter *p, const QRect &r, const QString &text, bool hovered)
 {
-    const Theme &t = theme();
-    const QRectF box = QRectF(r).adjusted(0.5, 5.5, -0.5, -5.5);
-    p->setPen(QPen(hovered ? t.accent : t.border, 1));
-    p->setBrush(Qt::NoBrush);
-    p->drawRoundedRect(box, 6, 6);
-    p->setFont(uiFont(12.5));
-    p->setPen(t.text);
-    const QRect inner = r.adjusted(8, 0, -22, 0);
-    p->drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, p->fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
-    p->setPen(t.hint);
-    p->drawText(QRect(r.right() - 20, r.top(), 16, r.height()), Qt::AlignCenter, QStringLiteral("▾"));
+    const QRectF box = QRectF(r).adjusted(0, 3, 0, -3);
+    paintPickFace(*p, box, text, !text.isEmpty(), true, hovered);
 }
 
 } // namespace
@@ -146,8 +138,8 @@ void PlanTaskDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QPoint mouse = option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
     const bool over = option.state & QStyle::State_MouseOver;
     const QString statusText = taskStatuses().contains(r.status) ? taskStatusLabel(r.status) : QString();
-    paintPickFace(p, zoneRect(row, Zone::Status), statusText, over && zoneRect(row, Zone::Status).contains(mouse));
-    paintPickFace(p, zoneRect(row, Zone::Agent), r.agentLabel, over && zoneRect(row, Zone::Agent).contains(mouse));
+    paintRowPick(p, zoneRect(row, Zone::Status), statusText, over && zoneRect(row, Zone::Status).contains(mouse));
+    paintRowPick(p, zoneRect(row, Zone::Agent), r.agentLabel, over && zoneRect(row, Zone::Agent).contains(mouse));
 
     const QRect del = zoneRect(row, Zone::Delete);
     p->setFont(uiFont(13));
