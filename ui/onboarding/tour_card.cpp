@@ -1,7 +1,10 @@
 #include "ui/onboarding/tour_card.h"
 
+#include "ui/kit/spaced_label.h"
+
 #include "core/text/i18n.h"
 #include "ui/onboarding/style_tour.h"
+#include "ui/kit/spaced_label.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/widgets.h"
 
@@ -202,12 +205,12 @@ TourCard::TourCard(Clock &c, QWidget *parent) : QWidget(parent), clock(c)
     head->addWidget(title, 1);
     col->addLayout(head);
 
-    body = new QLabel(this);
+    // Line height 1.7 of the font's size: a rich-text line height would scale the font's own
+    // line spacing, which is already wide for the Chinese faces, and double the pitch.
+    body = new SpacedLabel(QString(), 1.7, this);
     QFont bf = TourStyle::bodyFont(13);
     bf.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     body->setFont(bf);
-    body->setWordWrap(true);
-    body->setTextFormat(Qt::RichText);
     col->addWidget(body);
 
     auto *buttons = new QHBoxLayout;
@@ -259,8 +262,7 @@ void TourCard::setStep(int index, int count, const TourStep &step)
     icon = step.icon;
     counter->setText(QString::number(index + 1) + QStringLiteral(" / ") + QString::number(count));
     title->setText(step.title);
-    body->setText(QStringLiteral("<div style=\"line-height:170%\">") + step.body.toHtmlEscaped()
-                  + QStringLiteral("</div>"));
+    body->setText(step.body);
     back->setVisible(index > 0);
     next->setText(index + 1 >= count ? ::tr(QStringLiteral("Got it")) : ::tr(QStringLiteral("Next")));
     diamonds->updateGeometry();

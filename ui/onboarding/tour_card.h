@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QLabel;
+class SpacedLabel;
 
 
 
@@ -34,6 +35,8 @@ public:
     int count() const { return total; }
     QString counterText() const;
     QString titleText() const;
+    // The body: plain text with a line height of 1.7 times its font's size.
+    SpacedLabel *bodyLabel() const { return body; }
     QAbstractButton *nextButton() const { return next; }
     QAbstractButton *backButton() const { return back; }
     QAbstractButton *skipButton() const { return skip; }
@@ -71,7 +74,7 @@ private:
     QAbstractButton *close;
     QWidget *iconBadge;
     QLabel *title;
-    QLabel *body;
+    SpacedLabel *body;
     AppButton *skip;
     AppButton *back;
     AppButton *next;

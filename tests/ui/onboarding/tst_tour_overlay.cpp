@@ -1,6 +1,10 @@
 #include "tests/ui/onboarding/tour_harness.h"
+#include "ui/kit/spaced_label.h"
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
 
 namespace {
@@ -166,6 +170,62 @@ private Q_SLOTS:
         h.press(Qt::Key_Escape);
         QVERIFY(guard.isNull());
         QVERIFY(!h.tours.overlay());
+    }
+
+    // The glow breathes by repainting only its band; the window then holds exactly what one
+    // full paint of the veil, its one hole and the card would give, with nothing left behind
+    // around the glow or under the card.
+    void partialRepaintsLeaveOneVeil_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void partialRepaintsLeaveOneVeil()
+    {
+        QFETCH(bool, dark);
+        TourHarness h(dark);
+        h.ws.newTeam->hide();
+        TourOverlay *o = open(h, Tours::session());
+        QVERIFY(o);
+        h.clock.advance(TourOverlay::fadeInMs + TourOverlay::moveMs);
+        o->refreshFrame();
+        QApplication::processEvents();
+        // Breathing frames at odd times, each painted before the next.
+        for (int i = 0; i < 12; ++i) {
+            h.clock.advance(137);
+            o->refreshFrame();
+            o->card()->repaint();
+            h.ws.repaint(o->hole().toAlignedRect().adjusted(-40, -40, 40, 40));
+            QApplication::processEvents();
+        }
+        const QImage onScreen = QGuiApplication::primaryScreen()->grabWindow(h.ws.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = h.ws.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += qAbs(qGray(onScreen.pixel(x, y)) - qGray(whole.pixel(x, y))) > 3;
+        QCOMPARE(differing, 0);
+    }
+
+    // The card's body has a line height of 1.7 times its font's size, as a paragraph should,
+    // not 1.7 times the font's own (already wide) line spacing.
+    void cardBodyLineHeight()
+    {
+        TourHarness h(false);
+        TourOverlay *o = open(h, Tours::session());
+        QVERIFY(o);
+        SpacedLabel *body = o->card()->bodyLabel();
+        QVERIFY(!body->text().isEmpty());
+        QCOMPARE(body->textFormat(), Qt::PlainText);
+        const double px = body->font().pixelSize() > 0 ? body->font().pixelSize() : body->font().pointSizeF() / 0.75;
+        QVERIFY2(std::abs(body->lineBox() - 1.7 * px) < 1.0 || body->lineBox() == QFontMetricsF(body->font()).height(),
+                 qPrintable(QStringLiteral("%1 for %2 px").arg(body->lineBox()).arg(px)));
+        const int lines = body->lineCount(body->width());
+        QVERIFY(lines >= 2);
+        QVERIFY(body->height() >= int(lines * body->lineBox()));
+        QVERIFY(body->height() < int((lines + 1) * body->lineBox()));
     }
 
     void screenshot_data()
