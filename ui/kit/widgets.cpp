@@ -764,6 +764,10 @@ void AppButton::leaveEvent(QEvent *e) {
 
 namespace {
 constexpr double kPickPadX = 10, kPickPadY = 6;
+// Beside the text: the chevron and a gap before it.
+constexpr int kPickChevronRoom = 20;
+// The drop-down button's margin on each side of its face.
+constexpr int kPickFaceMargin = 4;
 
 // A Pick's text and chevron inside its box's padding.
 void paintPickText(QPainter &p, const QRectF &r, const QString &text, bool hasSelection, bool enabled) {
@@ -771,7 +775,7 @@ void paintPickText(QPainter &p, const QRectF &r, const QString &text, bool hasSe
   const QFont f = uiFont(13, 500);
   p.setFont(f);
   p.setPen(hasSelection ? t.text : t.hint);
-  const QRectF textRect(r.left(), r.top() + 2, r.width() - 20, r.height() - 4);
+  const QRectF textRect(r.left(), r.top() + 2, r.width() - kPickChevronRoom, r.height() - 4);
   p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetrics(f).elidedText(text, Qt::ElideRight, int(textRect.width())));
   const QColor ic = enabled ? t.primary : t.disabled;
@@ -793,7 +797,8 @@ void paintPickFace(QPainter &p, const QRectF &rect, const QString &text, bool ha
   paintPickBox(p, rect, hovered);
   // The box's padding, then the drop-down button's own margin around its face; the text and
   // the chevron sit on the box's middle, whatever its height.
-  paintPickText(p, rect.adjusted(kPickPadX + 4, 0, -kPickPadX - 4, 0), text, hasSelection, enabled);
+  paintPickText(p, rect.adjusted(kPickPadX + kPickFaceMargin, 0, -kPickPadX - kPickFaceMargin, 0), text, hasSelection,
+                enabled);
 }
 
 class PickFace : public ThemedWidget {
@@ -803,7 +808,7 @@ public:
   }
   QSize sizeHint() const override {
     const QFontMetrics fm(uiFont(13, 500));
-    return QSize(fm.horizontalAdvance(m_pick->buttonText()) + 24, std::max(fm.height(), 18) + 4);
+    return QSize(fm.horizontalAdvance(m_pick->buttonText()) + kPickChevronRoom + 4, std::max(fm.height(), 18) + 4);
   }
   QSize minimumSizeHint() const override { return QSize(40, sizeHint().height()); }
 
@@ -854,6 +859,21 @@ QString Pick::buttonText() const {
       return *s;
   return m_items.at(i).label;
 }
+
+int Pick::wholeWidth() const {
+  const QFontMetrics fm(uiFont(13, 500));
+  int widest = fm.horizontalAdvance(m_hint);
+  for (const PickItem &it : m_items) {
+    widest = std::max(widest, fm.horizontalAdvance(it.label));
+    if (m_labelOf)
+      if (const auto s = m_labelOf(it.value))
+        widest = std::max(widest, fm.horizontalAdvance(*s));
+  }
+  // A pixel of slack: the painter's text rectangle rounds where the metrics do not.
+  return widest + 1 + kPickChevronRoom + 2 * kPickFaceMargin;
+}
+
+int Pick::textRoom() const { return m_face->width() - kPickChevronRoom; }
 
 void Pick::setValue(const QVariant &value) {
   m_value = value;

@@ -318,6 +318,10 @@ public:
   QList<PickItem> items() const { return m_items; }
   QVariant value() const { return m_value; }
   GlassDropdownButton *button() const { return m_button; }
+  // The width at which the face shows the longest of its labels (and the hint) whole.
+  int wholeWidth() const;
+  // The width the face gives its text now; a longer label is elided.
+  int textRoom() const;
 
 private:
   void rebuild();

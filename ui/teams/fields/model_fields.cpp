@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -39,18 +40,118 @@ AppButton *manageButton(const QString &text, const std::function<void()> &run, Q
   return b;
 }
 
-// A line with the boxed pick (or the text that stands in for it) and an optional Manage button.
+// The boxed pick (or the text that stands in for it) with its Manage button beside it while
+// the pick's longest label fits there whole; otherwise the button goes under the pick, so a
+// label is cut only when the line is narrower than the label itself.
+class PickLineLayout : public QLayout {
+public:
+  PickLineLayout(QWidget *parent, QWidget *box, Pick *pick) : QLayout(parent), m_box(box), m_pick(pick) {
+    setContentsMargins(0, 0, 0, 0);
+  }
+  ~PickLineLayout() override { qDeleteAll(m_items); }
+  // Every item but the last given as trailing shares the lead's place; one of them shows at a time.
+  void addTrailing(QWidget *w) {
+    addWidget(w);
+    m_hasTrailing = true;
+  }
+  void addItem(QLayoutItem *item) override { m_items.append(item); }
+  int count() const override { return int(m_items.size()); }
+  QLayoutItem *itemAt(int i) const override { return m_items.value(i); }
+  QLayoutItem *takeAt(int i) override {
+    if (i < 0 || i >= m_items.size())
+      return nullptr;
+    if (m_hasTrailing && i == m_items.size() - 1)
+      m_hasTrailing = false;
+    return m_items.takeAt(i);
+  }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return arrange(QRect(0, 0, w, 0), false); }
+  QSize sizeHint() const override {
+    QLayoutItem *lead = leadItem(), *trail = trailItem();
+    const int lw = lead ? std::max(leadNeed(lead), lead->sizeHint().width()) : 0;
+    const int tw = trail ? trail->sizeHint().width() : 0;
+    const int w = lw + tw + (lead && trail ? kGap : 0);
+    return {w, heightForWidth(w)};
+  }
+  QSize minimumSize() const override {
+    QLayoutItem *lead = leadItem(), *trail = trailItem();
+    const int w = std::max(lead ? lead->minimumSize().width() : 0, trail ? trail->sizeHint().width() : 0);
+    return {w, heightForWidth(w)};
+  }
+  void setGeometry(const QRect &r) override {
+    QLayout::setGeometry(r);
+    arrange(r, true);
+  }
+  // Whether the Manage button stands beside the pick at this width.
+  bool beside(int w) const {
+    QLayoutItem *lead = leadItem(), *trail = trailItem();
+    return !lead || !trail || leadNeed(lead) + kGap + trail->sizeHint().width() <= w;
+  }
+
+private:
+  static constexpr int kGap = 8;
+  QLayoutItem *leadItem() const {
+    const int n = int(m_items.size()) - (m_hasTrailing ? 1 : 0);
+    for (int i = 0; i < n; ++i)
+      if (!m_items.at(i)->isEmpty())
+        return m_items.at(i);
+    return nullptr;
+  }
+  QLayoutItem *trailItem() const {
+    QLayoutItem *t = m_hasTrailing ? m_items.constLast() : nullptr;
+    return t && !t->isEmpty() ? t : nullptr;
+  }
+  // The pick's box asks for its longest label; the stand-in text for its own width.
+  int leadNeed(QLayoutItem *lead) const {
+    if (lead->widget() != m_box || !m_box->layout())
+      return lead->sizeHint().width();
+    const QMargins m = m_box->layout()->contentsMargins();
+    return m_pick->wholeWidth() + m.left() + m.right();
+  }
+  static int heightAt(QLayoutItem *item, int w) {
+    return item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
+  }
+  int arrange(const QRect &r, bool place) const {
+    QLayoutItem *lead = leadItem(), *trail = trailItem();
+    if (!lead && !trail)
+      return 0;
+    const QSize ts = trail ? trail->sizeHint() : QSize();
+    if (beside(r.width())) {
+      const int lw = std::max(0, r.width() - (trail ? ts.width() + kGap : 0));
+      const int lh = lead ? heightAt(lead, lw) : 0;
+      const int h = std::max(lh, ts.height());
+      if (place) {
+        if (lead)
+          lead->setGeometry(QRect(r.x(), r.y() + (h - lh) / 2, lw, lh));
+        if (trail)
+          trail->setGeometry(QRect(r.right() + 1 - ts.width(), r.y() + (h - ts.height()) / 2, ts.width(), ts.height()));
+      }
+      return h;
+    }
+    const int lh = heightAt(lead, r.width());
+    if (place) {
+      lead->setGeometry(QRect(r.x(), r.y(), r.width(), lh));
+      trail->setGeometry(QRect(r.x(), r.y() + lh + kGap / 2, std::min(ts.width(), r.width()), ts.height()));
+    }
+    return lh + kGap / 2 + ts.height();
+  }
+
+  QList<QLayoutItem *> m_items;
+  QWidget *m_box;
+  Pick *m_pick;
+  bool m_hasTrailing = false;
+};
+
 QWidget *pickLine(QWidget *parent, QWidget **box, Pick *pick, FieldNote *empty, AppButton *manage) {
   auto *line = new QWidget(parent);
-  auto *h = new QHBoxLayout(line);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
   *box = boxed(pick, line);
-  h->addWidget(*box, 1);
+  auto *l = new PickLineLayout(line, *box, pick);
+  l->addWidget(*box);
   if (empty)
-    h->addWidget(empty, 1);
+    l->addWidget(empty);
   if (manage)
-    h->addWidget(manage, 0);
+    l->addTrailing(manage);
   return line;
 }
 

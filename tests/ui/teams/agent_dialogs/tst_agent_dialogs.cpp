@@ -9,6 +9,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/style.h"
 #include "ui/teams/agent_dialogs/add_agent_dialog.h"
 #include "ui/teams/agent_dialogs/role_dialog.h"
 #include "ui/teams/agent_dialogs/send_back_dialog.h"
@@ -291,6 +292,82 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(d->errorShown(), waitMs);
     QCOMPARE(d->errorText(), QStringLiteral("Name, role and task are required"));
     QCOMPARE(form->taskEdit()->text(), QString());
+  }
+
+  // Every choice of the Model source pick reads whole in the opened dialog; the Manage button
+  // goes under the pick when both do not fit on one line, and stays beside it when they do.
+  void addAgentModelSourceShowsEveryChoiceWhole_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("providerName");
+    // Whether the API provider pick, holding only this name as its longest, keeps its button beside.
+    QTest::addColumn<bool>("apiBeside");
+    QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("DeepSeek") << true;
+    QTest::newRow("zh") << QStringLiteral("zh") << QStringLiteral("DeepSeek") << true;
+    QTest::newRow("en, long provider") << QStringLiteral("en") << QStringLiteral("Zhipu GLM Coding Plan (international)")
+                                       << false;
+    QTest::newRow("zh, long provider") << QStringLiteral("zh") << QStringLiteral("智谱 GLM 编程套餐（国际版，按用量计费）")
+                                       << false;
+  }
+  void addAgentModelSourceShowsEveryChoiceWhole() {
+    QFETCH(QString, lang);
+    QFETCH(QString, providerName);
+    QFETCH(bool, apiBeside);
+    setAppLang(lang);
+    QJsonArray providers = providersJson();
+    QJsonObject first = providers.at(0).toObject();
+    first.insert(QStringLiteral("name"), providerName);
+    providers.replace(0, first);
+    QVERIFY(serveRegistries(m_backend, providers, clisJson()));
+    QPointer<FormDialog> d;
+    AddAgentForm *form = openAddAgent(&d);
+    QVERIFY(form);
+    QCOMPARE(form->values().type, QStringLiteral("claude"));
+    QTRY_COMPARE_WITH_TIMEOUT(form->modelFields()->sourcePick()->items().size(), 3, waitMs);
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QApplication::processEvents();
+
+    Pick *source = form->modelFields()->sourcePick();
+    const QFontMetrics fm(uiFont(13, 500));
+    for (const PickItem &item : source->items())
+      QVERIFY2(fm.horizontalAdvance(item.label) <= source->textRoom(),
+               qPrintable(QStringLiteral("%1 in %2 px").arg(item.label).arg(source->textRoom())));
+    // The longest choice shows whole also as the chosen one.
+    QVERIFY(choose(source, QStringLiteral("deepseek")));
+    QCOMPARE(source->buttonText(), providerName);
+    QApplication::processEvents();
+    QVERIFY(fm.horizontalAdvance(providerName) <= source->textRoom());
+
+    AppButton *manage = form->modelFields()->manageProvidersButton();
+    QVERIFY(manage && manage->isVisible());
+    QWidget *line = manage->parentWidget();
+    const QRect box = source->parentWidget()->geometry();
+    const QRect button = manage->geometry();
+    QVERIFY(line->rect().contains(box));
+    QVERIFY(line->rect().contains(button));
+    QVERIFY2(!box.intersects(button), qPrintable(QStringLiteral("box %1,%2 %3x%4, button %5,%6")
+                                                    .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                                                    .arg(button.x()).arg(button.y())));
+    QCOMPARE(button.width(), manage->sizeHint().width());
+    // The form shows the line whole: nothing under it is drawn over it.
+    QWidget *help = form->modelFields()->sourceHelp();
+    QVERIFY(help->mapTo(form, QPoint(0, 0)).y() >= line->mapTo(form, QPoint(0, line->height())).y());
+    QVERIFY(line->height() >= line->heightForWidth(line->width()));
+
+    // The API provider pick: beside while its names are short, under the pick for a long one.
+    QVERIFY(choose(form->typePick(), QStringLiteral("api")));
+    QApplication::processEvents();
+    AppButton *apiManage = form->modelFields()->manageProvidersButton();
+    QVERIFY(apiManage && apiManage->isVisible());
+    Pick *provider = form->modelFields()->providerPick();
+    for (const PickItem &item : provider->items())
+      QVERIFY(fm.horizontalAdvance(item.label) <= provider->textRoom());
+    const QRect apiBox = provider->parentWidget()->geometry();
+    if (apiBeside) {
+      QVERIFY(apiManage->geometry().left() > apiBox.right());
+      QVERIFY(apiManage->geometry().top() < apiBox.bottom());
+    } else {
+      QVERIFY(apiManage->geometry().top() > apiBox.bottom());
+    }
   }
 
   void addAgentOpensNothingForAGoneView() {
