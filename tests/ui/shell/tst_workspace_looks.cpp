@@ -684,6 +684,54 @@ private Q_SLOTS:
         SessionBar bar(nullptr);
         QVERIFY(qobject_cast<ScrollRow *>(bar.badgeScroller()));
     }
+
+    // A strip cut between two tabs says so with a chevron on each side that hides tabs, and a
+    // click on one brings them in; a strip that narrows keeps its selected tab in view, clear
+    // of the chevrons.
+    void tabStripShowsWhereTabsAreHidden()
+    {
+        TabStrip strip;
+        QList<TabStripRow::Tab> tabs;
+        for (int i = 0; i < 10; ++i)
+            tabs.append({QStringLiteral("t%1").arg(i), QStringLiteral("Tab number %1").arg(i), QString()});
+        strip.setTabs(tabs, 0);
+        strip.resize(strip.sizeHint().width() + 40, strip.sizeHint().height());
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        settle();
+        ScrollRow *scroll = strip.scroller();
+        QVERIFY(!scroll->edgeArrow(true));
+        QVERIFY(!scroll->edgeArrow(false));
+
+        const auto selectedShown = [&] {
+            const QRect tab = strip.row()->tabRect(strip.row()->selectedIndex());
+            const QRect shown(strip.row()->mapTo(scroll->viewport(), tab.topLeft()), tab.size());
+            QRect clear = scroll->viewport()->rect();
+            for (const bool left : {true, false})
+                if (QWidget *arrow = scroll->edgeArrow(left))
+                    clear = left ? clear.adjusted(arrow->width(), 0, 0, 0) : clear.adjusted(0, 0, -arrow->width(), 0);
+            return clear.contains(shown);
+        };
+        // The last tab is selected, then the strip narrows (a side pane opens).
+        strip.setTabs(tabs, 9);
+        strip.resize(360, strip.height());
+        QTRY_VERIFY(selectedShown());
+        QWidget *left = scroll->edgeArrow(true);
+        QVERIFY(left && left->isVisible());
+        QVERIFY(!scroll->edgeArrow(false));
+        QVERIFY(scroll->viewport()->rect().contains(left->geometry().translated(-scroll->viewport()->pos())));
+
+        // The chevron brings the hidden tabs in, step by step, until the first one shows.
+        int offset = scroll->offset();
+        for (int i = 0; i < 20 && scroll->edgeArrow(true); ++i) {
+            QTest::mouseClick(scroll->edgeArrow(true), Qt::LeftButton);
+            QVERIFY(scroll->offset() < offset);
+            offset = scroll->offset();
+        }
+        QCOMPARE(scroll->offset(), 0);
+        QVERIFY(!scroll->edgeArrow(true));
+        QVERIFY(scroll->edgeArrow(false));
+    }
 };
 
 QTEST_MAIN(TestWorkspaceLooks)

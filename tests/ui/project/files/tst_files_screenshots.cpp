@@ -106,6 +106,9 @@ private Q_SLOTS:
         QVERIFY(putFile(m_backend, QStringLiteral("bin/tool.exe"), "MZ"));
         QVERIFY(putFile(m_backend, QStringLiteral("Cargo.lock"), "x"));
         QVERIFY(putFile(m_backend, QStringLiteral("notes"), "x"));
+        // Names an agent may write: a line break and a reordering mark show as escapes on one row.
+        QVERIFY(putFile(m_backend, QStringLiteral("two\nlines.txt"), "x"));
+        QVERIFY(putFile(m_backend, QString::fromUtf16(u"report\u202Etxt.exe"), "x"));
     }
     void cleanupTestCase()
     {
