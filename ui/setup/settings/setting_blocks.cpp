@@ -78,9 +78,10 @@ void FadingSample::paintEvent(QPaintEvent *) {
     lp.setPen(theme().text);
     lp.drawText(QRectF(0, 0, 1e5, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     if (fadesOut()) {
+      // Only the mask's alpha counts: the text colour, opaque to see-through.
       QLinearGradient fade(width() - fadeWidth, 0, width(), 0);
-      fade.setColorAt(0, QColor(0, 0, 0, 255));
-      fade.setColorAt(1, QColor(0, 0, 0, 0));
+      fade.setColorAt(0, withAlpha(theme().text, 1));
+      fade.setColorAt(1, withAlpha(theme().text, 0));
       lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
       lp.fillRect(QRectF(width() - fadeWidth, 0, fadeWidth, height()), fade);
     }
