@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
@@ -36,7 +36,15 @@ constexpr int nearEnd = 80;
 constexpr double bodySize = 13.5;
 constexpr int liveBoxExpanded = 260, liveBoxCollapsed = 60;
 constexpr int keepAround = 30;         // rows either side of the view that keep their layout
+constexpr int aheadBudgetMs = 4;       // idle layout works in slices this long, then yields
 constexpr int estimatedBody = 60;      // a body not laid out yet: three lines
+constexpr int dotsCycleMs = 1200;      // the lit dot walks across the three once per cycle
+constexpr int dotsFrameMs = dotsCycleMs / 3;
+constexpr int dotsWidth = 3 * 8;
+// A live row's parts, from its top: the 12 px gap, the name line, 4 px, then the bubble, whose
+// status strip (8 px, the 20 px label line, 8 px) comes first.
+constexpr int liveBubbleTop = 12 + 20 + 4;
+constexpr int liveStatusHeight = 8 + 20 + 8;
 
 int ceilInt(double v)
 {
@@ -84,11 +92,11 @@ ChatList::ChatList(LinkHost *links, QWidget *parent) : QAbstractScrollArea(paren
     // Focusable from the keyboard too: arrows and pages scroll, the menu key opens the row's menu.
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(40);
-    m_dots.setInterval(400);
-    connect(&m_dots, &QTimer::timeout, this, [this] {
-        for (int i = 0; i < m_live.size(); ++i)
-            viewport()->update(liveRect(i));
-    });
+    m_dots.setInterval(dotsFrameMs);
+    connect(&m_dots, &QTimer::timeout, this, [this] { liveFrame(true); });
+    m_ahead.setSingleShot(true);
+    m_ahead.setInterval(0);
+    connect(&m_ahead, &QTimer::timeout, this, [this] { layOutAhead(); });
 }
 
 ChatList::~ChatList() = default;
@@ -156,6 +164,13 @@ int ChatList::estimate(qsizetype row) const
         break;
     }
     return (r.continuation ? 2 : 36) + estimatedBody + 16;
+}
+
+bool ChatList::needsLayout(qsizetype row) const
+{
+    const Geo &g = m_geo[size_t(row)];
+    return !g.exact || g.width != contentWidth() || g.generation != themeGeneration()
+        || (!g.body && m_stream->rows()[size_t(row)].kind == ChatRow::Kind::Message);
 }
 
 bool ChatList::measured(qsizetype row) const
@@ -266,37 +281,45 @@ bool ChatList::ensureLaidOut(qsizetype row)
 void ChatList::layoutLive(int index)
 {
     LiveGeo &g = m_liveGeo[size_t(index)];
-    const LiveActivity &a = m_live.at(index).activity;
+    const LiveRowData &d = m_live.at(index);
+    const LiveActivity &a = d.activity;
+    // The status line's texts are measured here, once per change of the row, not at each frame.
+    g.label = livePhaseLabel(a.phase(), a.tool());
+    g.labelWidth = ceilInt(QFontMetricsF(uiFont(12.5)).horizontalAdvance(g.label));
+    g.nameWidth = ceilInt(QFontMetricsF(uiFont(13.5, 600)).horizontalAdvance(d.name));
     const int cw = contentWidth() - avatarColumn;
-    const bool withText = showsLiveText(a);
-    const QString text = withText ? a.text() : QString();
-    if (g.width == cw && g.text == text && g.expanded == m_liveExpanded && g.generation == themeGeneration()
-        && g.height > 0)
-        return;
-    g.width = cw;
-    g.text = text;
-    g.expanded = m_liveExpanded;
-    g.generation = themeGeneration();
-    g.layout.reset();
-    g.textHeight = 0;
-    int h = 12 + 20 + 4 + 8 + 20 + 8;
-    if (withText) {
-        auto layout = std::make_shared<QTextLayout>(text, uiFont(12.5));
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout->setTextOption(option);
-        const double lineHeight = 12.5 * 1.4;
-        double y = 0;
-        layout->beginLayout();
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            line.setLineWidth(std::max(20, cw - 24));
-            line.setPosition(QPointF(0, y + (lineHeight - line.height()) / 2));
-            y += lineHeight;
+    const QString text = showsLiveText(a) ? a.text() : QString();
+    // The text is shaped again only when it, the width or the look changed; expanding or
+    // collapsing the box only changes how much of it shows.
+    if (g.width != cw || g.text != text || g.generation != themeGeneration() || g.height == 0) {
+        g.width = cw;
+        g.text = text;
+        g.generation = themeGeneration();
+        g.layout.reset();
+        g.textHeight = 0;
+        if (!text.isEmpty()) {
+            ++m_liveLayoutsMade;
+            auto layout = std::make_shared<QTextLayout>(text, uiFont(12.5));
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout->setTextOption(option);
+            const double lineHeight = 12.5 * 1.4;
+            double y = 0;
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                line.setLineWidth(std::max(20, cw - 24));
+                line.setPosition(QPointF(0, y + (lineHeight - line.height()) / 2));
+                y += lineHeight;
+            }
+            layout->endLayout();
+            g.layout = std::move(layout);
+            g.textHeight = y;
         }
-        layout->endLayout();
-        g.layout = std::move(layout);
-        g.textHeight = y;
-        const int box = std::min(ceilInt(y), m_liveExpanded ? liveBoxExpanded : liveBoxCollapsed);
+    }
+    g.expanded = m_liveExpanded;
+    int h = liveBubbleTop + liveStatusHeight;
+    if (g.layout) {
+        const int box = std::min(ceilInt(g.textHeight), m_liveExpanded ? liveBoxExpanded : liveBoxCollapsed);
         h += 6 + 18 + box;
     }
     g.height = h;
@@ -318,6 +341,55 @@ void ChatList::releaseFarLayouts(qsizetype first, qsizetype last)
     m_held.erase(it, m_held.end());
 }
 
+void ChatList::layOutAhead()
+{
+    if (!m_stream || !isVisible() || m_geo.empty())
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    const qsizetype n = qsizetype(m_geo.size());
+    const int vh = std::max(1, viewport()->height());
+    const int value = verticalScrollBar()->value();
+    // What the reader sees stays put: the first row in view keeps its place on screen while
+    // rows above it trade estimates for real heights (at the end, the end stays).
+    const qsizetype anchor = rowAtY(value);
+    const int offset = value - rowTop(anchor);
+    qsizetype changedFrom = n;
+    bool done = true;
+    // At the end, the only way to go is back into the history.
+    if (!m_pinned && m_direction > 0) {
+        for (qsizetype i = rowAtY(value + vh); i < n && rowTop(i) < value + 2 * vh + 100; ++i) {
+            if (!needsLayout(i))
+                continue;
+            if (slice.elapsed() >= aheadBudgetMs) {
+                done = false;
+                break;
+            }
+            if (ensureLaidOut(i))
+                changedFrom = std::min(changedFrom, i);
+        }
+    } else {
+        for (qsizetype i = anchor; i >= 0 && rowTop(i) + m_geo[size_t(i)].height > value - vh - 100; --i) {
+            if (!needsLayout(i))
+                continue;
+            if (slice.elapsed() >= aheadBudgetMs) {
+                done = false;
+                break;
+            }
+            if (ensureLaidOut(i))
+                changedFrom = std::min(changedFrom, i);
+        }
+    }
+    if (changedFrom < n) {
+        recomputeTops(changedFrom);
+        updateRange();
+        setValueQuietly(m_pinned ? verticalScrollBar()->maximum() : rowTop(anchor) + offset);
+        m_lastValue = verticalScrollBar()->value();
+    }
+    if (!done)
+        m_ahead.start();
+}
+
 void ChatList::updateRange()
 {
     QScrollBar *bar = verticalScrollBar();
@@ -335,16 +407,19 @@ void ChatList::setValueQuietly(int value)
 
 // Lays out the rows in view and places the scroll bar: at the end while pinned, else so that
 // the first visible row stays where the reader saw it.
-void ChatList::place()
+bool ChatList::place(Repaint repaint)
 {
     // A hidden list catches up when it is shown.
     if (!m_stream || !isVisible())
-        return;
+        return false;
+    const int valueBefore = verticalScrollBar()->value();
+    bool relaid = false;
     if (m_width != contentWidth() || m_generation != themeGeneration()) {
         m_width = contentWidth();
         m_generation = themeGeneration();
         for (int i = 0; i < m_live.size(); ++i)
             layoutLive(i);
+        relaid = true;
     }
     const int vh = std::max(1, viewport()->height());
     const qsizetype n = qsizetype(m_geo.size());
@@ -358,8 +433,10 @@ void ChatList::place()
                 changedFrom = i;
             covered += m_geo[size_t(i)].height;
         }
-        if (changedFrom < n)
+        if (changedFrom < n) {
             recomputeTops(changedFrom);
+            relaid = true;
+        }
         updateRange();
         setValueQuietly(verticalScrollBar()->maximum());
         first = std::max<qsizetype>(0, i);
@@ -395,12 +472,21 @@ void ChatList::place()
             if (changedFrom >= n)
                 break;
             recomputeTops(changedFrom);
+            relaid = true;
         }
         updateRange();
         setValueQuietly(rowTop(anchor) + offset);
     }
-    releaseFarLayouts(first, last);
-    viewport()->update();
+    // Rows of the page ahead (either way) keep theirs too: idle time laid them out for a reason.
+    const int value = verticalScrollBar()->value();
+    releaseFarLayouts(std::min(first, rowAtY(value - vh - 100)), std::max(last, rowAtY(value + 2 * vh + 100)));
+    const bool moved = relaid || value != valueBefore;
+    m_lastValue = value;
+    if (repaint == Repaint::All || (repaint == Repaint::IfMoved && moved))
+        viewport()->update();
+    updateDots();
+    m_ahead.start();
+    return moved;
 }
 
 // ---------------------------------------------------------------- updates
@@ -475,36 +561,86 @@ void ChatList::restyle()
 
 void ChatList::setLive(QList<LiveRowData> live, bool expanded)
 {
-    const bool toggled = expanded != m_liveExpanded;
     m_liveExpanded = expanded;
-    // Geometry follows slots by position; a slot that moved gets laid out anew.
+    // Geometry follows slots: a row keeps its shaped text until its text changes.
     std::vector<LiveGeo> geo(size_t(live.size()));
+    std::vector<bool> changed(size_t(live.size()), true);
+    bool moved = live.size() != m_live.size();
     for (int i = 0; i < live.size(); ++i) {
-        for (int j = 0; j < m_live.size() && !toggled; ++j) {
-            if (m_live.at(j).slotId == live.at(i).slotId) {
-                geo[size_t(i)] = m_liveGeo[size_t(j)];
-                break;
-            }
+        const LiveRowData &now = live.at(i);
+        for (int j = 0; j < m_live.size(); ++j) {
+            const LiveRowData &before = m_live.at(j);
+            if (before.slotId != now.slotId)
+                continue;
+            geo[size_t(i)] = m_liveGeo[size_t(j)];
+            changed[size_t(i)] = before.name != now.name || before.role != now.role
+                || before.agentType != now.agentType || before.activity.json() != now.activity.json();
+            moved = moved || j != i;
+            break;
         }
     }
+    std::vector<int> heights;
+    for (const LiveGeo &g : m_liveGeo)
+        heights.push_back(g.height);
     m_live = std::move(live);
     m_liveGeo = std::move(geo);
-    for (int i = 0; i < m_live.size(); ++i)
+    for (int i = 0; i < m_live.size(); ++i) {
         layoutLive(i);
-    if (m_live.isEmpty()) {
-        m_dots.stop();
-    } else if (!m_dots.isActive() && isVisible()) {
-        m_dotsStart = QDateTime::currentMSecsSinceEpoch();
-        m_dots.start();
+        moved = moved || m_liveGeo[size_t(i)].height != heights[size_t(i)];
     }
-    updateRange();
-    place();
+    if (m_live.isEmpty())
+        m_dots.stop();
+    if (moved) {
+        updateRange();
+        place();
+        return;
+    }
+    // Rows in place and of the same height: only those whose data changed repaint.
+    for (int i = 0; i < m_live.size(); ++i) {
+        if (changed[size_t(i)])
+            viewport()->update(liveRect(i));
+    }
+    updateDots();
 }
 
 void ChatList::tick()
 {
-    for (int i = 0; i < m_live.size(); ++i)
-        viewport()->update(liveRect(i));
+    if (!m_dots.isActive())
+        liveFrame(false);
+}
+
+void ChatList::liveFrame(bool dots)
+{
+    if (dots)
+        ++m_dotFrames;
+    const QRect view = viewport()->rect();
+    for (int i = 0; i < m_live.size(); ++i) {
+        if (!liveRect(i).intersects(view))
+            continue;
+        const LiveGeo &g = m_liveGeo[size_t(i)];
+        // The time's text changed (and with it, without live text, the bubble's width): the
+        // whole strip; else the dots alone.
+        if (elapsedSince(m_live.at(i).activity) != g.elapsedShown)
+            viewport()->update(liveStatusRect(i));
+        else if (dots)
+            viewport()->update(liveDotsRect(i));
+    }
+    updateDots();
+}
+
+void ChatList::updateDots()
+{
+    bool inView = false;
+    if (isVisible()) {
+        const QRect view = viewport()->rect();
+        for (int i = 0; i < m_live.size() && !inView; ++i)
+            inView = liveRect(i).intersects(view);
+    }
+    if (!inView) {
+        m_dots.stop();
+    } else if (!m_dots.isActive()) {
+        m_dots.start();
+    }
 }
 
 bool ChatList::atBottom() const
@@ -516,7 +652,8 @@ bool ChatList::atBottom() const
 void ChatList::toBottom()
 {
     m_pinned = true;
-    place();
+    // Already at the end with nothing new laid out: nothing to paint.
+    place(Repaint::IfMoved);
     checkBottom();
 }
 
@@ -565,6 +702,23 @@ QRect ChatList::liveRect(int index) const
     return QRect(0, y, viewport()->width(), m_liveGeo[size_t(index)].height);
 }
 
+QRect ChatList::liveStatusRect(int index) const
+{
+    const QRect rr = liveRect(index);
+    if (rr.isEmpty())
+        return {};
+    return QRect(padSide + avatarColumn, rr.top() + liveBubbleTop, m_liveGeo[size_t(index)].width, liveStatusHeight);
+}
+
+QRect ChatList::liveDotsRect(int index) const
+{
+    const QRect strip = liveStatusRect(index);
+    if (strip.isEmpty())
+        return {};
+    // The dots with a pixel of their antialiased edge on every side.
+    return QRect(strip.left() + 12 + m_liveGeo[size_t(index)].labelWidth + 8, strip.top() + 8 + 6, dotsWidth, 8);
+}
+
 QRect ChatList::bodyRect(qsizetype row) const
 {
     const Geo &g = m_geo[size_t(row)];
@@ -610,9 +764,14 @@ std::pair<qsizetype, qsizetype> ChatList::visibleRows() const
     if (m_geo.empty())
         return {0, -1};
     const int value = verticalScrollBar()->value();
+    const int bottom = value + viewport()->height();
     const qsizetype first = rowAtY(value);
+    // rowAtY answers the last row for any point below it: with live rows filling the view,
+    // that row is above it, and no row is in view.
+    if (rowTop(first) + m_geo[size_t(first)].height <= value || rowTop(first) >= bottom)
+        return {first + 1, first};
     qsizetype last = first;
-    while (last + 1 < qsizetype(m_geo.size()) && rowTop(last + 1) < value + viewport()->height())
+    while (last + 1 < qsizetype(m_geo.size()) && rowTop(last + 1) < bottom)
         ++last;
     return {first, last};
 }
@@ -734,12 +893,14 @@ void ChatList::paintEvent(QPaintEvent *e)
     p.fillRect(e->rect(), t.surface);
     if (!m_stream)
         return;
-    // A row scrolled into view by a jump is laid out before anything is painted.
+    // A row that came into view without being laid out (a list shown or resized since) is laid
+    // out before anything is painted. That paints what it laid out and asks for no further
+    // paint, unless rows moved outside the part being painted.
     const auto [first, last] = visibleRows();
     for (qsizetype i = first; i <= last; ++i) {
-        const bool message = m_stream->rows()[size_t(i)].kind == ChatRow::Kind::Message;
-        if (!m_geo[size_t(i)].exact || m_geo[size_t(i)].width != contentWidth() || (message && !m_geo[size_t(i)].body)) {
-            place();
+        if (needsLayout(i)) {
+            if (place(Repaint::Never) && e->rect() != viewport()->rect())
+                viewport()->update();
             break;
         }
     }
@@ -768,9 +929,10 @@ void ChatList::paintEvent(QPaintEvent *e)
     }
     int y = liveTop() - value;
     for (int i = 0; i < m_live.size(); ++i) {
-        if (y < bottom && y + m_liveGeo[size_t(i)].height > 0)
-            paintLive(p, i, y);
-        y += m_liveGeo[size_t(i)].height;
+        const int h = m_liveGeo[size_t(i)].height;
+        if (y <= e->rect().bottom() && y + h > e->rect().top())
+            paintLive(p, i, y, e->rect());
+        y += h;
     }
 }
 
@@ -875,58 +1037,66 @@ void ChatList::paintMessage(QPainter &p, qsizetype row, int y)
     }
 }
 
-void ChatList::paintLive(QPainter &p, int index, int y)
+void ChatList::paintLive(QPainter &p, int index, int y, const QRect &exposed)
 {
     const Theme &t = theme();
     const LiveRowData &d = m_live.at(index);
-    const LiveGeo &g = m_liveGeo[size_t(index)];
+    LiveGeo &g = m_liveGeo[size_t(index)];
     const int top = y + 12;
     const int x = padSide + avatarColumn;
-    p.drawPixmap(QPoint(padSide, top - 1), slotAvatarPixmap(d.slotId, d.name, d.agentType));
-    const QFont nameFont = uiFont(13.5, 600);
-    p.setFont(nameFont);
-    p.setPen(t.text);
-    const int nameWidth = ceilInt(QFontMetricsF(nameFont).horizontalAdvance(d.name));
-    p.drawText(QRect(x, top, nameWidth + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, d.name);
-    if (d.role && !d.role->isEmpty()) {
-        p.setFont(uiFont(12));
-        p.setPen(t.hint);
-        p.drawText(QRect(x + nameWidth + 8, top, g.width - nameWidth - 8, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   *d.role);
+    // A frame of the dots exposes only their strip: the rest of the row is left as it is.
+    const QRect head(0, y, viewport()->width(), liveBubbleTop);
+    if (exposed.intersects(head)) {
+        p.drawPixmap(QPoint(padSide, top - 1), slotAvatarPixmap(d.slotId, d.name, d.agentType));
+        p.setFont(uiFont(13.5, 600));
+        p.setPen(t.text);
+        p.drawText(QRect(x, top, g.nameWidth + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, d.name);
+        if (d.role && !d.role->isEmpty()) {
+            p.setFont(uiFont(12));
+            p.setPen(t.hint);
+            p.drawText(QRect(x + g.nameWidth + 8, top, g.width - g.nameWidth - 8, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                       *d.role);
+        }
     }
     const LiveActivity &a = d.activity;
-    const QString label = livePhaseLabel(a.phase(), a.tool());
     const QString elapsed = elapsedSince(a);
-    const QFont labelFont = uiFont(12.5), timeFont = uiFont(11.5);
-    const int labelWidth = ceilInt(QFontMetricsF(labelFont).horizontalAdvance(label));
-    const int dotsWidth = 3 * 8;
+    g.elapsedShown = elapsed;
+    const QFont timeFont = uiFont(11.5);
     const int timeWidth = elapsed.isEmpty() ? 0 : 8 + ceilInt(QFontMetricsF(timeFont).horizontalAdvance(elapsed));
-    const int rowWidth = labelWidth + 8 + dotsWidth + timeWidth;
+    const int rowWidth = g.labelWidth + 8 + dotsWidth + timeWidth;
     const int bubbleWidth = g.layout ? g.width : std::min(g.width, rowWidth + 24);
-    const QRectF bubble(x, top + 24, bubbleWidth, g.height - 12 - 24);
+    const QRectF bubble(x, y + liveBubbleTop, bubbleWidth, g.height - liveBubbleTop);
     p.setPen(Qt::NoPen);
     p.setBrush(ChatColors::otherBubble());
     p.drawRoundedRect(bubble, 10, 10);
     const int rowTopY = int(bubble.top()) + 8;
-    p.setFont(labelFont);
-    p.setPen(t.hint);
-    p.drawText(QRect(x + 12, rowTopY, labelWidth + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, label);
-    // The lit dot walks from left to right once every 1.2 s.
-    const qint64 phaseMs = (QDateTime::currentMSecsSinceEpoch() - m_dotsStart) % 1200;
-    const int lit = int(phaseMs * 3 / 1200);
-    for (int i = 0; i < 3; ++i) {
-        p.setBrush(withAlpha(t.hint, i == lit ? 1.0 : 0.3));
-        p.drawEllipse(QRectF(x + 12 + labelWidth + 8 + i * 8 + 1.5, rowTopY + 7.5, 5, 5));
-    }
-    if (!elapsed.isEmpty()) {
-        p.setFont(timeFont);
+    if (exposed.intersects(QRect(x, rowTopY, g.width, 20))) {
+        p.setFont(uiFont(12.5));
         p.setPen(t.hint);
-        p.drawText(QRect(x + 12 + labelWidth + 8 + dotsWidth + 8, rowTopY, timeWidth, 20),
-                   Qt::AlignLeft | Qt::AlignVCenter, elapsed);
+        p.drawText(QRect(x + 12, rowTopY, g.labelWidth + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, g.label);
+        // The lit dot walks from left to right, one step per frame: a frame the timer brings a
+        // little early still moves it on.
+        const int lit = int(m_dotFrames % 3);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(withAlpha(t.hint, i == lit ? 1.0 : 0.3));
+            p.drawEllipse(QRectF(x + 12 + g.labelWidth + 8 + i * 8 + 1.5, rowTopY + 7.5, 5, 5));
+        }
+        if (!elapsed.isEmpty()) {
+            p.setFont(timeFont);
+            p.setPen(t.hint);
+            p.drawText(QRect(x + 12 + g.labelWidth + 8 + dotsWidth + 8, rowTopY, timeWidth, 20),
+                       Qt::AlignLeft | Qt::AlignVCenter, elapsed);
+        }
     }
     if (!g.layout)
         return;
     const int headTop = rowTopY + 20 + 6;
+    const int box = std::min(ceilInt(g.textHeight), m_liveExpanded ? liveBoxExpanded : liveBoxCollapsed);
+    const QRect boxRect(x + 12, headTop + 18, g.width - 24, box);
+    if (!exposed.intersects(QRect(x, headTop, g.width, boxRect.bottom() - headTop + 1)))
+        return;
+    p.setPen(t.hint);
     p.setFont(uiFont(11, 600));
     p.drawText(QRect(x + 12, headTop, g.width - 120, 18), Qt::AlignLeft | Qt::AlignVCenter,
                a.phase() == QLatin1String("thinking") ? ::tr(QStringLiteral("Thinking"))
@@ -935,13 +1105,11 @@ void ChatList::paintLive(QPainter &p, int index, int y)
     p.setPen(linkInk());
     p.drawText(liveToggleRect(index), Qt::AlignRight | Qt::AlignVCenter,
                m_liveExpanded ? ::tr(QStringLiteral("Collapse")) : ::tr(QStringLiteral("Expand")));
-    // The box shows the end of the text.
-    const int box = std::min(ceilInt(g.textHeight), m_liveExpanded ? liveBoxExpanded : liveBoxCollapsed);
-    const QRect boxRect(x + 12, headTop + 18, g.width - 24, box);
+    // The box shows the end of the text; lines outside it are not drawn at all.
     p.save();
     p.setClipRect(boxRect);
     p.setPen(t.hint);
-    g.layout->draw(&p, QPointF(boxRect.left(), boxRect.top() - (g.textHeight - box)));
+    g.layout->draw(&p, QPointF(boxRect.left(), boxRect.top() - (g.textHeight - box)), {}, QRectF(boxRect));
     p.restore();
 }
 
@@ -955,22 +1123,23 @@ void ChatList::resizeEvent(QResizeEvent *e)
 
 void ChatList::scrollContentsBy(int, int)
 {
+    // A value set while placing keeps the rows where they were on screen; what placed them
+    // repaints what changed.
     if (!m_placing) {
         // The person scrolled: follow the end again only when they went back to it.
-        m_pinned = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+        const int value = verticalScrollBar()->value();
+        if (value != m_lastValue)
+            m_direction = value > m_lastValue ? 1 : -1;
+        m_pinned = value >= verticalScrollBar()->maximum();
         place();
     }
-    viewport()->update();
+    updateDots();
     checkBottom();
 }
 
 void ChatList::showEvent(QShowEvent *e)
 {
     QAbstractScrollArea::showEvent(e);
-    if (!m_live.isEmpty() && !m_dots.isActive()) {
-        m_dotsStart = QDateTime::currentMSecsSinceEpoch();
-        m_dots.start();
-    }
     place();
 }
 

@@ -43,8 +43,10 @@ public:
     void rowsChanged(const ChatStream::Update &update);
     // Every row's labels or look changed (language, theme): relayout lazily, keep the reader's place.
     void restyle();
+    // Live rows whose data changed are laid out and repainted; the others are left alone.
     void setLive(QList<LiveRowData> live, bool expanded);
-    // The one-second tick: repaints the elapsed times of the live rows only.
+    // The one-second tick. The elapsed times change with the dots' next frame, which repaints
+    // both in one go; only without dots running does the tick repaint them itself.
     void tick();
 
     // Within 80 px of the end (or nothing to scroll).
@@ -68,8 +70,22 @@ public:
     // The "Show more" button of a collapsed row, the live row's expand button; empty when none.
     QRect showMoreRect(qsizetype row) const;
     QRect liveToggleRect(int index) const;
+    // The strip of a live row's bubble that holds its label, dots and elapsed time.
+    QRect liveStatusRect(int index) const;
+    // The three dots alone.
+    QRect liveDotsRect(int index) const;
+    // Live text layouts made since start (the live rows' render work, for tests).
+    quint64 liveLayoutsMade() const { return m_liveLayoutsMade; }
+    // Frames of the dots since start, and whether they are running (only while a live row is
+    // in view).
+    quint64 dotFrames() const { return m_dotFrames; }
+    bool dotsRunning() const { return m_dots.isActive(); }
+    // Rows of the next page in the reading direction are still to be laid out on idle time.
+    bool aheadPending() const { return m_ahead.isActive(); }
     bool isCollapsed(qsizetype row) const;
     bool isLaidOut(qsizetype row) const;
+    // The rows that cross the viewport, first to last; empty (last < first) when none does, as
+    // when live rows fill the view below the last row.
     std::pair<qsizetype, qsizetype> visibleRows() const;
     // The plain text of a row's message (what "Copy text" copies) and the selection.
     QString rowText(qsizetype row) const;
@@ -119,6 +135,12 @@ private:
         quint64 generation = 0;
         std::shared_ptr<QTextLayout> layout;
         double textHeight = 0;
+        // What the status strip shows, measured when the row's data is set, not at each paint.
+        QString label;
+        int labelWidth = 0;
+        int nameWidth = 0;
+        // The elapsed time as last painted: a frame repaints it only when its text moved on.
+        QString elapsedShown;
     };
 
     struct HeaderPiece;
@@ -130,13 +152,22 @@ private:
     qsizetype rowAtY(int contentY) const;
     // Lays the row out at the current width; answers whether its height changed.
     bool ensureLaidOut(qsizetype row);
+    // The row is not laid out for the current width and look (or its body was given back).
+    bool needsLayout(qsizetype row) const;
     int estimate(qsizetype row) const;
     // The row has had its real height at the current width and look.
     bool measured(qsizetype row) const;
     void recomputeTops(qsizetype from);
-    void place();
+    // How place() repaints: everything (the rows changed), only when the view moved or rows
+    // in it changed height, or never (from paintEvent, which paints what it laid out).
+    enum class Repaint { All, IfMoved, Never };
+    // Answers whether the view moved or rows in it changed height.
+    bool place(Repaint repaint = Repaint::All);
     void updateRange();
     void releaseFarLayouts(qsizetype first, qsizetype last);
+    // Idle time lays out the page beyond the view in the direction the reader last scrolled
+    // (toward the history at first), a few milliseconds at a time, without moving what is shown.
+    void layOutAhead();
     void layoutLive(int index);
     QString messageText(qsizetype row) const;
     QList<HeaderPiece> header(const ChatRow &row, int width, int *height) const;
@@ -146,7 +177,11 @@ private:
     void paintMessage(QPainter &p, qsizetype row, int y);
     void paintSystem(QPainter &p, qsizetype row, int y);
     void paintDay(QPainter &p, qsizetype row, int y);
-    void paintLive(QPainter &p, int index, int y);
+    void paintLive(QPainter &p, int index, int y, const QRect &exposed);
+    // A frame of the dots: their rectangles repaint, and the elapsed times whose text changed.
+    void liveFrame(bool dots);
+    // The dots run only while the list is shown with a live row in view.
+    void updateDots();
     QRect bodyRect(qsizetype row) const;      // viewport coordinates
     void setValueQuietly(int value);
     void checkBottom();
@@ -164,11 +199,15 @@ private:
     bool m_placing = false;
     bool m_wasNearBottom = true;
     quint64 m_layoutsMade = 0;
+    quint64 m_liveLayoutsMade = 0;
+    quint64 m_dotFrames = 0;
     int m_width = -1;
     quint64 m_generation = 0;
     std::vector<qsizetype> m_held;  // rows holding a body layout
     QTimer m_dots;
-    qint64 m_dotsStart = 0;
+    QTimer m_ahead;
+    int m_direction = -1;  // the reader's last scroll: -1 toward the history, 1 toward the end
+    int m_lastValue = 0;
     mutable QHash<QString, QPixmap> m_pixmaps;
     mutable quint64 m_pixmapGeneration = 0;
     qsizetype m_hoverRow = -1;

@@ -62,6 +62,40 @@ void click(ChatList *list, const QPoint &at)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// The demo's four agents busy, each with a reply long enough to fill its expanded box, so
+// that the live rows fill the list's view below the last message.
+QJsonObject busyAgents(qint64 now, const QString &draft)
+{
+    QJsonObject live;
+    for (int slot = 1; slot <= 4; ++slot) {
+        QString text = QStringLiteral("%1 %2: ").arg(draft).arg(slot);
+        for (int line = 0; line < 30; ++line)
+            text += QStringLiteral("Checked the charge endpoint and the retries, step %1 of the plan. ").arg(line);
+        live.insert(QString::number(slot),
+                    QJsonObject{{QStringLiteral("busy"), true},
+                                {QStringLiteral("phase"), slot % 2 ? QStringLiteral("writing") : QStringLiteral("thinking")},
+                                {QStringLiteral("text"), text},
+                                {QStringLiteral("since"), now - 65000 * slot}});
+    }
+    return live;
+}
+
+// The paints a widget receives, each with the part it covered.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(QWidget *w) { w->installEventFilter(this); }
+    QList<QRegion> paints;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            paints.append(static_cast<QPaintEvent *>(e)->region());
+        return false;
+    }
+};
+
 } // namespace
 
 class TestChatPanel : public QObject {
@@ -113,17 +147,22 @@ private Q_SLOTS:
         // Only what is in view was laid out.
         QVERIFY(list->layoutsMade() < 40);
 
+        // The page above is laid out on idle time, apart from the pushes: that is done first,
+        // and each push's own work is read as soon as its notification has been handled.
+        QTRY_VERIFY_WITH_TIMEOUT(!list->aheadPending(), waitMs);
+        quint64 afterPush = 0;
+        connect(f.h->app.get(), &AppController::changed, list, [&] { afterPush = list->layoutsMade(); });
         const quint64 rows = f.panel->stream().rowsMade();
         const quint64 layouts = list->layoutsMade();
         QVERIFY(pushSameAndWait(m_backend, *f.h->app));
         QCOMPARE(f.panel->stream().rowsMade(), rows);
-        QCOMPARE(list->layoutsMade(), layouts);
+        QCOMPARE(afterPush, layouts);
 
         QVERIFY(appendAndWait(m_backend, *f.h->app, QJsonArray{message(301, QStringLiteral("human"), QStringLiteral("one more"), now)}));
         QCOMPARE(f.panel->stream().rowsMade(), rows + 1);
         QCOMPARE(f.panel->stream().items().size(), 301);
         // The new row is laid out, and the rows it pushed up are the ones already in view.
-        QVERIFY2(list->layoutsMade() - layouts <= 2, qPrintable(QString::number(list->layoutsMade() - layouts)));
+        QVERIFY2(afterPush - layouts <= 2, qPrintable(QString::number(afterPush - layouts)));
         QVERIFY(list->isLaidOut(list->rowCount() - 1));
         QCOMPARE(f.panel->toolbar()->countText(), QStringLiteral("301 messages"));
     }
@@ -220,8 +259,10 @@ private Q_SLOTS:
         QVERIFY(f.panel);
         ChatList *list = f.panel->list();
         QScrollBar *bar = list->verticalScrollBar();
+        // No idle time between the steps (posted events only, no timers): the rows above come
+        // into view as they are, not laid out ahead.
         bar->setValue(bar->maximum() / 2);
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!list->pinned());
         bool measuredOnTheWay = false;
         for (int step = 0; step < 20; ++step) {
@@ -232,7 +273,7 @@ private Q_SLOTS:
             const bool aboveUnmeasured = !list->isLaidOut(first - 1);
             const int top = list->rowRect(watched).top();
             bar->setValue(bar->value() - 30);
-            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
             QCOMPARE(list->rowRect(watched).top(), top + 30);
             const auto [nowFirst, nowLast] = list->visibleRows();
             for (qsizetype row = nowFirst; row <= nowLast; ++row)
@@ -241,6 +282,48 @@ private Q_SLOTS:
             measuredOnTheWay = measuredOnTheWay || (aboveUnmeasured && nowFirst < first);
         }
         QVERIFY(measuredOnTheWay);
+    }
+
+    // Idle time lays out the page beyond the view in the reading direction (toward the history
+    // at the end) without moving or repainting what is shown; a page scrolled that way then has
+    // nothing left to lay out.
+    void idleTimeLaysOutThePageAhead()
+    {
+        const qint64 now = currentMsSinceEpoch();
+        QJsonArray messages;
+        for (int i = 0; i < 600; ++i)
+            messages.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("peer-ada"),
+                                    i % 3 ? QStringLiteral("Short **%1**.").arg(i) : tallText(i), now - (600 - i) * 1000));
+        Fixture f = open(messages);
+        QVERIFY(f.panel);
+        ChatList *list = f.panel->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        const int vh = list->viewport()->height();
+        QTRY_VERIFY_WITH_TIMEOUT(!list->aheadPending(), waitMs);
+        QVERIFY(list->pinned());
+        auto [first, last] = list->visibleRows();
+        for (qsizetype row = first - 1; row >= 0 && list->rowRect(row).bottom() > -vh; --row)
+            QVERIFY2(list->isLaidOut(row), qPrintable(QString::number(row)));
+        QVERIFY(!list->isLaidOut(1));
+        quint64 made = list->layoutsMade();
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QCOMPARE(list->layoutsMade(), made);
+
+        // Into the middle, then a step toward the end: the page below is laid out.
+        bar->setValue(bar->maximum() / 2);
+        bar->setValue(bar->value() + 40);
+        QCoreApplication::sendPostedEvents();
+        PaintLog log(list->viewport());
+        std::tie(first, last) = list->visibleRows();
+        const int top = list->rowRect(first).top();
+        QTRY_VERIFY_WITH_TIMEOUT(!list->aheadPending(), waitMs);
+        QCOMPARE(list->rowRect(first).top(), top);
+        QVERIFY(log.paints.isEmpty());
+        for (qsizetype row = last + 1; row < list->rowCount() && list->rowRect(row).top() < 2 * vh; ++row)
+            QVERIFY2(list->isLaidOut(row), qPrintable(QString::number(row)));
+        made = list->layoutsMade();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(list->layoutsMade(), made);
     }
 
     // Pushes that edit or remove a message before the last show the list as the state has it;
@@ -396,6 +479,92 @@ private Q_SLOTS:
         click(f.panel->list(), f.panel->list()->liveToggleRect(0).center());
         QCOMPARE(f.h->app->liveExpanded(), !expanded);
         QVERIFY(f.panel->list()->liveRect(0).height() <= tall);
+    }
+
+    // At rest (pinned at the end, live rows filling the view, nothing changing) the list paints
+    // nothing but a frame of the dots now and then, and each such frame only the dots' strips.
+    void restingChatPaintsOnlyItsDots()
+    {
+        const qint64 now = currentMsSinceEpoch();
+        Fixture f = open(manyMessages(40, now), busyAgents(now, QStringLiteral("Draft")));
+        QVERIFY(f.panel);
+        ChatList *list = f.panel->list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->live().size(), 4, waitMs);
+        // A new width leaves every message row to be laid out again, and none of them is in view.
+        f.panel->resize(f.panel->width() + 40, f.panel->height());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(list->pinned());
+        const auto [first, last] = list->visibleRows();
+        QVERIFY2(last < first, "the live rows should fill the view");
+        QVERIFY(list->dotsRunning());
+
+        PaintLog log(list->viewport());
+        const quint64 settled = list->dotFrames();
+        QVERIFY(QTest::qWaitFor([&] { return list->dotFrames() > settled; }, waitMs));
+        QCoreApplication::sendPostedEvents();
+        log.paints.clear();
+        const quint64 from = list->dotFrames();
+        const quint64 liveRev = f.h->app->revisions().live, stateRev = f.h->app->revisions().state;
+        QVERIFY(QTest::qWaitFor([&] { return list->dotFrames() >= from + 3; }, waitMs));
+        QCoreApplication::sendPostedEvents();
+        const quint64 frames = list->dotFrames() - from;
+        QCOMPARE(f.h->app->revisions().live, liveRev);
+        QCOMPARE(f.h->app->revisions().state, stateRev);
+        QVERIFY(!log.paints.isEmpty());
+        QVERIFY2(quint64(log.paints.size()) <= frames,
+                 qPrintable(QStringLiteral("%1 paints in %2 frames of the dots").arg(log.paints.size()).arg(frames)));
+        QRegion strips;
+        for (int i = 0; i < list->live().size(); ++i)
+            strips += list->liveStatusRect(i);
+        for (const QRegion &painted : std::as_const(log.paints))
+            QVERIFY2((painted - strips).isEmpty(), "a frame of the dots painted more than their strips");
+
+        // Scrolled up into the history, no live row is in view: the dots stop.
+        list->verticalScrollBar()->setValue(0);
+        QVERIFY(!list->dotsRunning());
+        list->toBottom();
+        QVERIFY(list->dotsRunning());
+    }
+
+    // A live row's text is shaped when it arrives and again only when it changes: not for
+    // pushes, ticks, frames of the dots, repaints or a collapsed box.
+    void liveTextIsShapedUntilItChanges()
+    {
+        const qint64 now = currentMsSinceEpoch();
+        Fixture f = open(manyMessages(40, now), busyAgents(now, QStringLiteral("Draft")));
+        QVERIFY(f.panel);
+        ChatList *list = f.panel->list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->live().size(), 4, waitMs);
+        const quint64 made = list->liveLayoutsMade();
+        QVERIFY(made >= 4);
+
+        QVERIFY(pushSameAndWait(m_backend, *f.h->app));
+        QVERIFY(appendAndWait(m_backend, *f.h->app, QJsonArray{message(41, QStringLiteral("human"), QStringLiteral("ok"), now)}));
+        const quint64 ticks = f.h->app->revisions().tick;
+        QVERIFY(QTest::qWaitFor([&] { return f.h->app->revisions().tick > ticks; }, waitMs));
+        const quint64 frame = list->dotFrames();
+        QVERIFY(QTest::qWaitFor([&] { return list->dotFrames() > frame; }, waitMs));
+        list->viewport()->repaint();
+        QCOMPARE(list->liveLayoutsMade(), made);
+
+        // One agent's reply grows: that row alone is shaped again.
+        QJsonObject live = busyAgents(now, QStringLiteral("Draft"));
+        QJsonObject grown = live.value(QStringLiteral("2")).toObject();
+        grown.insert(QStringLiteral("text"), QString(grown.value(QStringLiteral("text")).toString() + QStringLiteral(" And more.")));
+        live.insert(QStringLiteral("2"), grown);
+        const quint64 liveRev = f.h->app->revisions().live;
+        QVERIFY(!m_backend.control("POST", QStringLiteral("chat/live"), QJsonObject{{QStringLiteral("live"), live}})
+                     .isUndefined());
+        QVERIFY(QTest::qWaitFor([&] { return f.h->app->revisions().live > liveRev; }, waitMs));
+        QCOMPARE(list->liveLayoutsMade(), made + 1);
+        QVERIFY(list->live().at(1).activity.text().endsWith(QStringLiteral("And more.")));
+
+        // Collapsed, each box shows less of the same shaped text.
+        const int tall = list->liveRect(0).height();
+        click(list, list->liveToggleRect(list->live().size() - 1).center());
+        QTRY_VERIFY_WITH_TIMEOUT(list->liveRect(0).height() < tall, waitMs);
+        QCOMPARE(list->liveLayoutsMade(), made + 1);
+        f.h->app->toggleLiveExpanded();
     }
 
     void systemRowsToggleAndFilter()
