@@ -474,8 +474,119 @@ struct Builder {
 
 } // namespace
 
+QStringList plainParagraphs(const QString &markdown) {
+  // Anything that could open a Markdown span, a block, an entity, raw HTML or a table, and what
+  // would lay out otherwise (tabs, control characters, separators of their own).
+  for (const QChar c : markdown) {
+    const char16_t u = c.unicode();
+    switch (u) {
+    case u'\\': case u'`': case u'*': case u'_': case u'[': case u']': case u'<': case u'>':
+    case u'&': case u'~': case u'|':
+      return {};
+    default:
+      break;
+    }
+    if ((u < 0x20 && u != u'\n') || u == 0x7f || u == QChar::LineSeparator || u == QChar::ParagraphSeparator)
+      return {};
+  }
+  // Web addresses become links; so do file references.
+  if (markdown.contains(QLatin1String("://")) || fileRe().match(markdown).hasMatch())
+    return {};
+  QStringList paragraphs;
+  QString current;
+  const auto close = [&] {
+    if (!current.isEmpty())
+      paragraphs.append(current);
+    current.clear();
+  };
+  for (QStringView line : QStringView(markdown).split(u'\n')) {
+    // Trailing blanks go (two of them make a line break, which reads as the soft one here).
+    while (!line.isEmpty() && line.back() == u' ')
+      line.chop(1);
+    if (line.isEmpty()) {
+      close();
+      continue;
+    }
+    // Lines that could open a block: indented ones, list and quote markers, headings, rules,
+    // setext underlines, fences, and numbers followed by "." or ")".
+    const QChar first = line.front();
+    if (first == u' ' || first == u'-' || first == u'+' || first == u'#' || first == u'=')
+      return {};
+    if (first.isDigit()) {
+      qsizetype i = 0;
+      while (i < line.size() && line.at(i).isDigit())
+        ++i;
+      if (i < line.size() && (line.at(i) == u'.' || line.at(i) == u')'))
+        return {};
+    }
+    if (!current.isEmpty())
+      current += QChar(QChar::LineSeparator);
+    current += line;
+  }
+  close();
+  // A paragraph that begins right to left is laid out from the right by a document.
+  for (const QString &p : std::as_const(paragraphs)) {
+    if (p.isRightToLeft())
+      return {};
+  }
+  return paragraphs;
+}
+
+namespace {
+
+// A length in the 1/64 px steps a document counts in, cut off as it cuts them.
+double toFixed(double v) { return double(int(v * 64.0)) / 64.0; }
+
+}  // namespace
+
 std::shared_ptr<const MdLayout> buildMdLayout(const QString &markdown, int width, double size) {
+  const QStringList paragraphs = plainParagraphs(markdown);
+  if (paragraphs.isEmpty())
+    return buildMdDocumentLayout(markdown, width, size);
+  // As a document lays such paragraphs out: the body font at medium weight, lines 145 % of
+  // their height apart (in the 1/64 px steps a document counts in), paragraphs 0.6 em apart.
   auto lay = std::shared_ptr<MdLayout>(new MdLayout);
+  lay->m_markdown = markdown;
+  lay->m_size = size;
+  lay->m_width = width;
+  QFont font = AppFonts::body(size);
+  font.setWeight(QFont::Medium);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTextDirection(Qt::LeftToRight);
+  option.setAlignment(Qt::AlignLeft);
+  double y = 0, ideal = 0;
+  int start = 0;
+  for (const QString &text : paragraphs) {
+    if (start > 0)
+      y += toFixed(size * 0.6);
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->setPosition(QPointF(0, y));
+    double lineY = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+      line.setLeadingIncluded(true);
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, lineY));
+      lineY += toFixed(line.height() * 145 / 100);
+      ideal = std::max(ideal, toFixed(line.naturalTextWidth()));
+    }
+    layout->endLayout();
+    y += lineY;
+    lay->m_paragraphs.push_back({std::move(layout), start});
+    start += int(text.size()) + 1;
+  }
+  lay->m_height = std::ceil(y);
+  lay->m_idealWidth = std::ceil(ideal);
+  return lay;
+}
+
+std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, int width, double size) {
+  auto lay = std::shared_ptr<MdLayout>(new MdLayout);
+  lay->m_markdown = markdown;
+  lay->m_size = size;
   lay->m_doc = std::make_unique<QTextDocument>();
   QTextDocument *doc = lay->m_doc.get();
   doc->setUndoRedoEnabled(false);
@@ -565,12 +676,82 @@ std::shared_ptr<const MdLayout> buildMdLayout(const QString &markdown, int width
   return lay;
 }
 
-QString MdLayout::anchorAt(const QPointF &pos) const { return m_doc->documentLayout()->anchorAt(pos); }
+MdLayout::~MdLayout() = default;
 
-int MdLayout::hitTest(const QPointF &pos) const { return m_doc->documentLayout()->hitTest(pos, Qt::FuzzyHit); }
+QTextDocument *MdLayout::document() const {
+  if (!m_doc && !m_paragraphs.empty()) {
+    // Built once, when a selection's text is read; the layout just made is its only owner.
+    auto built = buildMdDocumentLayout(m_markdown, m_width, m_size);
+    m_doc = std::move(const_cast<MdLayout &>(*built).m_doc);
+  }
+  return m_doc.get();
+}
+
+QString MdLayout::anchorAt(const QPointF &pos) const {
+  // Plain paragraphs hold no link.
+  if (!m_paragraphs.empty())
+    return {};
+  return m_doc->documentLayout()->anchorAt(pos);
+}
+
+int MdLayout::hitTest(const QPointF &pos) const {
+  if (m_paragraphs.empty())
+    return m_doc->documentLayout()->hitTest(pos, Qt::FuzzyHit);
+  // As a document answers: a point above a paragraph's lines goes before it, one below them
+  // after it (that is, to the next paragraph's start), one between two lines to the start of
+  // the lower one, and one on a line to the character boundary nearest its x.
+  int position = 0;
+  for (const Paragraph &para : m_paragraphs) {
+    const QTextLayout &tl = *para.layout;
+    const QRectF text = tl.boundingRect().translated(tl.position());
+    if (pos.y() < text.top())
+      break;
+    if (pos.y() > text.bottom()) {
+      position = para.start + int(tl.text().size()) + 1;
+      continue;
+    }
+    const double y = pos.y() - tl.position().y();
+    int offset = 0;
+    for (int i = 0; i < tl.lineCount(); ++i) {
+      const QTextLine line = tl.lineAt(i);
+      const QRectF box = line.naturalTextRect();
+      if (box.top() > y) {
+        offset = std::min(offset, line.textStart());
+      } else if (box.bottom() <= y) {
+        offset = std::max(offset, line.textStart() + line.textLength());
+      } else {
+        offset = line.xToCursor(pos.x() - tl.position().x(), QTextLine::CursorBetweenCharacters);
+        break;
+      }
+    }
+    return para.start + offset;
+  }
+  const Paragraph &last = m_paragraphs.back();
+  return std::min(position, last.start + int(last.layout->text().size()));
+}
 
 void MdLayout::paint(QPainter &p, const QPointF &at, int selStart, int selEnd) const {
   const Theme &t = theme();
+  if (!m_paragraphs.empty()) {
+    p.save();
+    p.translate(at);
+    p.setPen(t.text);
+    for (const Paragraph &para : m_paragraphs) {
+      QList<QTextLayout::FormatRange> selections;
+      const int length = int(para.layout->text().size());
+      const int from = std::max(selStart, para.start), to = std::min(selEnd, para.start + length);
+      if (selStart >= 0 && to > from) {
+        QTextLayout::FormatRange range;
+        range.start = from - para.start;
+        range.length = to - from;
+        range.format.setBackground(t.selection);
+        selections.append(range);
+      }
+      para.layout->draw(&p, QPointF(0, 0), selections);
+    }
+    p.restore();
+    return;
+  }
   p.save();
   p.translate(at);
   p.setRenderHint(QPainter::Antialiasing);

@@ -8,19 +8,29 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Markdown that agents write, formatted, with every file reference made clickable.
 
 // ---- rendered documents ----------------------------------------------------------------
 
+class QTextLayout;
+
 // One laid-out Markdown text at one width: immutable once built and shared by every view that
-// shows the same text, so a redraw of an unchanged row costs only its paint.
+// shows the same text, so a redraw of an unchanged row costs only its paint. A text of plain
+// paragraphs (nothing in it that Markdown or the file links would change) is laid out line by
+// line without a document, to the same lines, heights and pixels.
 class MdLayout {
 public:
+  ~MdLayout();
   double height() const { return m_height; }
   double idealWidth() const { return m_idealWidth; }
   int width() const { return m_width; }
-  QTextDocument *document() const { return m_doc.get(); }
+  // Laid out as plain paragraphs, without a document.
+  bool plain() const { return !m_paragraphs.empty(); }
+  // The document of the text; for plain paragraphs made when first asked for (selections read
+  // their text from it), with the same positions as hitTest's.
+  QTextDocument *document() const;
   // The link target under a point (document coordinates), or empty.
   QString anchorAt(const QPointF &pos) const;
   // Cursor position under a point, for selection.
@@ -29,15 +39,31 @@ public:
 
 private:
   friend std::shared_ptr<const MdLayout> buildMdLayout(const QString &, int, double);
-  std::unique_ptr<QTextDocument> m_doc;
+  friend std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &, int, double);
+  struct Paragraph {
+    std::unique_ptr<QTextLayout> layout;
+    int start = 0;  // document position of its first character
+  };
+  mutable std::unique_ptr<QTextDocument> m_doc;
+  std::vector<Paragraph> m_paragraphs;
+  QString m_markdown;
+  double m_size = 0;
   int m_width = 0;
   double m_height = 0, m_idealWidth = 0;
   QList<QRectF> m_codeBoxes;
   QList<QRectF> m_quoteBars;
 };
 
-// Builds the document of a Markdown text (after `linkFiles`) at a width and body size.
+// Lays a Markdown text (after `linkFiles`) out at a width and body size: plain paragraphs line
+// by line, anything else as a document.
 std::shared_ptr<const MdLayout> buildMdLayout(const QString &markdown, int width, double size);
+// Always as a document (what the plain path must match).
+std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, int width, double size);
+// The paragraphs of a text that Markdown would show as they are: split at blank lines, each
+// paragraph's lines joined by line separators, trailing blanks gone. None (empty) when anything
+// in the text could be Markdown, a file reference or a web address, or would lay out otherwise
+// (right-to-left paragraphs, tabs, indented lines).
+QStringList plainParagraphs(const QString &markdown);
 
 // The process-wide cache of built documents keyed by text, width, size, theme generation and
 // language; least recently used entries go first.

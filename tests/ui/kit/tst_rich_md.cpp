@@ -2,6 +2,8 @@
 #include "ui/kit/style.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextTable>
@@ -137,6 +139,96 @@ private Q_SLOTS:
     QVERIFY(a.contains(QStringLiteral("https://example.org")));
     QVERIFY(a.contains(QStringLiteral("https://x.org/y")));
     QVERIFY(lay->document()->toPlainText().contains(QStringLiteral("& 中")));
+  }
+
+  // Plain paragraphs are recognised only where Markdown and the file links would leave the
+  // text as it is.
+  void plainParagraphs_data() {
+    QTest::addColumn<QString>("md");
+    QTest::addColumn<QStringList>("paragraphs");
+    const QString br(QChar(QChar::LineSeparator));
+    QTest::newRow("sentence") << QStringLiteral("Short note 12.") << QStringList{QStringLiteral("Short note 12.")};
+    QTest::newRow("soft break") << QStringLiteral("two\nlines") << QStringList{QStringLiteral("two") + br + QStringLiteral("lines")};
+    QTest::newRow("hard break reads as soft")
+        << QStringLiteral("trailing  \nbreak") << QStringList{QStringLiteral("trailing") + br + QStringLiteral("break")};
+    QTest::newRow("paragraphs") << QStringLiteral("one\n\n \n\ntwo  \n") << QStringList{QStringLiteral("one"), QStringLiteral("two")};
+    QTest::newRow("chinese") << QStringLiteral("我们已经完成第 3 轮分析。") << QStringList{QStringLiteral("我们已经完成第 3 轮分析。")};
+    QTest::newRow("prose punctuation") << QStringLiteral("Re-run it: a = b + 1 (done!) #3, 50% off.")
+                                       << QStringList{QStringLiteral("Re-run it: a = b + 1 (done!) #3, 50% off.")};
+    const QStringList none;
+    QTest::newRow("emphasis") << QStringLiteral("a **bold** word") << none;
+    QTest::newRow("underscore") << QStringLiteral("snake_case") << none;
+    QTest::newRow("code span") << QStringLiteral("run `make`") << none;
+    QTest::newRow("file reference") << QStringLiteral("see docs/setup.md") << none;
+    QTest::newRow("bare file name") << QStringLiteral("edit main.cpp now") << none;
+    QTest::newRow("web address") << QStringLiteral("at https://example.org now") << none;
+    QTest::newRow("bullet") << QStringLiteral("intro\n- item") << none;
+    QTest::newRow("plus bullet") << QStringLiteral("+ item") << none;
+    QTest::newRow("numbered") << QStringLiteral("steps\n1. first") << none;
+    QTest::newRow("numbered paren") << QStringLiteral("2) second") << none;
+    QTest::newRow("heading") << QStringLiteral("# Title") << none;
+    QTest::newRow("setext") << QStringLiteral("Title\n===") << none;
+    QTest::newRow("rule") << QStringLiteral("above\n\n---") << none;
+    QTest::newRow("indented code") << QStringLiteral("    code") << none;
+    QTest::newRow("table") << QStringLiteral("a | b") << none;
+    QTest::newRow("entity") << QStringLiteral("a &amp; b") << none;
+    QTest::newRow("html") << QStringLiteral("a <b>tag</b>") << none;
+    QTest::newRow("strikethrough") << QStringLiteral("~~gone~~") << none;
+    QTest::newRow("escape") << QStringLiteral("a \\* b") << none;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << none;
+    QTest::newRow("carriage return") << QStringLiteral("a\r\nb") << none;
+    QTest::newRow("right to left") << QStringLiteral("שלום world") << none;
+    QTest::newRow("empty") << QString() << none;
+    QTest::newRow("blank lines") << QStringLiteral("\n  \n") << none;
+  }
+  void plainParagraphs() {
+    QFETCH(QString, md);
+    QFETCH(QStringList, paragraphs);
+    QCOMPARE(::plainParagraphs(md), paragraphs);
+    QCOMPARE(buildMdLayout(md, 400, 13.5)->plain(), !paragraphs.isEmpty());
+  }
+
+  // Laid out without a document, plain paragraphs come out as the document lays them out: the
+  // same height, ideal width, pixels, and cursor positions under the same points.
+  void plainLayoutMatchesTheDocument_data() {
+    QTest::addColumn<QString>("md");
+    QTest::addColumn<int>("width");
+    QString long1;
+    for (int i = 0; i < 40; ++i)
+      long1 += QStringLiteral("Reviewed the change and left three comments on the retry table. ");
+    QString word(300, QLatin1Char('x'));
+    QTest::newRow("one line") << QStringLiteral("Short note 4.") << 400;
+    QTest::newRow("wrapping") << long1.trimmed() << 420;
+    QTest::newRow("wrapping narrow") << long1.trimmed() << 97;
+    QTest::newRow("paragraphs and breaks")
+        << QStringLiteral("First paragraph, two lines\nwith a soft break.\n\nSecond one,  \nthird line.\n\n\nLast.") << 300;
+    QTest::newRow("chinese") << QStringLiteral("我们已经完成第 3 轮分析，结果显示效应量在置信区间内。请确认下一步计划，并审核修改后的稿件。") << 180;
+    QTest::newRow("long word") << QStringLiteral("before ") + word + QStringLiteral(" after") << 250;
+    QTest::newRow("emoji") << QStringLiteral("Done ✅ and shipped 🚀, thanks!") << 400;
+  }
+  void plainLayoutMatchesTheDocument() {
+    QFETCH(QString, md);
+    QFETCH(int, width);
+    const auto plain = buildMdLayout(md, width, 13.5);
+    const auto doc = buildMdDocumentLayout(md, width, 13.5);
+    QVERIFY(plain->plain());
+    QVERIFY(!doc->plain());
+    QCOMPARE(plain->height(), doc->height());
+    QCOMPARE(plain->idealWidth(), doc->idealWidth());
+    const auto picture = [&](const MdLayout &lay) {
+      QImage image(width + 4, int(lay.height()) + 4, QImage::Format_ARGB32_Premultiplied);
+      image.fill(theme().surface);
+      QPainter p(&image);
+      lay.paint(p, QPointF(2, 2));
+      return image;
+    };
+    QCOMPARE(picture(*plain), picture(*doc));
+    for (double y = 1; y < doc->height(); y += 7) {
+      for (double x = -5; x < width + 5; x += 13)
+        QCOMPARE(plain->hitTest(QPointF(x, y)), doc->hitTest(QPointF(x, y)));
+    }
+    // The document made on demand reads the same text at the same positions.
+    QCOMPARE(plain->document()->toPlainText(), doc->document()->toPlainText());
   }
 
   void cache_buildsOncePerKey() {
