@@ -1,7 +1,8 @@
 // The changes tab's view work, measured with the tab shown offscreen:
 //   changes_status_ms_2000 / _20  applying a git status poll in which one file changed, from the
-//                                 moment the decoded answer reaches the controller until the
-//                                 event queue is idle (comparison, list update, layout, paint);
+//                                 moment the decoded answer reaches the poll's handler in the
+//                                 controller until the event queue is idle (comparison, list
+//                                 update, layout, paint);
 //   changes_status_ratio          the first over the second: near 1 means a poll costs what
 //                                 changed and what is visible, not the length of the list;
 //   changes_diff_open_ms          opening a 20,000-line diff: rows built, view made, first paint.
@@ -22,21 +23,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
-// The controller's own seam for tools: applies a status answer as its git poll does.
+// The controller's own seam for tools: hands a status answer to the git poll's own handler, for
+// the scope the poll would have asked for.
 class AppControllerTestAccess
 {
 public:
     static void applyGitStatus(AppController &app, const QJsonObject &status)
     {
-        const bool changed = !app.m_gitStatus || *app.m_gitStatus != status;
-        app.m_gitStatus = status;
-        app.m_gitError.reset();
-        if (changed) {
-            app.m_diffCache.clear();
-            app.notify(Change::Git);
-        }
+        app.gitStatusArrived(app.sid(), app.m_gitSlotId, ActionResult::success(status));
     }
 };
 
@@ -69,6 +66,11 @@ double statusMs(int files, const QString &prefsPath)
     const QJsonObject a = status(files, 0), b = status(files, 1);
     AppControllerTestAccess::applyGitStatus(app, a);
     drain();
+    // The handler drops an answer for another scope: this one must have been taken.
+    if (app.gitStatus() != a) {
+        std::fprintf(stderr, "bench_changes: the git poll's handler did not take the status\n");
+        std::exit(1);
+    }
     std::vector<double> samples;
     for (int i = 0; i < 200; ++i) {
         const QJsonObject &next = i % 2 ? a : b;

@@ -324,6 +324,8 @@ private:
     void pollActivity();
     void onTick();
     void onGitTimer();
+    // The git status poll's answer for the scope it was asked for.
+    void gitStatusArrived(const std::optional<QString> &id, std::optional<qint64> slot, const ActionResult &r);
     void closeAllTerminals();
 
     // API seams: each continuation runs only while this controller is alive.
@@ -401,7 +403,6 @@ private:
     int m_activeTerminal = 0;
 
     std::optional<QJsonObject> m_gitStatus;
-    QByteArray m_gitStatusText;  // compact JSON of m_gitStatus, to see whether it changed
     std::optional<QString> m_gitError;
     std::optional<qint64> m_gitSlotId;
     bool m_gitLoading = false;

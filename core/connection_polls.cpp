@@ -178,35 +178,40 @@ void AppController::loadGit()
     m_gitLoading = true;
     m_gitAt.start();
     const auto slot = m_gitSlotId;
-    apiGet(QStringLiteral("/api/git/status"), gitScope(), [this, id, slot](const ActionResult &r) {
-        m_gitLoading = false;
-        if (sid() != id || m_gitSlotId != slot) {
-            // The scope moved while this was in flight, and the load for the new scope was
-            // skipped because of it: load the scope now shown at once.
-            if (sid())
-                loadGit();
-            return;
-        }
-        if (!r.ok) {
-            if (m_gitError != r.error) {
-                m_gitError = r.error;
-                notify(Change::Git);
-            }
-            return;
-        }
-        const QJsonObject status = r.value.toObject();
-        const bool changed = !m_gitStatus || *m_gitStatus != status;
-        const bool hadError = m_gitError.has_value();
-        m_gitStatus = status;
-        m_gitError.reset();
-        if (m_tab == QLatin1String("changes"))
-            loadBranches();
-        if (changed) {
-            m_diffCache.clear();
-        }
-        if (changed || hadError)
+    apiGet(QStringLiteral("/api/git/status"), gitScope(),
+           [this, id, slot](const ActionResult &r) { gitStatusArrived(id, slot, r); });
+}
+
+void AppController::gitStatusArrived(const std::optional<QString> &id, std::optional<qint64> slot,
+                                     const ActionResult &r)
+{
+    m_gitLoading = false;
+    if (sid() != id || m_gitSlotId != slot) {
+        // The scope moved while this was in flight, and the load for the new scope was
+        // skipped because of it: load the scope now shown at once.
+        if (sid())
+            loadGit();
+        return;
+    }
+    if (!r.ok) {
+        if (m_gitError != r.error) {
+            m_gitError = r.error;
             notify(Change::Git);
-    });
+        }
+        return;
+    }
+    const QJsonObject status = r.value.toObject();
+    const bool changed = !m_gitStatus || *m_gitStatus != status;
+    const bool hadError = m_gitError.has_value();
+    m_gitStatus = status;
+    m_gitError.reset();
+    if (m_tab == QLatin1String("changes"))
+        loadBranches();
+    if (changed) {
+        m_diffCache.clear();
+    }
+    if (changed || hadError)
+        notify(Change::Git);
 }
 
 void AppController::loadBranches()
