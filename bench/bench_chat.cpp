@@ -7,7 +7,14 @@
 //                         UI-thread CPU time, as the live and tick figures);
 //   chat_live_ratio       the larger of the same ratio for a live-text update of one agent
 //                         (chat_live_text_ratio) and for the one-second tick (chat_tick_ratio);
-//   chat_scroll_page_ms   scrolling one page through the long messages (median; max beside);
+//   chat_scroll_page_ms   scrolling one page through the long messages (median; max beside),
+//                         until the event loop is idle (the next page laid out ahead included);
+//   chat_scroll_cold_ratio
+//                         wheel to pixel (scrolled and painted, UI-thread CPU time) of a page
+//                         scrolled into history never seen, with a reader's pause before it, over
+//                         the same for a page already laid out (chat_scroll_cold_ms and
+//                         chat_scroll_warm_ms); chat_scroll_jump_ms: a jump into history never
+//                         seen, with no pause before it;
 //   chat_rss_mb           resident memory with the 10,000 messages shown, over the same
 //                         process before the chat tab opened.
 // VELQUORA_CHAT_BENCH_BARE=1 measures the chat panel alone in a window (the rest of the shell's
@@ -242,11 +249,42 @@ public:
         }
     }
 
+    // Wheel to pixel, a page at a time, in UI-thread CPU time: the page is scrolled and painted
+    // at once (a synchronous repaint); between pages the list has the idle time a reader's pause
+    // gives it (the event loop runs until nothing is left). First down through history never
+    // seen, then back up over the same pages, laid out by then. Before that, jumps into history
+    // never seen, with no idle time before them: a page laid out cold.
+    void scrollColdAndWarm()
+    {
+        ChatList *list = m_panel->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        const auto page = [&](int to) {
+            const ThreadCpuClock::time_point t = ThreadCpuClock::now();
+            bar->setValue(to);
+            list->viewport()->repaint();
+            const double spent = ms(t, ThreadCpuClock::now());
+            drain();
+            return spent;
+        };
+        for (int k = 0; k < 8; ++k)
+            m_jumps.push_back(page(bar->maximum() * (40 + 5 * k) / 100));
+        bar->setValue(bar->maximum() * 3 / 10);
+        drain();
+        constexpr int pages = 20;
+        for (int k = 0; k < pages && bar->value() < bar->maximum(); ++k)
+            m_cold.push_back(page(bar->value() + bar->pageStep()));
+        for (int k = 0; k < pages && bar->value() > 0; ++k)
+            m_warm.push_back(page(bar->value() - bar->pageStep()));
+    }
+
     double appendMs() const { return median(m_appends); }
     double liveMs() const { return median(m_lives); }
     double tickMs() const { return median(m_ticks); }
     double scrollMs() const { return median(m_pages); }
     double scrollMaxMs() const { return m_pages.empty() ? 0 : *std::max_element(m_pages.begin(), m_pages.end()); }
+    double coldMs() const { return median(m_cold); }
+    double warmMs() const { return median(m_warm); }
+    double jumpMs() const { return median(m_jumps); }
 
     static constexpr int warmUp = 3;
 
@@ -259,7 +297,7 @@ private:
     ChatPanel *m_panel = nullptr;
     QJsonObject m_data;
     std::vector<QString> m_frames;
-    std::vector<double> m_appends, m_lives, m_ticks, m_pages;
+    std::vector<double> m_appends, m_lives, m_ticks, m_pages, m_cold, m_warm, m_jumps;
 };
 
 } // namespace
@@ -286,6 +324,7 @@ int main(int argc, char **argv)
         small.liveAndTick(k);
     }
     big.scroll();
+    big.scrollColdAndWarm();
 
     const double liveRatio = big.liveMs() / std::max(small.liveMs(), 1e-6);
     const double tickRatio = big.tickMs() / std::max(small.tickMs(), 1e-6);
@@ -296,6 +335,10 @@ int main(int argc, char **argv)
     std::printf("chat_tick_ratio: %.3f\n", tickRatio);
     std::printf("chat_scroll_page_ms: %.3f\n", big.scrollMs());
     std::printf("chat_scroll_page_max_ms: %.3f\n", big.scrollMaxMs());
+    std::printf("chat_scroll_cold_ratio: %.3f\n", big.coldMs() / std::max(big.warmMs(), 1e-6));
+    std::printf("chat_scroll_cold_ms: %.3f\n", big.coldMs());
+    std::printf("chat_scroll_warm_ms: %.3f\n", big.warmMs());
+    std::printf("chat_scroll_jump_ms: %.3f\n", big.jumpMs());
     std::printf("chat_rss_mb: %.1f\n", big.rssMb);
     std::printf("chat_append_ms: %.3f\n", big.appendMs());
     std::printf("chat_append_small_ms: %.3f\n", small.appendMs());

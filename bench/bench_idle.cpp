@@ -1,10 +1,15 @@
 // Wake-ups of an idle window: the whole process (every thread) with the application's root
-// view (splash, workspace, toasts) shown offscreen on the generated state once the splash ended, its periodic timers running and no agent busy, counted as
+// view (splash, workspace, toasts) shown offscreen on the generated state once the splash ended, its periodic timers running, counted as
 // context switches (voluntary and not) over a stretch of idle time:
-//   idle_wakeups_ratio        wake-ups per second with file locks held, over the same without;
-//   idle_wakeups_lock_per_s   the first figure, idle_wakeups_free_per_s the second.
+//   idle_wakeups_ratio        wake-ups per second with file locks held, over the same without
+//                             (no agent busy, no backend behind the timers);
+//   idle_wakeups_lock_per_s   the first figure, idle_wakeups_free_per_s the second;
+//   idle_wakeups_busy_per_s   the window connected to the test backend as the program is, on the
+//                             chat tab with eight agents busy: the live rows' dots, the tick and
+//                             the live poll (answered by the backend) running, nothing changing.
 // The window settles (the splash ends, first paints) before the count starts.
 // VELQUORA_IDLE_SECONDS sets the stretch (10 s by default).
+#include "bench/support/backend_bench.h"
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
@@ -14,8 +19,11 @@
 #include "core/model/app_types.h"
 #include "ui/onboarding/splash.h"
 #include "ui/shell/root_view.h"
+#include "ui/work/chat/chat_list.h"
+#include "tests/support/test_backend.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -98,6 +106,42 @@ double wakeupsPerSecond(bool locks, int seconds)
     return double(contextSwitches() - before) / seconds;
 }
 
+// The window connected to the backend, on the chat tab, with the busy agents' live rows in view.
+double busyWakeupsPerSecond(const QString &url, const QString &token, int expectedBusy, int seconds)
+{
+    QTemporaryDir dir;
+    SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+    storeReturningUser(prefs, url, token);
+    AppController app(&prefs, AppController::Services{});
+    app.connect();
+    if (!runUntil([&app] { return app.state() != nullptr; }, 60000)) {
+        std::fprintf(stderr, "no state arrived\n");
+        std::exit(1);
+    }
+    RootView root(&app);
+    root.resize(1440, 900);
+    root.show();
+    if (!runUntil([] { return LaunchSplash::finished().value(); }, 15000)) {
+        std::fprintf(stderr, "the splash did not finish\n");
+        std::exit(1);
+    }
+    app.setTab(QStringLiteral("chat"));
+    const bool live = runUntil([&] {
+        const ChatList *list = root.findChild<ChatList *>();
+        return list && list->live().size() == expectedBusy && list->dotsRunning();
+    }, 60000);
+    if (!live) {
+        std::fprintf(stderr, "the chat did not show the busy agents\n");
+        std::exit(1);
+    }
+    run(2000);
+    const qint64 before = contextSwitches();
+    run(seconds * 1000);
+    return double(contextSwitches() - before) / seconds;
+}
+
+constexpr int busyAgentCount = 8;
+
 } // namespace
 
 // Each case runs in a process of its own (this program again, with "--case lock" or "--case
@@ -110,10 +154,13 @@ int main(int argc, char **argv)
         ? qEnvironmentVariableIntValue("VELQUORA_IDLE_SECONDS")
         : 10;
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 3 && args.at(1) == QLatin1String("--case")) {
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--case")) {
         I18n::load();
         ThemeManager::instance().applyTo(&qapp);
-        std::printf("%.3f\n", wakeupsPerSecond(args.at(2) == QLatin1String("lock"), seconds));
+        if (args.size() == 5 && args.at(2) == QLatin1String("busy"))
+            std::printf("%.3f\n", busyWakeupsPerSecond(args.at(3), args.at(4), busyAgentCount, seconds));
+        else
+            std::printf("%.3f\n", wakeupsPerSecond(args.at(2) == QLatin1String("lock"), seconds));
         return 0;
     }
     const auto measure = [](const QString &which) {
@@ -121,8 +168,24 @@ int main(int argc, char **argv)
     };
     const double free = measure(QStringLiteral("free"));
     const double locked = measure(QStringLiteral("lock"));
+    // The busy case's backend runs in this process's child, not in the measured one.
+    TestBackend backend(QStringLiteral("idle-bench-token"));
+    if (!backend.start()) {
+        std::fprintf(stderr, "the test backend did not start: %s\n", qPrintable(backend.errorString()));
+        return 1;
+    }
+    StateShape shape;
+    shape.messages = 200;
+    const QJsonObject state = generateState(shape);
+    if (!backend.loadState(modelOf(state, busyAgents(busyAgentCount, QDateTime::currentMSecsSinceEpoch())))) {
+        std::fprintf(stderr, "the state was not loaded: %s\n", qPrintable(backend.errorString()));
+        return 1;
+    }
+    const double busy = figureOfChild(
+        {QStringLiteral("--case"), QStringLiteral("busy"), backend.url().toString(), backend.token()}, 180000);
     std::printf("idle_wakeups_ratio: %.3f\n", locked / std::max(free, 1e-6));
     std::printf("idle_wakeups_lock_per_s: %.1f\n", locked);
     std::printf("idle_wakeups_free_per_s: %.1f\n", free);
+    std::printf("idle_wakeups_busy_per_s: %.1f\n", busy);
     return 0;
 }

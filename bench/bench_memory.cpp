@@ -5,7 +5,8 @@
 //   push_rss_huge_mb    the first figure, push_rss_plain_mb the second (both in MB), and
 //   push_rss_huge_frame_mb  the size of the huge frame.
 // Each case runs in a process of its own (this program again, with "--case huge" or "--case
-// plain"), so that the two do not share a heap. Both end with the same second of idle event
+// plain"), so that the two do not share a heap; VELQUORA_BENCH_ROUNDS (3) of each in turns,
+// the figures their medians. Both end with the same second of idle event
 // loop after the last push, the quiet moment a window has between pushes.
 #include "bench/support/bench_loop.h"
 #include "bench/support/bench_frames.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -108,8 +110,21 @@ int main(int argc, char **argv)
     const auto measure = [&](const QString &which) {
         return figureOfChild({QStringLiteral("--case"), which, frames.path()}, 300000);
     };
-    const double plain = measure(QStringLiteral("plain"));
-    const double huge = measure(QStringLiteral("huge"));
+    // Cases in turns, each first every other round; medians, so that one run the machine's
+    // other work pushed up or down does not decide the figure.
+    std::vector<double> plains, huges;
+    const int rounds = benchRounds(3);
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2) {
+            huges.push_back(measure(QStringLiteral("huge")));
+            plains.push_back(measure(QStringLiteral("plain")));
+        } else {
+            plains.push_back(measure(QStringLiteral("plain")));
+            huges.push_back(measure(QStringLiteral("huge")));
+        }
+    }
+    const double plain = median(plains);
+    const double huge = median(huges);
     std::printf("push_rss_ratio: %.3f\n", huge / std::max(plain, 1e-6));
     std::printf("push_rss_huge_mb: %.1f\n", huge);
     std::printf("push_rss_plain_mb: %.1f\n", plain);

@@ -7,6 +7,7 @@
 //   panels_push_small_ms  the same with 10 of each;
 //   panels_push_ratio     the two over each other: near 1 means the cost follows what changed,
 //                         not the length of the lists.
+// The two windows live side by side and push in turns, medians of VELQUORA_BENCH_ROUNDS (200).
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -81,39 +83,49 @@ std::pair<QString, QString> makePushes(int tasks, int locks, int reviews)
     return {variant(QStringLiteral("in_progress")), variant(QStringLiteral("done"))};
 }
 
-double measure(int tasks, int locks, int reviews)
+// One window with its own controller and state. The two runs (300 tasks, 200 locks and 200
+// reviews, and 10 of each) live side by side and take their timed steps in turns, so that a
+// machine whose load drifts meanwhile tilts both alike.
+class PanelsRun
 {
-    QTemporaryDir dir;
-    SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
-    prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
-    AppController app(&prefs, AppController::Services{});
-    const auto pushes = makePushes(tasks, locks, reviews);
-
-    // Connected before the views, so it runs first: the clock starts once the new state is in
-    // the controller and before any view has seen it.
-    double start = 0;
-    QObject::connect(&app, &AppController::changed, &app, [&start] { start = threadCpuMs(); });
-    app.handleSocketText(pushes.first);
-
-    QWidget window;
-    auto *row = new QHBoxLayout(&window);
-    row->addWidget(new PlanPanel(&app), 1);
-    row->addWidget(new LocksPanel(&app), 1);
-    row->addWidget(new ReviewsPanel(&app), 1);
-    window.resize(2400, 1000);
-    window.show();
-    drain();
-
-    const int rounds = benchRounds(60);
-    std::vector<double> times;
-    for (int round = 0; round < rounds + 3; ++round) {
-        app.handleSocketText(round % 2 ? pushes.first : pushes.second);
+public:
+    PanelsRun(int tasks, int locks, int reviews)
+        : m_pushes(makePushes(tasks, locks, reviews))
+    {
+        m_prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+        m_app = std::make_unique<AppController>(&m_prefs, AppController::Services{});
+        // Connected before the views, so it runs first: the clock starts once the new state is
+        // in the controller and before any view has seen it.
+        QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] { m_start = threadCpuMs(); });
+        m_app->handleSocketText(m_pushes.first);
+        auto *row = new QHBoxLayout(&m_window);
+        row->addWidget(new PlanPanel(m_app.get()), 1);
+        row->addWidget(new LocksPanel(m_app.get()), 1);
+        row->addWidget(new ReviewsPanel(m_app.get()), 1);
+        m_window.resize(2400, 1000);
+        m_window.show();
         drain();
-        if (round >= 3)
-            times.push_back(threadCpuMs() - start);
     }
-    return median(times);
-}
+
+    void push(int round, bool timed)
+    {
+        m_app->handleSocketText(round % 2 ? m_pushes.first : m_pushes.second);
+        drain();
+        if (timed)
+            m_times.push_back(threadCpuMs() - m_start);
+    }
+
+    double ms() const { return median(m_times); }
+
+private:
+    QTemporaryDir m_dir;
+    SettingsPreferencesStore m_prefs{m_dir.filePath(QStringLiteral("prefs.json"))};
+    std::pair<QString, QString> m_pushes;
+    std::unique_ptr<AppController> m_app;
+    QWidget m_window;
+    double m_start = 0;
+    std::vector<double> m_times;
+};
 
 } // namespace
 
@@ -124,8 +136,16 @@ int main(int argc, char **argv)
     I18n::load();
     ThemeManager::instance().applyTo(&qapp);
 
-    const double small = measure(10, 10, 10);
-    const double big = measure(300, 200, 200);
+    PanelsRun smallRun(10, 10, 10);
+    PanelsRun bigRun(300, 200, 200);
+    const int rounds = benchRounds(200);
+    for (int round = 0; round < rounds + 3; ++round) {
+        const bool timed = round >= 3;
+        bigRun.push(round, timed);
+        smallRun.push(round, timed);
+    }
+    const double small = smallRun.ms();
+    const double big = bigRun.ms();
     std::printf("panels_push_ratio: %.3f\n", big / std::max(small, 1e-6));
     std::printf("panels_push_ms: %.3f\n", big);
     std::printf("panels_push_small_ms: %.3f\n", small);

@@ -9,7 +9,8 @@
 //                 measured by bench_state_decode);
 // each with 500 sessions, 40 agents and 5,000 messages loaded, and the ratios against the same
 // with 5 sessions and 50 messages. A ratio near 1 means the view cost does not grow with history.
-// Pushes arrive as the socket's do, decoded on the decoder's thread.
+// Pushes arrive as the socket's do, decoded on the decoder's thread. The two windows take
+// their steps in turns; the figures are medians of VELQUORA_BENCH_ROUNDS (150) rounds.
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/timed_controller.h"
@@ -149,7 +150,8 @@ int main(int argc, char **argv)
 
     ShellRun s(small);
     ShellRun b(big);
-    const int rounds = benchRounds(40);
+    // Enough rounds that a median of sub-millisecond ticks holds on a busy machine.
+    const int rounds = benchRounds(150);
     for (int round = 0; round < rounds + 3; ++round) {
         const bool timed = round >= 3;
         b.tick(timed);

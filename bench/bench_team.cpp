@@ -1,14 +1,16 @@
 // The team views' share of a state push, measured with the right pane's roster and the agents
 // tab shown offscreen side by side:
-//   team_push_ms        UI-thread time from the moment a push that changes one agent's task
+//   team_push_ms        UI-thread CPU time from the moment a push that changes one agent's task
 //                       state is in the controller until the event queue is idle (layout and
 //                       painting included; decoding is bench_state_decode's), 40 agents;
 //   team_push_small_ms  the same with 4 agents;
 //   team_push_ratio     the two over each other: near 1 means the cost follows what changed,
 //                       not the size of the team.
-// Everything else of the state (messages, sessions, plan) is the same in both runs.
+// Everything else of the state (messages, sessions, plan) is the same in both runs. The two
+// windows live side by side and push in turns, medians of VELQUORA_BENCH_ROUNDS (200).
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
+#include "bench/support/thread_clock.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
@@ -26,11 +28,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Two pushes that differ only in one agent's task state: the second agent's, whose card and row
 // are on screen in both runs, so both figures include painting the change.
@@ -53,42 +54,51 @@ std::pair<QString, QString> makePushes(int slots)
     return {variant(QStringLiteral("working")), variant(QStringLiteral("done_pending_review"))};
 }
 
-double measure(int slots)
+// One window with its own controller and state. The two runs (40 agents and 4) live side by
+// side and take their timed steps in turns, so that a machine whose load drifts meanwhile tilts
+// both alike; each is timed in CPU time of the UI thread, which other processes tilt little.
+class TeamRun
 {
-    QTemporaryDir dir;
-    SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
-    prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
-    AppController app(&prefs, AppController::Services{});
-    const auto pushes = makePushes(slots);
-
-    // Connected before the views, so it runs first: the clock starts once the new state is in
-    // the controller and before any view has seen it.
-    Clock::time_point start;
-    QObject::connect(&app, &AppController::changed, &app, [&start] {
-        std::free(std::malloc(64 * 1024));
-        start = Clock::now();
-    });
-    app.handleSocketText(pushes.first);
-
-    QWidget window;
-    auto *row = new QHBoxLayout(&window);
-    row->addWidget(new AgentsPanel(&app), 3);
-    row->addWidget(new TeamRoster(&app), 1);
-    window.resize(1700, 1000);
-    window.show();
-    drain();
-
-    const int rounds = benchRounds(60);
-    std::vector<double> times;
-    for (int round = 0; round < rounds + 3; ++round) {
-        app.handleSocketText(round % 2 ? pushes.first : pushes.second);
+public:
+    explicit TeamRun(int slots)
+        : m_pushes(makePushes(slots))
+    {
+        m_prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+        m_app = std::make_unique<AppController>(&m_prefs, AppController::Services{});
+        // Connected before the views, so it runs first: the clock starts once the new state is
+        // in the controller and before any view has seen it.
+        QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] {
+            std::free(std::malloc(64 * 1024));
+            m_start = ThreadCpuClock::now();
+        });
+        m_app->handleSocketText(m_pushes.first);
+        auto *row = new QHBoxLayout(&m_window);
+        row->addWidget(new AgentsPanel(m_app.get()), 3);
+        row->addWidget(new TeamRoster(m_app.get()), 1);
+        m_window.resize(1700, 1000);
+        m_window.show();
         drain();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (round >= 3)
-            times.push_back(ms);
     }
-    return median(times);
-}
+
+    void push(int round, bool timed)
+    {
+        m_app->handleSocketText(round % 2 ? m_pushes.first : m_pushes.second);
+        drain();
+        if (timed)
+            m_times.push_back(std::chrono::duration<double, std::milli>(ThreadCpuClock::now() - m_start).count());
+    }
+
+    double ms() const { return median(m_times); }
+
+private:
+    QTemporaryDir m_dir;
+    SettingsPreferencesStore m_prefs{m_dir.filePath(QStringLiteral("prefs.json"))};
+    std::pair<QString, QString> m_pushes;
+    std::unique_ptr<AppController> m_app;
+    QWidget m_window;
+    ThreadCpuClock::time_point m_start;
+    std::vector<double> m_times;
+};
 
 } // namespace
 
@@ -99,8 +109,16 @@ int main(int argc, char **argv)
     I18n::load();
     ThemeManager::instance().applyTo(&qapp);
 
-    const double small = measure(4);
-    const double big = measure(40);
+    TeamRun smallRun(4);
+    TeamRun bigRun(40);
+    const int rounds = benchRounds(200);
+    for (int round = 0; round < rounds + 3; ++round) {
+        const bool timed = round >= 3;
+        bigRun.push(round, timed);
+        smallRun.push(round, timed);
+    }
+    const double small = smallRun.ms();
+    const double big = bigRun.ms();
     std::printf("team_push_ratio: %.3f\n", big / std::max(small, 1e-6));
     std::printf("team_push_ms: %.3f\n", big);
     std::printf("team_push_small_ms: %.3f\n", small);

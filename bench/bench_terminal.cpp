@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <vector>
 
@@ -86,9 +87,16 @@ double ours(const QByteArray &bytes, int *paints)
             pumped = now;
         }
     }
-    // The last output is painted too.
-    while (view.repaintPending())
+    // The last output is painted too. The view's frame timers end this within a frame or two;
+    // a view that keeps asking for another paint stops the benchmark rather than hanging it.
+    const auto limit = Clock::now() + std::chrono::seconds(30);
+    while (view.repaintPending()) {
+        if (Clock::now() > limit) {
+            std::fprintf(stderr, "bench_terminal: the view still had a paint pending 30 s after the output ended\n");
+            std::exit(1);
+        }
         QCoreApplication::processEvents();
+    }
     QCoreApplication::processEvents();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     *paints = view.paintCount() - before;

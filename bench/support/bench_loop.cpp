@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -13,9 +14,21 @@
 
 void drain()
 {
+    // Work that is done comes to an end within a few rounds; a view that asks for another paint
+    // from each paint (or a timer of no delay that keeps firing) never does. Such a benchmark
+    // stops with a message instead of hanging.
+    constexpr int roundLimit = 2000;
     QCoreApplication::sendPostedEvents();
-    while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+    for (int round = 0; QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents); ++round) {
+        if (round == roundLimit) {
+            std::fprintf(stderr,
+                         "%s: the event loop still had work after %d rounds: a view keeps repainting itself "
+                         "(or a timer of no delay keeps firing)\n",
+                         qPrintable(QCoreApplication::applicationName()), roundLimit);
+            std::exit(1);
+        }
         QCoreApplication::sendPostedEvents();
+    }
 }
 
 double median(std::vector<double> values)
@@ -43,12 +56,42 @@ void receivePush(AppController &app, const QString &frame)
 
 double figureOfChild(const QStringList &args, int timeoutMs)
 {
+    return figuresOfChild(args, timeoutMs).front();
+}
+
+std::vector<double> figuresOfChild(const QStringList &args, int timeoutMs, const std::function<void()> &whileRunning,
+                                   int periodMs)
+{
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), args);
-    if (!child.waitForFinished(timeoutMs) || child.exitCode() != 0) {
+    const auto failed = [&child, &args] {
         std::fprintf(stderr, "the case %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
+        child.kill();
+        child.waitForFinished(5000);
         std::exit(1);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    if (whileRunning && periodMs > 0) {
+        while (!child.waitForFinished(periodMs)) {
+            if (child.state() == QProcess::NotRunning || waited.elapsed() > timeoutMs)
+                failed();
+            whileRunning();
+        }
+    } else if (!child.waitForFinished(timeoutMs)) {
+        failed();
     }
-    return child.readAllStandardOutput().trimmed().toDouble();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        failed();
+    std::vector<double> figures;
+    for (const QByteArray &word : child.readAllStandardOutput().simplified().split(' ')) {
+        bool ok = false;
+        const double value = word.toDouble(&ok);
+        if (ok)
+            figures.push_back(value);
+    }
+    if (figures.empty())
+        failed();
+    return figures;
 }

@@ -4,11 +4,13 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class AppController;
 
-// Runs the event loop until nothing is left to do: posted events, timers due, paints.
+// Runs the event loop until nothing is left to do: posted events, timers due, paints. Leaves
+// the benchmark with a message when that does not end (a view that keeps repainting itself).
 void drain();
 // The middle value (the upper one of an even count); 0 for none.
 double median(std::vector<double> values);
@@ -22,3 +24,7 @@ void receivePush(AppController &app, const QString &frame);
 // and answers the number it prints; leaves the benchmark when the case fails or outlasts
 // `timeoutMs`.
 double figureOfChild(const QStringList &args, int timeoutMs);
+// The same for a case that prints several numbers on one line, in order. `whileRunning`, when
+// given, is called every `periodMs` while the case runs (a push of the backend, say).
+std::vector<double> figuresOfChild(const QStringList &args, int timeoutMs,
+                                   const std::function<void()> &whileRunning = {}, int periodMs = 0);
