@@ -11,20 +11,27 @@
 //                    state frame whole with QJsonDocument and paints again: exec to that paint;
 //   launch_client_ratio
 //                    launch_ms over launch_bare_client_ms: what the start costs beyond receiving
-//                    and parsing the state at all.
-// Both programs report their first frame through the start-up probe (VELQUORA_LAUNCH_PROBE, see
+//                    and parsing the state at all (the goal: at most 1.5);
+//   launch_first_frame_ms
+//                    exec of the program to the first frame the person sees (the splash over the
+//                    connect screen or the workspace), reported as "first_painted";
+//   launch_first_frame_ratio
+//                    that over launch_bare_ms (the goal: at most 2).
+// launch_ratio is printed for reference: no client that receives and parses a state of megabytes
+// first can come near an empty window.
+// The programs report their frames through the start-up probe (VELQUORA_LAUNCH_PROBE, see
 // ui/shell/launch_probe.h), which gives the monotonic clock's reading; the elapsed time is taken
 // against the reading just before the program is started. Each figure is the median of
 // VELQUORA_LAUNCH_RUNS runs (5 by default), the three programs taking turns, after one
 // unmeasured warm-up of each. Every program runs with QT_QPA_PLATFORM=offscreen, or on the X
 // display with VELQUORA_LAUNCH_PLATFORM=xcb (scripts/bench does both, the second in an Xvfb),
-// whose figures are named launch_xcb_ms, launch_xcb_bare_ms and launch_xcb_ratio.
+// whose figures are named launch_xcb_ms, launch_xcb_bare_ms, launch_xcb_ratio and so on.
 // VELQUORA_LAUNCH_WRAP (a command and its arguments, split at spaces) runs the velquora program
 // (not the bare window) under a tool, e.g. "perf record -g -o /tmp/launch.data" to see where the
 // start spends its time; VELQUORA_LAUNCH_PROGRAM times another build of the program (its
 // application library beside it), e.g. an older one against this one on the same load.
+#include "bench/support/backend_bench.h"
 #include "bench/support/state_generator.h"
-#include "core/model/app_types.h"
 #include "engine/plugins/settings_preferences_store.h"
 #include "tests/support/test_backend.h"
 
@@ -32,6 +39,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,27 +67,6 @@ double monotonicMs()
 {
     std::fprintf(stderr, "bench_launch: %s\n", qPrintable(why));
     std::exit(1);
-}
-
-// The backend's model for a state: every session listed, the selected one carrying the
-// state's other sections, so that its /ws push is the state itself.
-QJsonObject modelOf(const QJsonObject &state)
-{
-    QJsonArray sessions;
-    const QString selected = state.value(QStringLiteral("sessionId")).toString();
-    for (const QJsonValue &s : state.value(QStringLiteral("sessions")).toArray()) {
-        QJsonObject entry{{QStringLiteral("session"), s}};
-        if (s.toObject().value(QStringLiteral("id")).toString() == selected) {
-            for (auto it = state.begin(); it != state.end(); ++it) {
-                if (it.key() != QLatin1String("sessions") && it.key() != QLatin1String("sessionId")
-                    && it.key() != QLatin1String("session"))
-                    entry.insert(it.key(), it.value());
-            }
-        }
-        sessions.append(entry);
-    }
-    return {{QStringLiteral("selected"), selected}, {QStringLiteral("brokerAlive"), true},
-            {QStringLiteral("sessions"), sessions}};
 }
 
 // A home of its own: nothing of this machine's user (preferences, window frame, keyring,
@@ -117,20 +104,14 @@ QProcessEnvironment privateEnvironment(const QString &root, const QString &probe
 void writePreferences(const QString &configHome, const TestBackend &backend)
 {
     SettingsPreferencesStore prefs(configHome + QStringLiteral("/velquora/preferences.json"));
-    prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
-    prefs.setString(QStringLiteral("remoteUrl"), backend.url().toString());
-    prefs.setString(QStringLiteral("token"), backend.token());
-    prefs.setFlag(QStringLiteral("setup_done_v1"), true);
-    for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
-        prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
-    for (const QString &tab : visibleTabs())
-        prefs.setFlag(QStringLiteral("tour_shown_tab_") + tab, true);
+    storeReturningUser(prefs, backend.url().toString(), backend.token());
 }
 
-// Starts program and waits for its probe line; the milliseconds from just before the start to
-// the frame it reports. The program is stopped afterwards (terminated, killed when it lingers).
-double timeToFirstFrame(const QString &program, const QProcessEnvironment &env, const QString &probe,
-                        const QStringList &wrap = {})
+// Starts program and waits for its probe line `until`; the milliseconds from just before the
+// start to each frame it reported by then, by event. The program is stopped afterwards
+// (terminated, killed when it lingers).
+QHash<QByteArray, double> timeToFrames(const QString &program, const QProcessEnvironment &env, const QString &probe,
+                                      const QByteArray &until, const QStringList &wrap = {})
 {
     QFile::remove(probe);
     QProcess child;
@@ -151,34 +132,34 @@ double timeToFirstFrame(const QString &program, const QProcessEnvironment &env, 
     };
     QElapsedTimer waited;
     waited.start();
-    QByteArray line;
-    while (line.isEmpty()) {
+    QHash<QByteArray, double> frames;
+    while (!frames.contains(until)) {
         if (child.state() == QProcess::NotRunning)
             fail(QStringLiteral("%1 ended (code %2) before its first frame").arg(program).arg(child.exitCode()));
         if (waited.elapsed() > waitLimitMs)
             abandon(QStringLiteral("%1 painted nothing within %2 ms").arg(program).arg(waitLimitMs));
-        // Only a whole line counts: the program may be writing it right now.
+        // Only whole lines count: the program may be writing one right now.
         QFile file(probe);
         if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray read = file.readLine();
-            if (read.endsWith('\n'))
-                line = read.trimmed();
+            for (QByteArray read = file.readLine(); read.endsWith('\n'); read = file.readLine()) {
+                const QList<QByteArray> parts = read.trimmed().split(' ');
+                bool ok = false;
+                const double painted = parts.size() == 2 ? parts.at(1).toDouble(&ok) : 0;
+                if (!ok)
+                    abandon(QStringLiteral("unreadable probe line: %1").arg(QString::fromUtf8(read)));
+                frames.insert(parts.at(0), painted - started);
+            }
         }
         // Also what notices the program's end.
-        if (line.isEmpty())
+        if (!frames.contains(until))
             child.waitForFinished(2);
     }
-    const QList<QByteArray> parts = line.split(' ');
-    bool ok = false;
-    const double painted = parts.size() == 2 ? parts.at(1).toDouble(&ok) : 0;
-    if (!ok)
-        abandon(QStringLiteral("unreadable probe line: %1").arg(QString::fromUtf8(line)));
     child.terminate();
     if (!child.waitForFinished(10000)) {
         child.kill();
         child.waitForFinished(5000);
     }
-    return painted - started;
+    return frames;
 }
 
 double median(std::vector<double> v)
@@ -220,18 +201,25 @@ int main(int argc, char **argv)
     QProcessEnvironment clientEnv = env;
     clientEnv.insert(QStringLiteral("VELQUORA_LAUNCH_SOCKET"), backend.wsUrl().toString());
     const QStringList wrap = qEnvironmentVariable("VELQUORA_LAUNCH_WRAP").split(u' ', Qt::SkipEmptyParts);
-    timeToFirstFrame(launchProgram, env, probe, wrap);
-    timeToFirstFrame(bareProgram, env, probe);
-    timeToFirstFrame(clientProgram, clientEnv, probe);
+    const QByteArray workspace("workspace_painted"), first("first_painted"), window("window_painted");
+    timeToFrames(launchProgram, env, probe, workspace, wrap);
+    timeToFrames(bareProgram, env, probe, window);
+    timeToFrames(clientProgram, clientEnv, probe, window);
     std::vector<double> launch;
+    std::vector<double> firstFrame;
     std::vector<double> bare;
     std::vector<double> client;
     for (int i = 0; i < runs; ++i) {
-        launch.push_back(timeToFirstFrame(launchProgram, env, probe, wrap));
-        bare.push_back(timeToFirstFrame(bareProgram, env, probe));
-        client.push_back(timeToFirstFrame(clientProgram, clientEnv, probe));
+        const QHash<QByteArray, double> frames = timeToFrames(launchProgram, env, probe, workspace, wrap);
+        if (!frames.contains(first))
+            fail(QStringLiteral("the program reported its workspace but no first frame"));
+        launch.push_back(frames.value(workspace));
+        firstFrame.push_back(frames.value(first));
+        bare.push_back(timeToFrames(bareProgram, env, probe, window).value(window));
+        client.push_back(timeToFrames(clientProgram, clientEnv, probe, window).value(window));
     }
     const double launchMs = median(launch);
+    const double firstMs = median(firstFrame);
     const double bareMs = median(bare);
     const double clientMs = median(client);
     // Figures on a real display are named apart (launch_xcb_ms, ...): they pay for the display.
@@ -242,5 +230,7 @@ int main(int argc, char **argv)
     std::printf("launch%s_ratio: %.3f\n", tag.constData(), launchMs / std::max(bareMs, 1e-6));
     std::printf("launch%s_bare_client_ms: %.1f\n", tag.constData(), clientMs);
     std::printf("launch%s_client_ratio: %.3f\n", tag.constData(), launchMs / std::max(clientMs, 1e-6));
+    std::printf("launch%s_first_frame_ms: %.1f\n", tag.constData(), firstMs);
+    std::printf("launch%s_first_frame_ratio: %.3f\n", tag.constData(), firstMs / std::max(bareMs, 1e-6));
     return 0;
 }

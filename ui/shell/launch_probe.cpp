@@ -1,6 +1,8 @@
 #include "ui/shell/launch_probe.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QTimer>
 
 #include <ctime>
@@ -13,7 +15,12 @@ QString probePath()
     return path;
 }
 
-bool reported = false;
+// The events reported so far; a handful at most.
+QList<QByteArray> &reported()
+{
+    static QList<QByteArray> events;
+    return events;
+}
 
 double monotonicMs()
 {
@@ -26,18 +33,18 @@ double monotonicMs()
 
 namespace LaunchProbe {
 
-bool armed()
+bool armed(const char *event)
 {
     static const bool on = !probePath().isEmpty();
-    return on && !reported;
+    return on && !reported().contains(QByteArray(event));
 }
 
 void framePainted(QObject *context, const char *event)
 {
-    if (!armed())
+    if (!armed(event))
         return;
-    reported = true;
     const QByteArray name(event);
+    reported().append(name);
     QTimer::singleShot(0, context, [name] {
         QFile file(probePath());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -6,6 +6,7 @@
 #include "core/notify/notifier.h"
 #include "ui/shell/connect_screen.h"
 #include "ui/shell/font_warmup.h"
+#include "ui/shell/launch_probe.h"
 #include "ui/shell/shell.h"
 #include "ui/onboarding/splash.h"
 #include "ui/kit/style.h"
@@ -93,6 +94,14 @@ RootView::RootView(AppController *controller, QWidget *parent) : QWidget(parent)
             FontWarmup::start(this, [](QObject *view) { return !static_cast<RootView *>(view)->m_shell; });
         }, Qt::SingleShotConnection);
     }
+}
+
+void RootView::paintEvent(QPaintEvent *)
+{
+    // The splash and the page under it paint themselves; this is the window's first frame with
+    // the interface in it, which the start-up probe times.
+    if (LaunchProbe::armed("first_painted"))
+        LaunchProbe::framePainted(this, "first_painted");
 }
 
 bool RootView::ready() const

@@ -42,6 +42,9 @@ public:
     // Opens the settings window over this view (or raises the open one): the host's menu item.
     void openSettings();
 
+protected:
+    void paintEvent(QPaintEvent *) override;
+
 private:
     void onChanged(Changes what);
     void applyTheme(bool animate);

@@ -797,6 +797,6 @@ void Shell::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), theme().surface);
     // The workspace exists only with a state, so its first frame is the one the probe times.
-    if (LaunchProbe::armed())
+    if (LaunchProbe::armed("workspace_painted"))
         LaunchProbe::framePainted(this, "workspace_painted");
 }
