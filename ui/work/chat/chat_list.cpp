@@ -1060,7 +1060,6 @@ void ChatList::paintLive(QPainter &p, int index, int y, const QRect &exposed)
     }
     const LiveActivity &a = d.activity;
     const QString elapsed = elapsedSince(a);
-    g.elapsedShown = elapsed;
     const QFont timeFont = uiFont(11.5);
     const int timeWidth = elapsed.isEmpty() ? 0 : 8 + ceilInt(QFontMetricsF(timeFont).horizontalAdvance(elapsed));
     const int rowWidth = g.labelWidth + 8 + dotsWidth + timeWidth;
@@ -1071,6 +1070,7 @@ void ChatList::paintLive(QPainter &p, int index, int y, const QRect &exposed)
     p.drawRoundedRect(bubble, 10, 10);
     const int rowTopY = int(bubble.top()) + 8;
     if (exposed.intersects(QRect(x, rowTopY, g.width, 20))) {
+        g.elapsedShown = elapsed;
         p.setFont(uiFont(12.5));
         p.setPen(t.hint);
         p.drawText(QRect(x + 12, rowTopY, g.labelWidth + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, g.label);
