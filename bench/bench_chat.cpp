@@ -1,7 +1,8 @@
 // The chat tab's view work with the whole window shown offscreen, on the generated state
 // scaled to 10,000 messages of mixed Markdown (code blocks, tables, lists, Chinese, and one
 // line of 10,000 characters every hundred messages), against the same with 100 messages:
-//   chat_first_paint_ms   opening the chat tab until its first frame is painted;
+//   chat_first_paint_ms   opening the chat tab until its first frame is painted (the idle work
+//                         it leaves, such as the older messages' rows, not included);
 //   chat_append_ratio     a push that appends one message, 10,000 present over 100 present
 //                         (from the controller's notification, after decoding, until idle;
 //                         UI-thread CPU time, as the live and tick figures);
@@ -176,6 +177,8 @@ public:
         drain();
         const double rssBefore = residentMb();
 
+        // Until the first frame is painted (a synchronous repaint once the tab's view exists);
+        // what the view leaves to idle time (the rows of the older messages) comes after.
         const Wall::time_point open = Wall::now();
         app().setTab(QStringLiteral("chat"));
         if (bare) {
@@ -183,8 +186,10 @@ public:
             bareView->resize(m_window->size());
             bareView->show();
         }
-        drain();
+        QCoreApplication::sendPostedEvents();
+        m_window->repaint();
         firstPaintMs = ms(open, Wall::now());
+        drain();
         m_panel = m_window->findChild<ChatPanel *>();
         if (!m_panel) {
             std::fprintf(stderr, "the chat tab did not open\n");

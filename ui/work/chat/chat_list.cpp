@@ -485,7 +485,8 @@ bool ChatList::place(Repaint repaint)
     if (repaint == Repaint::All || (repaint == Repaint::IfMoved && moved))
         viewport()->update();
     updateDots();
-    m_ahead.start();
+    // Idle time lays out ahead once what is in view has been painted.
+    m_aheadWanted = true;
     return moved;
 }
 
@@ -496,6 +497,10 @@ void ChatList::rowsChanged(const ChatStream::Update &update)
     if (!m_stream || update.kind == ChatStream::Update::Kind::None)
         return;
     const qsizetype n = qsizetype(m_stream->rows().size());
+    if (update.kind == ChatStream::Update::Kind::Head) {
+        headRowsAdded(update.headRows);
+        return;
+    }
     if (update.kind == ChatStream::Update::Kind::Rebuilt) {
         // Keep the reader on the row they were reading when it is still there.
         QString anchorKey;
@@ -545,6 +550,46 @@ void ChatList::rowsChanged(const ChatStream::Update &update)
         recomputeTops(from);
     }
     place();
+}
+
+void ChatList::headRowsAdded(qsizetype count)
+{
+    if (count <= 0)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    const int value = bar->value();
+    const bool allInView = bar->maximum() == 0;
+    m_geo.insert(m_geo.begin(), size_t(count), Geo{});
+    QStringList keys;
+    keys.reserve(qsizetype(m_geo.size()));
+    for (qsizetype i = 0; i < count; ++i) {
+        m_geo[size_t(i)].height = estimate(i);
+        const ChatRow &r = m_stream->rows()[size_t(i)];
+        keys.append(r.kind == ChatRow::Kind::Day ? QString() : r.key);
+    }
+    keys += m_lastKeys;
+    m_lastKeys = std::move(keys);
+    for (qsizetype &row : m_held)
+        row += count;
+    if (m_selRow >= 0)
+        m_selRow += count;
+    if (m_hoverRow >= 0)
+        m_hoverRow += count;
+    recomputeTops(0);
+    updateRange();
+    // The rows come above what the reader sees, which stays where it is; at the end the end
+    // stays, and a reader who went to the very top sees the first rows.
+    if (m_toTop)
+        setValueQuietly(0);
+    else if (m_pinned)
+        setValueQuietly(bar->maximum());
+    else
+        setValueQuietly(value + m_tops[size_t(count)]);
+    m_lastValue = bar->value();
+    if (allInView || m_toTop)
+        place();
+    else
+        m_ahead.start();
 }
 
 void ChatList::restyle()
@@ -934,6 +979,10 @@ void ChatList::paintEvent(QPaintEvent *e)
             paintLive(p, i, y, e->rect());
         y += h;
     }
+    // Work left for idle time comes after this frame, not before it.
+    if (std::exchange(m_aheadWanted, false))
+        m_ahead.start();
+    Q_EMIT painted();
 }
 
 void ChatList::paintDay(QPainter &p, qsizetype row, int y)
@@ -1131,6 +1180,12 @@ void ChatList::scrollContentsBy(int, int)
         if (value != m_lastValue)
             m_direction = value > m_lastValue ? 1 : -1;
         m_pinned = value >= verticalScrollBar()->maximum();
+        // Rows not made yet come before the reader reaches the top of those there are.
+        if (m_moreHead && m_stream && !m_stream->complete() && value < viewport()->height()) {
+            m_toTop = value == 0;
+            m_moreHead();
+            m_toTop = false;
+        }
         place();
     }
     updateDots();

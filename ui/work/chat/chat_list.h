@@ -9,7 +9,9 @@
 #include <QSet>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,9 @@ public:
     ~ChatList() override;
 
     void setStream(const ChatStream *stream) { m_stream = stream; }
+    // Makes the rows the stream has not made yet (and hands them over with rowsChanged). The
+    // list asks for them when the reader comes within a page of the top of the rows it has.
+    void setHeadSource(std::function<void()> more) { m_moreHead = std::move(more); }
     // The stream changed as the update says: only rows from its first row on are laid out anew.
     void rowsChanged(const ChatStream::Update &update);
     // Every row's labels or look changed (language, theme): relayout lazily, keep the reader's place.
@@ -81,7 +86,7 @@ public:
     quint64 dotFrames() const { return m_dotFrames; }
     bool dotsRunning() const { return m_dots.isActive(); }
     // Rows of the next page in the reading direction are still to be laid out on idle time.
-    bool aheadPending() const { return m_ahead.isActive(); }
+    bool aheadPending() const { return m_aheadWanted || m_ahead.isActive(); }
     bool isCollapsed(qsizetype row) const;
     bool isLaidOut(qsizetype row) const;
     // The rows that cross the viewport, first to last; empty (last < first) when none does, as
@@ -97,6 +102,8 @@ Q_SIGNALS:
     // The person scrolled (or the list moved) to within 80 px of the end.
     void reachedBottom();
     void liveToggleRequested();
+    // A frame of the list was painted: idle work may follow it.
+    void painted();
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -165,6 +172,8 @@ private:
     bool place(Repaint repaint = Repaint::All);
     void updateRange();
     void releaseFarLayouts(qsizetype first, qsizetype last);
+    // The stream put `count` rows in front of those there were.
+    void headRowsAdded(qsizetype count);
     // Idle time lays out the page beyond the view in the direction the reader last scrolled
     // (toward the history at first), a few milliseconds at a time, without moving what is shown.
     void layOutAhead();
@@ -206,6 +215,9 @@ private:
     std::vector<qsizetype> m_held;  // rows holding a body layout
     QTimer m_dots;
     QTimer m_ahead;
+    bool m_aheadWanted = false;
+    std::function<void()> m_moreHead;
+    bool m_toTop = false;  // the reader went to the very top while rows above were still to come
     int m_direction = -1;  // the reader's last scroll: -1 toward the history, 1 toward the end
     int m_lastValue = 0;
     mutable QHash<QString, QPixmap> m_pixmaps;

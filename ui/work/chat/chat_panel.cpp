@@ -16,7 +16,15 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// The last items whose rows a rebuild at the end makes at once: pages and pages of the view.
+constexpr qsizetype firstRowsItems = 300;
+// The items whose rows one slice of idle time makes.
+constexpr qsizetype headSliceItems = 800;
+} // namespace
 
 ChatPanel::ChatPanel(AppController *app, QWidget *parent)
     : QWidget(parent), m_app(app), m_links(app ? ApiLinkHost::forController(app) : nullptr)
@@ -36,6 +44,19 @@ ChatPanel::ChatPanel(AppController *app, QWidget *parent)
     hostCol->setContentsMargins(0, 0, 0, 0);
     m_list = new ChatList(m_links);
     m_list->setStream(&m_stream);
+    // A long history is shown from its end: the rows of the items before the last ones are
+    // made on idle time once the list has been painted, a slice at a time, or at once when the
+    // reader scrolls up to them.
+    m_head = new QTimer(this);
+    m_head->setSingleShot(true);
+    m_head->setInterval(0);
+    connect(m_head, &QTimer::timeout, this, [this] { growHead(headSliceItems); });
+    m_list->setHeadSource([this] { growHead(m_stream.items().size()); });
+    // After a frame of the list, not before it.
+    connect(m_list, &ChatList::painted, this, [this] {
+        if (!m_stream.complete() && !m_head->isActive())
+            m_head->start();
+    });
     hostCol->addWidget(m_list);
     TourKeys::chatList.attach(m_list);
     m_stack->addWidget(m_listHost);
@@ -108,13 +129,20 @@ void ChatPanel::sync(Changes what)
     const bool sessionChanged = !m_built || sid != m_sessionId;
     bool rowsTouched = false;
 
+    // At the end (where a new session starts too) the rows of the last items come first; a
+    // reader up in the history keeps the row they read, so everything is made at once then.
+    const auto firstItems = [&]() -> std::optional<qsizetype> {
+        if (sessionChanged || m_list->pinned())
+            return firstRowsItems;
+        return std::nullopt;
+    };
     if (sessionChanged) {
         m_sessionId = sid;
         m_list->expanded().clear();
-        m_list->rowsChanged(m_stream.rebuild(state, filter));
+        m_list->rowsChanged(m_stream.rebuild(state, filter, firstItems()));
         rowsTouched = true;
     } else if (filter != m_filter || lang != m_lang || slots != m_slots) {
-        m_list->rowsChanged(m_stream.rebuild(state, filter));
+        m_list->rowsChanged(m_stream.rebuild(state, filter, firstItems()));
         rowsTouched = true;
     } else if (rev.messages != m_messagesRev) {
         // The controller's delta is against the push before; one missed in between rebuilds.
@@ -165,6 +193,15 @@ void ChatPanel::sync(Changes what)
     QWidget *page = (count == 0 && m_list->live().isEmpty()) ? static_cast<QWidget *>(m_empty) : m_listHost;
     if (m_stack->currentWidget() != page)
         m_stack->setCurrentWidget(page);
+}
+
+void ChatPanel::growHead(qsizetype items)
+{
+    if (!m_app || !m_app->state() || m_stream.complete())
+        return;
+    m_list->rowsChanged(m_stream.extendHead(*m_app->state(), items));
+    if (!m_stream.complete())
+        m_head->start();
 }
 
 void ChatPanel::syncLive()

@@ -16,6 +16,7 @@ class Composer;
 class EmptyNote;
 class LinkHost;
 class QStackedLayout;
+class QTimer;
 
 // The chat tab: the toolbar, the painted message list (or the empty note) with the agents
 // that are busy right now at its end, and the composer. It follows the controller in place:
@@ -45,6 +46,8 @@ protected:
 
 private:
     void sync(Changes what);
+    // Makes the rows of up to `items` more items before those made, for the list.
+    void growHead(qsizetype items);
     void syncLive();
     void setNewBelow(bool on);
     void placeNewButton();
@@ -60,6 +63,7 @@ private:
     ChatList *m_list = nullptr;
     AppButton *m_newButton = nullptr;
     Composer *m_composer = nullptr;
+    QTimer *m_head = nullptr;
 
     bool m_built = false;
     std::optional<QString> m_sessionId;

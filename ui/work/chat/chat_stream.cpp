@@ -3,21 +3,75 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/clock.h"
 
-ChatStream::Update ChatStream::rebuild(const DashboardState &state, const ChatFilter &filter)
+ChatStream::Update ChatStream::rebuild(const DashboardState &state, const ChatFilter &filter,
+                                      std::optional<qsizetype> tailItems)
 {
     m_items = chatItems(state, filter);
-    const size_t rows = size_t(m_items.size()) * 2;
+    const qsizetype n = m_items.size();
+    m_builtFrom = tailItems ? std::max<qsizetype>(0, n - std::max<qsizetype>(0, *tailItems)) : 0;
+    const size_t rows = size_t(n - m_builtFrom) * 2;
     // A long history replaced by a short one leaves its room behind: give it back.
     if (m_rows.capacity() > 2 * rows + 1024)
         std::vector<ChatRow>().swap(m_rows);
     else
         m_rows.clear();
     m_rows.reserve(rows);
-    m_walk = {};
     m_walkBeforeLast = {};
     m_lastItemRow = 0;
-    addRows(state, 0);
+    std::vector<ChatRow>().swap(m_head);
+    m_headMade = 0;
+    m_headWalk = {};
+    ChatLookup lookup(state);
+    m_walk = walkAfter(lookup, m_builtFrom - 1);
+    makeRows(lookup, m_builtFrom, n, m_walk, m_rows);
     return {Update::Kind::Rebuilt, 0};
+}
+
+ChatStream::Update ChatStream::extendHead(const DashboardState &state, qsizetype items)
+{
+    if (m_builtFrom == 0 || items <= 0)
+        return {};
+    // The head is made from its start, on into the rows made first; it joins them once whole,
+    // so that every row is made, and every row there was moved, once.
+    ChatLookup lookup(state);
+    const qsizetype to = std::min(m_builtFrom, m_headMade + items);
+    if (m_head.empty())
+        m_head.reserve(size_t(m_builtFrom) * 2);
+    // The last item's marks stay with the rows they were made for.
+    const Walk beforeLast = m_walkBeforeLast;
+    const qsizetype lastRow = m_lastItemRow;
+    makeRows(lookup, m_headMade, to, m_headWalk, m_head);
+    m_walkBeforeLast = beforeLast;
+    m_lastItemRow = lastRow;
+    m_headMade = to;
+    if (to < m_builtFrom)
+        return {};
+    const qsizetype count = qsizetype(m_head.size());
+    m_head.insert(m_head.end(), std::make_move_iterator(m_rows.begin()), std::make_move_iterator(m_rows.end()));
+    m_rows.swap(m_head);
+    std::vector<ChatRow>().swap(m_head);
+    m_lastItemRow = lastRow + count;
+    m_builtFrom = 0;
+    m_headMade = 0;
+    m_headWalk = {};
+    return {Update::Kind::Head, 0, count};
+}
+
+ChatStream::Walk ChatStream::walkAfter(ChatLookup &lookup, qsizetype last) const
+{
+    Walk walk;
+    if (last < 0 || last >= m_items.size())
+        return walk;
+    const ChatItem &item = m_items.at(last);
+    const QDateTime time = localDateTimeAt(item.sentMs);
+    walk.day = time.date();
+    // A system row ends a run of one sender; a message row starts or goes on with one.
+    if (!isSystemMessageType(item.type)) {
+        walk.senderKey = lookup.sender(item.message, item.from).key;
+        walk.time = time;
+        walk.to = recipientText(item);
+    }
+    return walk;
 }
 
 ChatStream::Update ChatStream::apply(const DashboardState &state, const ChatFilter &filter, const ChatDelta &delta)
@@ -49,21 +103,26 @@ ChatStream::Update ChatStream::apply(const DashboardState &state, const ChatFilt
 void ChatStream::addRows(const DashboardState &state, qsizetype fromItem)
 {
     ChatLookup lookup(state);
-    for (qsizetype i = fromItem; i < m_items.size(); ++i) {
+    makeRows(lookup, fromItem, m_items.size(), m_walk, m_rows);
+}
+
+void ChatStream::makeRows(ChatLookup &lookup, qsizetype from, qsizetype to, Walk &walk, std::vector<ChatRow> &out)
+{
+    for (qsizetype i = from; i < to; ++i) {
         const ChatItem &item = m_items.at(i);
-        m_walkBeforeLast = m_walk;
-        m_lastItemRow = qsizetype(m_rows.size());
+        m_walkBeforeLast = walk;
+        m_lastItemRow = qsizetype(out.size());
         const QDateTime time = localDateTimeAt(item.sentMs);
         const QDate day = time.date();
-        if (!m_walk.day || *m_walk.day != day) {
+        if (!walk.day || *walk.day != day) {
             ChatRow sep;
             sep.kind = ChatRow::Kind::Day;
             sep.item = i;
             sep.time = time;
-            m_rows.push_back(std::move(sep));
+            out.push_back(std::move(sep));
             ++m_rowsMade;
-            m_walk.day = day;
-            m_walk.senderKey.reset();
+            walk.day = day;
+            walk.senderKey.reset();
         }
         ChatRow row;
         row.item = i;
@@ -74,17 +133,17 @@ void ChatStream::addRows(const DashboardState &state, qsizetype fromItem)
             row.kind = ChatRow::Kind::System;
             row.to = row.sender.name + QStringLiteral(" → ") + systemRecipientText(item) + QStringLiteral(": ")
                 + systemText(item.message);
-            m_walk.senderKey.reset();
+            walk.senderKey.reset();
         } else {
             row.kind = ChatRow::Kind::Message;
             row.to = recipientText(item);
-            row.continuation = isContinuation(m_walk.senderKey, m_walk.time, m_walk.to, row.sender.key, time, row.to,
+            row.continuation = isContinuation(walk.senderKey, walk.time, walk.to, row.sender.key, time, row.to,
                                               item.recipients.size());
-            m_walk.senderKey = row.sender.key;
-            m_walk.time = time;
-            m_walk.to = row.to;
+            walk.senderKey = row.sender.key;
+            walk.time = time;
+            walk.to = row.to;
         }
-        m_rows.push_back(std::move(row));
+        out.push_back(std::move(row));
         ++m_rowsMade;
     }
 }

@@ -27,20 +27,31 @@ struct ChatRow {
 
 // The chat items of a state and their rows, kept up to date incrementally: a push that
 // appends messages appends rows (re-making only the last item's rows when a copy merged into
-// it); a push that changes nothing in the messages touches nothing.
+// it); a push that changes nothing in the messages touches nothing. A rebuild may make the rows
+// of the last items only (what the end of the list shows) and leave the ones before them to
+// extendHead, which puts them in front once made; the rows come out as a whole build makes them.
 class ChatStream
 {
 public:
     struct Update {
-        enum class Kind { None, Tail, Rebuilt } kind = Kind::None;
+        enum class Kind { None, Tail, Rebuilt, Head } kind = Kind::None;
         // Tail: the first row that is new or was re-made; rows before it are unchanged.
         qsizetype firstRow = 0;
+        // Head: the number of rows put in front of the rows there were.
+        qsizetype headRows = 0;
     };
 
-    // Builds everything afresh.
-    Update rebuild(const DashboardState &state, const ChatFilter &filter);
+    // Builds everything afresh; with `tailItems`, the rows of that many last items only.
+    Update rebuild(const DashboardState &state, const ChatFilter &filter,
+                   std::optional<qsizetype> tailItems = std::nullopt);
     // Follows a new state of the same session under the same filter.
     Update apply(const DashboardState &state, const ChatFilter &filter, const ChatDelta &delta);
+    // Makes the rows of up to `items` more of the items without rows; once all of them have
+    // theirs, they join the others in front (a Head update), until then nothing shows. `state`
+    // is the one the stream follows (its slots name the senders).
+    Update extendHead(const DashboardState &state, qsizetype items);
+    // Every item has its rows.
+    bool complete() const { return m_builtFrom == 0; }
 
     const QList<ChatItem> &items() const { return m_items; }
     const std::vector<ChatRow> &rows() const { return m_rows; }
@@ -57,9 +68,19 @@ private:
         QString to;
     };
     void addRows(const DashboardState &state, qsizetype fromItem);
+    // The walk once item `last` has been passed: it depends on that item alone.
+    Walk walkAfter(ChatLookup &lookup, qsizetype last) const;
+    // Rows of the items [from, to) after `walk`, appended to `out`; `walk` moves on.
+    void makeRows(ChatLookup &lookup, qsizetype from, qsizetype to, Walk &walk, std::vector<ChatRow> &out);
 
     QList<ChatItem> m_items;
     std::vector<ChatRow> m_rows;
+    // The first item with rows: those before it have none yet. Their rows are being made,
+    // from the first item to m_headMade, in m_head, after m_headWalk.
+    qsizetype m_builtFrom = 0;
+    std::vector<ChatRow> m_head;
+    qsizetype m_headMade = 0;
+    Walk m_headWalk;
     Walk m_walk;
     // The walk before the last item and that item's first row, so a copy merging into the
     // last item re-makes only its rows.

@@ -443,6 +443,92 @@ private Q_SLOTS:
                  ChatStream::Update::Kind::None);
     }
 
+    // Rows made from the end first and the rest put in front of them slice by slice come out as
+    // a whole build makes them: day separators, continuations across a slice's edge, system rows,
+    // merged copies; and an append after that goes on as it would after a whole build.
+    void streamFromTheEndMatchesAWholeBuild_data()
+    {
+        QTest::addColumn<int>("tail");
+        QTest::addColumn<int>("slice");
+        for (int tail : {1, 2, 3, 5, 8, 12})
+            for (int slice : {1, 2, 4, 100})
+                QTest::addRow("last %d, slices of %d", tail, slice) << tail << slice;
+    }
+
+    void streamFromTheEndMatchesAWholeBuild()
+    {
+        QFETCH(int, tail);
+        QFETCH(int, slice);
+        const QJsonObject sys{{QStringLiteral("msg_type"), QStringLiteral("system")}};
+        const qint64 day = 86400000;
+        const QString copy = QStringLiteral("Please review");
+        const QJsonArray messages{
+            msg(1, QStringLiteral("peer-ada"), 0, QStringLiteral("a")),
+            msg(2, QStringLiteral("peer-ada"), 60000, QStringLiteral("b")),
+            msg(3, QStringLiteral("system"), 61000, QStringLiteral("s"), sys),
+            msg(4, QStringLiteral("peer-ada"), 62000, QStringLiteral("c")),
+            msg(5, QStringLiteral("human"), 63000, copy, toSlot(1)),
+            msg(6, QStringLiteral("human"), 64000, copy, toSlot(2)),
+            msg(7, QStringLiteral("peer-linus"), day, QStringLiteral("next day")),
+            msg(8, QStringLiteral("peer-linus"), day + 1000, QStringLiteral("again")),
+            msg(9, QStringLiteral("peer-linus"), 2 * day, QStringLiteral("day three")),
+            msg(10, QStringLiteral("system"), 2 * day + 1000, QStringLiteral("t"), sys),
+            msg(11, QStringLiteral("system"), 2 * day + 2000, QStringLiteral("u"), sys),
+            msg(12, QStringLiteral("peer-x"), 2 * day + 3000, QStringLiteral("peer")),
+            msg(13, QStringLiteral("peer-x"), 2 * day + 4000, QStringLiteral("peer again")),
+        };
+        const ChatFilter filter{true, std::nullopt};
+        const auto shape = [](const ChatStream &stream) {
+            QStringList out;
+            for (const ChatRow &r : stream.rows())
+                out.append(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                               .arg(int(r.kind)).arg(r.item).arg(r.key).arg(r.continuation)
+                               .arg(r.to, r.sender.key).arg(r.time.toMSecsSinceEpoch()));
+            return out;
+        };
+        const DashboardState state = stateWith(messages);
+        ChatStream whole;
+        whole.rebuild(state, filter);
+        QVERIFY(whole.complete());
+
+        ChatStream stream;
+        const ChatStream::Update first = stream.rebuild(state, filter, tail);
+        QCOMPARE(first.kind, ChatStream::Update::Kind::Rebuilt);
+        QCOMPARE(stream.items().size(), whole.items().size());
+        QCOMPARE(stream.complete(), tail >= whole.items().size());
+        const QStringList end = shape(stream);
+        while (!stream.complete()) {
+            const ChatStream::Update u = stream.extendHead(state, slice);
+            if (stream.complete()) {
+                QCOMPARE(u.kind, ChatStream::Update::Kind::Head);
+                QCOMPARE(qsizetype(stream.rows().size()), qsizetype(end.size()) + u.headRows);
+            } else {
+                // Nothing shows until the head is whole.
+                QCOMPARE(u.kind, ChatStream::Update::Kind::None);
+                QCOMPARE(shape(stream), end);
+            }
+        }
+        QCOMPARE(shape(stream), shape(whole));
+        QCOMPARE(stream.extendHead(state, slice).kind, ChatStream::Update::Kind::None);
+
+        // Appending a copy that merges into the last item re-makes that item's rows as after a
+        // whole build, with the head half made or not begun.
+        QJsonArray more = messages;
+        more.append(msg(14, QStringLiteral("peer-x"), 2 * day + 4500, QStringLiteral("peer again"), toSlot(2)));
+        const DashboardState next = stateWith(more);
+        ChatStream fromEnd;
+        fromEnd.rebuild(state, filter, tail);
+        fromEnd.extendHead(state, 1);  // with the head begun, not joined yet
+        const ChatDelta delta = ::messageDelta(state.messages(), next.messages());
+        const ChatStream::Update appended = fromEnd.apply(next, filter, delta);
+        QCOMPARE(appended.kind, ChatStream::Update::Kind::Tail);
+        while (!fromEnd.complete())
+            fromEnd.extendHead(next, slice);
+        ChatStream wholeNext;
+        wholeNext.rebuild(next, filter);
+        QCOMPARE(shape(fromEnd), shape(wholeNext));
+    }
+
     void timelessMessageIsToday()
     {
         const ClockOverride clock(base + 3 * 86400000LL);

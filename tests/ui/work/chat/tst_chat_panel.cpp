@@ -246,6 +246,47 @@ private Q_SLOTS:
             QVERIFY(list->isLaidOut(row));
     }
 
+    // A long history is shown from its end: only the last items have rows at first, the rest
+    // come above them on idle time without moving the view, and a reader who goes to the top
+    // before that finds the first message there.
+    void longHistoryShowsItsEndFirst()
+    {
+        const qint64 now = currentMsSinceEpoch();
+        Fixture f = open(manyMessages(2000, now));
+        QVERIFY(f.panel);
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel->stream().complete(), waitMs);
+        const qsizetype allRows = f.panel->list()->rowCount();
+
+        ChatPanel panel(f.h->app.get());
+        QVERIFY(!panel.stream().complete());
+        QCOMPARE(panel.stream().items().size(), 2000);
+        QVERIFY(qsizetype(panel.stream().rows().size()) < allRows / 2);
+        panel.resize(800, 700);
+        panel.show();
+        QCoreApplication::sendPostedEvents();
+        ChatList *list = panel.list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        const int lastTop = list->rowRect(list->rowCount() - 1).top();
+        QTRY_VERIFY_WITH_TIMEOUT(panel.stream().complete(), waitMs);
+        QCOMPARE(list->rowCount(), allRows);
+        QVERIFY(list->pinned());
+        QCOMPARE(list->rowRect(list->rowCount() - 1).top(), lastTop);
+        QCOMPARE(panel.toolbar()->countText(), QStringLiteral("2000 messages"));
+
+        ChatPanel early(f.h->app.get());
+        early.resize(800, 700);
+        early.show();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!early.stream().complete());
+        QScrollBar *earlyBar = early.list()->verticalScrollBar();
+        earlyBar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(early.stream().complete());
+        QCOMPARE(earlyBar->value(), 0);
+        QCOMPARE(early.list()->visibleRows().first, 0);
+        QCOMPARE(early.list()->rowText(1), manyMessages(2000, now).at(0).toObject().value(QStringLiteral("text")).toString());
+    }
+
     // Rows above the reader trade their estimates for real heights as they come into view;
     // the row the reader was looking at moves by exactly the distance scrolled.
     void viewStaysAnchoredWhileRowsAboveAreLaidOut()
@@ -428,9 +469,10 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(!f.panel->newBelow());
 
-        // Scrolled up: the list stays, the reader's row stays put, the button appears.
+        // Scrolled up: the list stays, the reader's row stays put, the button appears. (Idle
+        // time first lays out the page above, keeping the reader's row where it is.)
         bar->setValue(bar->maximum() / 3);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(!list->aheadPending(), waitMs);
         const auto [first, last] = list->visibleRows();
         Q_UNUSED(last);
         const int top = list->rowRect(first).top();
