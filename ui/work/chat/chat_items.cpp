@@ -122,10 +122,17 @@ QString ChatLookup::recipient(const Message &message) const
     if (const qsizetype slot = slotIndex(message.toSlotId()); slot >= 0)
         return m_names.at(slot);
     const QString to = message.fieldText(QLatin1String("to_id"));
-    if (to == QLatin1String("human"))
-        return ::tr(QStringLiteral("You"));
-    if (to == QLatin1String("orchestrator") || to == QLatin1String("__orchestrator__"))
-        return ::tr(QStringLiteral("Orchestrator"));
+    // Translated once per pass: a long history addresses the person thousands of times.
+    if (to == QLatin1String("human")) {
+        if (m_you.isNull())
+            m_you = ::tr(QStringLiteral("You"));
+        return m_you;
+    }
+    if (to == QLatin1String("orchestrator") || to == QLatin1String("__orchestrator__")) {
+        if (m_orchestrator.isNull())
+            m_orchestrator = ::tr(QStringLiteral("Orchestrator"));
+        return m_orchestrator;
+    }
     if (const auto name = optText(message.json(), QLatin1String("to_display_name")))
         return oneLine(*name);
     return oneLine(to);

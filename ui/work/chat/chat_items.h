@@ -85,6 +85,7 @@ private:
     QHash<QString, qsizetype> m_byPeer;  // the last slot with the peer id
     QStringList m_names;
     QHash<qsizetype, ChatSender> m_slotSenders;
+    mutable QString m_you, m_orchestrator;
 };
 // The readable one-line text of a system message.
 QString systemText(const Message &message);
