@@ -10,6 +10,8 @@
 #include "engine/method_channel.h"
 #include "engine/plugins/local_notifications.h"
 #include "engine/plugins/preferences_store.h"
+#include "ui/onboarding/splash.h"
+#include "ui/shell/launch_probe.h"
 #include "ui/shell/quit_guard.h"
 #include "ui/shell/root_view.h"
 #include "ui/kit/style.h"
@@ -21,7 +23,10 @@
 #include <QSslConfiguration>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -30,15 +35,89 @@ namespace {
 constexpr int secretWaitMs = 5000;
 // How long the interface waits for the dashboard socket to open before it is built regardless.
 constexpr int rootWaitMs = 40;
+// How long the start waits for the window's first frame before it asks for the fonts anyway.
+constexpr int firstFrameWaitMs = 200;
+
+// The window's content from its first frame: the launch splash, alone while the rest of the
+// start goes on, until the root view takes it over. `firstFrame` runs once, after that frame.
+class StartPage : public QWidget
+{
+public:
+    explicit StartPage(std::function<void()> firstFrame) : m_firstFrame(std::move(firstFrame))
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_splash = new LaunchSplash(this);
+        layout->addWidget(m_splash);
+    }
+    LaunchSplash *splash() const { return m_splash; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // The first frame the person sees. The splash outlives this page, so the probe's line
+        // is written even when the root view has taken over by then.
+        if (m_splash && LaunchProbe::armed("first_painted"))
+            LaunchProbe::framePainted(m_splash, "first_painted");
+        if (m_firstFrame)
+            QTimer::singleShot(0, m_splash, std::exchange(m_firstFrame, nullptr));
+    }
+
+private:
+    QPointer<LaunchSplash> m_splash;
+    std::function<void()> m_firstFrame;
+};
 
 struct Startup {
     EngineHost *host = nullptr;
     PreferencesStore *prefs = nullptr;
+    QPointer<LaunchSplash> splash;
     std::unique_ptr<MethodChannel> fonts;
     SecretStore *secrets = nullptr;
     std::optional<QString> secretToken;
     bool secretsDone = false;
+    // The root view is built once the fonts are known and the socket is open (or a moment
+    // passed without it).
+    QPointer<AppController> controller;
+    bool fontsKnown = false;
+    bool fontsAsked = false;
+    bool socketReady = false;
+    bool built = false;
+    QPointer<RootView> root;
 };
+
+void buildRoot(const std::shared_ptr<Startup> &s)
+{
+    if (s->built || !s->fontsKnown || !s->socketReady || !s->controller)
+        return;
+    s->built = true;
+    s->root = new RootView(s->controller, nullptr, s->splash);
+    s->host->setRootWidget(s->root);
+    s->controller->notifier()->init();
+}
+
+// The installed families come from the host; without an answer every font of the platform
+// counts as installed. Asked once the splash has been painted: the host reads the whole font
+// database for it.
+void askFonts(const std::shared_ptr<Startup> &s)
+{
+    if (std::exchange(s->fontsAsked, true))
+        return;
+    s->fonts = std::make_unique<MethodChannel>(s->host->messenger(), QStringLiteral("velquora/fonts"));
+    s->fonts->invokeMethod(QStringLiteral("families"), {}, [s](const MethodResponse &response) {
+        if (response.isSuccess()) {
+            const QStringList families = response.value.toStringList();
+            if (!families.isEmpty())
+                AppFonts::setInstalled(QSet<QString>(families.begin(), families.end()));
+        }
+        s->fontsKnown = true;
+        // The channel is done with; drop it on the next turn, not inside its own callback.
+        QTimer::singleShot(0, QCoreApplication::instance(), [s] {
+            s->fonts.reset();
+            buildRoot(s);
+        });
+    });
+}
 
 void finishStart(const std::shared_ptr<Startup> &s)
 {
@@ -50,6 +129,7 @@ void finishStart(const std::shared_ptr<Startup> &s)
     services.prefsFilePath = s->prefs->location();
     // Lives as long as the application; the quit guard shuts it down before the exit.
     auto *controller = new AppController(s->prefs, services, QCoreApplication::instance());
+    s->controller = controller;
     if (s->secrets)
         s->secrets->setParent(controller);
     auto *guard = new QuitGuard(controller, {}, controller);
@@ -58,31 +138,25 @@ void finishStart(const std::shared_ptr<Startup> &s)
     // answers the probe that comes before within milliseconds, and the first state is then on
     // its way (and decoded on its own thread) while the interface is built. A backend that has
     // to be started first gets the interface after a moment's wait.
-    const auto built = std::make_shared<bool>(false);
-    const auto root = std::make_shared<QPointer<RootView>>();
     // The host's "Settings…" menu item asks over this channel; it lives as long as the controller.
     auto *menu = new MethodChannel(s->host->messenger(), QStringLiteral("velquora/menu"));
     QObject::connect(controller, &QObject::destroyed, [menu] { delete menu; });
-    menu->setMethodCallHandler([root](const MethodCall &call, MethodResult result) {
+    menu->setMethodCallHandler([s](const MethodCall &call, MethodResult result) {
         if (call.method != QLatin1String("settings")) {
             result.notImplemented();
             return;
         }
-        if (*root)
-            (*root)->openSettings();
+        if (s->root)
+            s->root->openSettings();
         result.success();
     });
-    const auto build = [s, controller, built, root] {
-        if (std::exchange(*built, true))
-            return;
-        auto *view = new RootView(controller);
-        *root = view;
-        s->host->setRootWidget(view);
-        controller->notifier()->init();
+    const auto ready = [s] {
+        s->socketReady = true;
+        buildRoot(s);
     };
-    QObject::connect(controller, &AppController::socketOpened, controller, build,
+    QObject::connect(controller, &AppController::socketOpened, controller, ready,
                      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(rootWaitMs, controller, build);
+    QTimer::singleShot(rootWaitMs, controller, ready);
     controller->connect();
 }
 
@@ -123,30 +197,23 @@ int startApplication(EngineHost *host)
     if (!s->prefs)
         return 3;
 
-    // The stored theme colours the window from its first frame, while the start still waits
-    // for fonts and the secret service.
+    // The stored theme colours the window from its first frame, the splash.
     RootView::applyInitialTheme(themeModeFromName(s->prefs->string(QStringLiteral("theme")).value_or(QString())));
+    // The splash is the window's content from its first frame on: the host shows the window as
+    // soon as this returns. The fonts are asked for after that frame (or, should no frame come,
+    // after a moment).
+    auto *start = new StartPage([s] { askFonts(s); });
+    s->splash = start->splash();
+    host->setRootWidget(start);
+    QTimer::singleShot(firstFrameWaitMs, QCoreApplication::instance(), [s] { askFonts(s); });
     I18n::load();
     Licenses::registerBuiltIn();
     // The toolkit's own texts (text-editing menus and the like) stay in American English; only
     // the application's texts follow the language setting.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-
-    // The installed families come from the host; without an answer every font of the platform
-    // counts as installed.
     AppFonts::setPlatform(QStringLiteral("linux"));
-    s->fonts = std::make_unique<MethodChannel>(host->messenger(), QStringLiteral("velquora/fonts"));
-    s->fonts->invokeMethod(QStringLiteral("families"), {}, [s](const MethodResponse &response) {
-        if (response.isSuccess()) {
-            const QStringList families = response.value.toStringList();
-            if (!families.isEmpty())
-                AppFonts::setInstalled(QSet<QString>(families.begin(), families.end()));
-        }
-        // The channel is done with; drop it on the next turn, not inside its own callback.
-        QTimer::singleShot(0, QCoreApplication::instance(), [s] {
-            s->fonts.reset();
-            readSecrets(s);
-        });
-    });
+    // The connection starts at once: its socket opens and the first state arrives on threads
+    // of their own while the window paints the splash and the interface is built.
+    readSecrets(s);
     return 0;
 }

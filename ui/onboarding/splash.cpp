@@ -126,13 +126,25 @@ public:
         connect(&ThemeManager::instance(), &ThemeManager::changed, this, qOverload<>(&QWidget::update));
     }
 
-    // One frame of the clock: while the card waits only the circling arc moves.
+    // One frame of the clock: while the card waits only the circling arc moves, and during the
+    // intro only the band of the column; the view beneath (painted once, behind the card) is
+    // repainted only where that band covers it.
     void frame()
     {
-        if (line.phase() == SplashTimeline::Phase::Waiting)
+        switch (line.phase()) {
+        case SplashTimeline::Phase::Waiting:
             update(ringRect().toAlignedRect().adjusted(-3, -3, 3, 3));
-        else
+            break;
+        case SplashTimeline::Phase::Intro: {
+            const QRectF ring = ringRect();
+            // The title drops in from 10 px below its place.
+            update(QRect(0, int(ring.top()) - 4, width(), int(columnHeight()) + 10 + 8));
+            break;
+        }
+        default:
             update();
+            break;
+        }
     }
 
     // The heights of the column's rows, which the letter spacing does not change.
@@ -162,6 +174,9 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setOpacity(1 - o);
         painter.fillRect(rect(), TourStyle::splashBackground(dark));
+        // Before the intro has moved only the background shows: no font is needed for it.
+        if (p <= 0 && o <= 0 && !line.waitValue())
+            return;
 
         const QString title = ::tr(QStringLiteral("Velquora"));
         const QString caption = QStringLiteral("VELQUORA");

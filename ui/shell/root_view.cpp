@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QPalette>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -49,12 +50,14 @@ void RootView::applyInitialTheme(ThemeMode mode)
         themes.applyTo(app);
 }
 
-RootView::RootView(AppController *controller, QWidget *parent) : QWidget(parent), m_controller(controller)
+RootView::RootView(AppController *controller, QWidget *parent, LaunchSplash *splash)
+    : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("rootView"));
     // The window, its task-bar entry and its dialogs carry the logo.
     if (QGuiApplication::windowIcon().isNull())
-        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/logo.png")));
+        // Read through the pixmap cache, so the splash and the top bar's logo find it decoded.
+        QGuiApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/assets/logo.png"))));
     // The "system" mode follows the desktop while the program runs.
     auto *scheme = new SystemSchemeWatcher(this);
     QObject::connect(scheme, &SystemSchemeWatcher::changed, this, [this] {
@@ -63,8 +66,14 @@ RootView::RootView(AppController *controller, QWidget *parent) : QWidget(parent)
     });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_splash = new LaunchSplash(this);
+    if (splash) {
+        m_splash = splash;
+        m_splash->setParent(this);
+    } else {
+        m_splash = new LaunchSplash(this);
+    }
     outer->addWidget(m_splash);
+    m_splash->show();
 
     // The connect screen stands under the splash until a state arrives; the workspace then
     // takes its place and lives as long as the controller has a state.

@@ -20,7 +20,9 @@ class RootView : public QWidget
     Q_OBJECT
 
 public:
-    explicit RootView(AppController *controller, QWidget *parent = nullptr);
+    // With `splash`, the root view takes over a launch splash already shown (the start shows
+    // one from the window's first frame), else it makes its own.
+    explicit RootView(AppController *controller, QWidget *parent = nullptr, LaunchSplash *splash = nullptr);
 
     AppController *controller() const { return m_controller; }
     ToastHost *toastHost() const { return m_toasts; }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +59,22 @@ QString screenshotPath(const QString &name)
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
 }
+
+// The regions a widget's paints covered.
+class PaintRegions : public QObject
+{
+public:
+    explicit PaintRegions(QWidget *w) { w->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(e)->region());
+        return false;
+    }
+};
 
 } // namespace
 
@@ -132,6 +149,26 @@ private Q_SLOTS:
         QVERIFY(target);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&f.window, pos));
         QCOMPARE(f.clicks, reaches ? 1 : 0);
+    }
+
+    // During the intro a frame repaints the band the column of the card lies in, not the whole
+    // card: the view beneath, already painted, is painted again only under that band.
+    void introRepaintsOnlyItsBand()
+    {
+        Fixture f;
+        f.splash->setReady(true);
+        f.at(600);
+        QWidget *card = f.splash->card();
+        QVERIFY(card);
+        QCoreApplication::sendPostedEvents();
+        PaintRegions log(card);
+        QTRY_VERIFY_WITH_TIMEOUT(log.regions.size() >= 3, 10000);
+        QCOMPARE(f.splash->timeline().phase(), SplashTimeline::Phase::Intro);
+        for (const QRegion &r : std::as_const(log.regions)) {
+            QCOMPARE(r.boundingRect().width(), card->width());
+            QVERIFY2(r.boundingRect().height() < card->height() * 2 / 3,
+                     qPrintable(QStringLiteral("%1 of %2").arg(r.boundingRect().height()).arg(card->height())));
+        }
     }
 
     void themeSwitchRecoloursAtOnce()

@@ -88,6 +88,40 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
     }
 
+    // The start shows the splash from the window's first frame; the root view built later takes
+    // that splash over (its intro goes on where it was) instead of starting one of its own.
+    void takesOverTheShownSplash()
+    {
+        QTemporaryDir dir;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+        prefs.setString(QStringLiteral("remoteUrl"), m_backend.url().toString());
+        AppController app(&prefs, {});
+        auto *start = new QWidget;
+        auto *splash = new LaunchSplash(start);
+        start->resize(800, 600);
+        start->show();
+        QVERIFY(QTest::qWaitForWindowExposed(start));
+        const SplashTimeline *timeline = &splash->timeline();
+        const auto phase = timeline->phase();
+
+        RootView root(&app, nullptr, splash);
+        QCOMPARE(root.splash(), splash);
+        QCOMPARE(splash->parentWidget(), static_cast<QWidget *>(&root));
+        QCOMPARE(&root.splash()->timeline(), timeline);
+        QCOMPARE(timeline->phase(), phase);
+        QPointer<LaunchSplash> kept(splash);
+        delete start;
+        QVERIFY(kept);
+        root.resize(800, 600);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QVERIFY(splash->isVisible());
+        QCOMPARE(splash->geometry(), root.rect());
+        // It wraps the root's pages as its own would.
+        QCOMPARE(splash->child(), root.currentPage()->parentWidget());
+    }
+
     void themeFollowsTheSetting_data()
     {
         QTest::addColumn<int>("mode");
