@@ -100,9 +100,25 @@ RootView::RootView(AppController *controller, QWidget *parent, LaunchSplash *spl
     // The fonts load while the first state is decoded on its own thread.
     if (!controller->state()) {
         QObject::connect(controller, &AppController::firstStateDecoding, this, [this] {
-            FontWarmup::start(this, [](QObject *view) { return !static_cast<RootView *>(view)->m_shell; });
+            // The workspace is built meanwhile too, hidden, for the state to fill in when it
+            // is there; what its first frame still needs of the fonts is loaded after it.
+            prebuildShell();
+            FontWarmup::start(this, [](QObject *view) {
+                const auto *root = static_cast<RootView *>(view);
+                return root->m_controller && !root->m_controller->state();
+            });
         }, Qt::SingleShotConnection);
     }
+}
+
+void RootView::prebuildShell()
+{
+    if (m_shell || !m_controller || m_controller->state())
+        return;
+    m_shell = new Shell(m_controller, m_pages);
+    m_pages->addWidget(m_shell);
+    m_shellWaiting = true;
+    m_shell->ensurePolished();
 }
 
 void RootView::paintEvent(QPaintEvent *)
@@ -198,7 +214,7 @@ QString RootView::statusText() const
 
 Shell *RootView::shell() const
 {
-    return m_shell.data();
+    return m_shellWaiting ? nullptr : m_shell.data();
 }
 
 QWidget *RootView::currentPage() const
@@ -216,11 +232,13 @@ void RootView::syncPage()
             m_shell = new Shell(app, m_pages);
             m_pages->addWidget(m_shell);
         }
+        m_shellWaiting = false;
         m_pages->setCurrentWidget(m_shell);
         return;
     }
     // The controller dropped its state (it connects anew): the next workspace starts afresh.
-    if (m_shell) {
+    // One built while the first state is on its way waits for it.
+    if (m_shell && !m_shellWaiting) {
         m_pages->removeWidget(m_shell);
         m_shell->hide();
         m_shell->deleteLater();

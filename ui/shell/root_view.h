@@ -51,6 +51,9 @@ private:
     void onChanged(Changes what);
     void applyTheme(bool animate);
     void syncPage();
+    // Builds the workspace, hidden, while the first state is decoded: the state then only fills
+    // it in.
+    void prebuildShell();
 
     QPointer<AppController> m_controller;
     ToastHost *m_toasts = nullptr;
@@ -58,5 +61,7 @@ private:
     QStackedWidget *m_pages = nullptr;
     ConnectScreen *m_connect = nullptr;
     QPointer<Shell> m_shell;
+    // The workspace was built while the first state was on its way and waits for it.
+    bool m_shellWaiting = false;
     QString m_appliedLook;
 };
