@@ -631,7 +631,7 @@ void ChatList::setLive(QList<LiveRowData> live, bool expanded)
     m_liveGeo = std::move(geo);
     for (int i = 0; i < m_live.size(); ++i) {
         layoutLive(i);
-        moved = moved || m_liveGeo[size_t(i)].height != heights[size_t(i)];
+        moved = moved || size_t(i) >= heights.size() || m_liveGeo[size_t(i)].height != heights[size_t(i)];
     }
     if (m_live.isEmpty())
         m_dots.stop();
