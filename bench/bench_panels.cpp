@@ -2,7 +2,8 @@
 // shown offscreen side by side:
 //   panels_push_ms        UI-thread CPU time from the moment a push that changes one task's
 //                         status is in the controller until the event queue is idle (layout
-//                         and painting included; decoding is bench_state_decode's), with 300
+//                         and painting included; the push arrives as the socket's do, decoded
+//                         on the decoder's thread, as bench_state_decode measures), with 300
 //                         tasks, 200 locks and 200 reviews;
 //   panels_push_small_ms  the same with 10 of each;
 //   panels_push_ratio     the two over each other: near 1 means the cost follows what changed,
@@ -10,6 +11,7 @@
 // The two windows live side by side and push in turns, medians of VELQUORA_BENCH_ROUNDS (200).
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
+#include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
@@ -32,13 +34,6 @@
 #include <vector>
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
 
 // Two pushes that differ only in the second task's status, a row that is on screen in both runs.
 std::pair<QString, QString> makePushes(int tasks, int locks, int reviews)
@@ -92,38 +87,33 @@ public:
     PanelsRun(int tasks, int locks, int reviews)
         : m_pushes(makePushes(tasks, locks, reviews))
     {
-        m_prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
-        m_app = std::make_unique<AppController>(&m_prefs, AppController::Services{});
-        // Connected before the views, so it runs first: the clock starts once the new state is
-        // in the controller and before any view has seen it.
-        QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] { m_start = threadCpuMs(); });
-        m_app->handleSocketText(m_pushes.first);
+        app().handleSocketText(m_pushes.first);
         auto *row = new QHBoxLayout(&m_window);
-        row->addWidget(new PlanPanel(m_app.get()), 1);
-        row->addWidget(new LocksPanel(m_app.get()), 1);
-        row->addWidget(new ReviewsPanel(m_app.get()), 1);
+        row->addWidget(new PlanPanel(&app()), 1);
+        row->addWidget(new LocksPanel(&app()), 1);
+        row->addWidget(new ReviewsPanel(&app()), 1);
         m_window.resize(2400, 1000);
         m_window.show();
         drain();
     }
 
+    // The pushes arrive as the socket's do: decoded on the decoder's thread, the state they
+    // replace let go there too; this thread applies them.
     void push(int round, bool timed)
     {
-        m_app->handleSocketText(round % 2 ? m_pushes.first : m_pushes.second);
-        drain();
+        receivePush(app(), round % 2 ? m_pushes.first : m_pushes.second);
         if (timed)
-            m_times.push_back(threadCpuMs() - m_start);
+            m_times.push_back(m_controller.msSinceNotified());
     }
 
     double ms() const { return median(m_times); }
 
 private:
-    QTemporaryDir m_dir;
-    SettingsPreferencesStore m_prefs{m_dir.filePath(QStringLiteral("prefs.json"))};
+    AppController &app() { return m_controller.app(); }
+
+    TimedController m_controller; // before the window: its clock runs before the views
     std::pair<QString, QString> m_pushes;
-    std::unique_ptr<AppController> m_app;
     QWidget m_window;
-    double m_start = 0;
     std::vector<double> m_times;
 };
 

@@ -2,7 +2,8 @@
 // tab shown offscreen side by side:
 //   team_push_ms        UI-thread CPU time from the moment a push that changes one agent's task
 //                       state is in the controller until the event queue is idle (layout and
-//                       painting included; decoding is bench_state_decode's), 40 agents;
+//                       painting included; the push arrives as the socket's do, decoded on the
+//                       decoder's thread, as bench_state_decode measures), 40 agents;
 //   team_push_small_ms  the same with 4 agents;
 //   team_push_ratio     the two over each other: near 1 means the cost follows what changed,
 //                       not the size of the team.
@@ -10,7 +11,7 @@
 // windows live side by side and push in turns, medians of VELQUORA_BENCH_ROUNDS (200).
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
-#include "bench/support/thread_clock.h"
+#include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
@@ -63,40 +64,32 @@ public:
     explicit TeamRun(int slots)
         : m_pushes(makePushes(slots))
     {
-        m_prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
-        m_app = std::make_unique<AppController>(&m_prefs, AppController::Services{});
-        // Connected before the views, so it runs first: the clock starts once the new state is
-        // in the controller and before any view has seen it.
-        QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] {
-            std::free(std::malloc(64 * 1024));
-            m_start = ThreadCpuClock::now();
-        });
-        m_app->handleSocketText(m_pushes.first);
+        app().handleSocketText(m_pushes.first);
         auto *row = new QHBoxLayout(&m_window);
-        row->addWidget(new AgentsPanel(m_app.get()), 3);
-        row->addWidget(new TeamRoster(m_app.get()), 1);
+        row->addWidget(new AgentsPanel(&app()), 3);
+        row->addWidget(new TeamRoster(&app()), 1);
         m_window.resize(1700, 1000);
         m_window.show();
         drain();
     }
 
+    // The pushes arrive as the socket's do: decoded on the decoder's thread, the state they
+    // replace let go there too; this thread applies them.
     void push(int round, bool timed)
     {
-        m_app->handleSocketText(round % 2 ? m_pushes.first : m_pushes.second);
-        drain();
+        receivePush(app(), round % 2 ? m_pushes.first : m_pushes.second);
         if (timed)
-            m_times.push_back(std::chrono::duration<double, std::milli>(ThreadCpuClock::now() - m_start).count());
+            m_times.push_back(m_controller.msSinceNotified());
     }
 
     double ms() const { return median(m_times); }
 
 private:
-    QTemporaryDir m_dir;
-    SettingsPreferencesStore m_prefs{m_dir.filePath(QStringLiteral("prefs.json"))};
+    AppController &app() { return m_controller.app(); }
+
+    TimedController m_controller; // before the window: its clock runs before the views
     std::pair<QString, QString> m_pushes;
-    std::unique_ptr<AppController> m_app;
     QWidget m_window;
-    ThreadCpuClock::time_point m_start;
     std::vector<double> m_times;
 };
 
