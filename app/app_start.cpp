@@ -16,6 +16,7 @@
 #include "ui/shell/root_view.h"
 #include "ui/kit/style.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
@@ -45,6 +46,7 @@ class StartPage : public QWidget
 public:
     explicit StartPage(std::function<void()> firstFrame) : m_firstFrame(std::move(firstFrame))
     {
+        setObjectName(QStringLiteral("startPage"));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_splash = new LaunchSplash(this);
@@ -80,7 +82,7 @@ struct Startup {
     // passed without it).
     QPointer<AppController> controller;
     bool fontsKnown = false;
-    bool fontsAsked = false;
+    bool setUpDone = false;
     bool socketReady = false;
     bool built = false;
     QPointer<RootView> root;
@@ -96,13 +98,18 @@ void buildRoot(const std::shared_ptr<Startup> &s)
     s->controller->notifier()->init();
 }
 
-// The installed families come from the host; without an answer every font of the platform
-// counts as installed. Asked once the splash has been painted: the host reads the whole font
-// database for it.
-void askFonts(const std::shared_ptr<Startup> &s)
+// What the interface needs before it is built, done once the splash has been painted: the style
+// sheet of the stock widgets' sub-controls, the translations and licence texts, and the
+// installed families, which come from the host (it reads the whole font database for them;
+// without an answer every font of the platform counts as installed).
+void afterFirstFrame(const std::shared_ptr<Startup> &s)
 {
-    if (std::exchange(s->fontsAsked, true))
+    if (std::exchange(s->setUpDone, true))
         return;
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        ThemeManager::instance().applyStyleSheetTo(app);
+    I18n::load();
+    Licenses::registerBuiltIn();
     s->fonts = std::make_unique<MethodChannel>(s->host->messenger(), QStringLiteral("velquora/fonts"));
     s->fonts->invokeMethod(QStringLiteral("families"), {}, [s](const MethodResponse &response) {
         if (response.isSuccess()) {
@@ -197,23 +204,23 @@ int startApplication(EngineHost *host)
     if (!s->prefs)
         return 3;
 
-    // The stored theme colours the window from its first frame, the splash.
-    RootView::applyInitialTheme(themeModeFromName(s->prefs->string(QStringLiteral("theme")).value_or(QString())));
+    // The stored theme colours the window from its first frame, the splash; its palette and
+    // fonts are all that frame needs.
+    RootView::applyInitialTheme(themeModeFromName(s->prefs->string(QStringLiteral("theme")).value_or(QString())),
+                                false);
     // The splash is the window's content from its first frame on: the host shows the window as
-    // soon as this returns. The fonts are asked for after that frame (or, should no frame come,
-    // after a moment).
-    auto *start = new StartPage([s] { askFonts(s); });
+    // soon as this returns. The rest of the interface's set-up comes after that frame (or,
+    // should no frame come, after a moment).
+    auto *start = new StartPage([s] { afterFirstFrame(s); });
     s->splash = start->splash();
     host->setRootWidget(start);
-    QTimer::singleShot(firstFrameWaitMs, QCoreApplication::instance(), [s] { askFonts(s); });
-    I18n::load();
-    Licenses::registerBuiltIn();
+    QTimer::singleShot(firstFrameWaitMs, QCoreApplication::instance(), [s] { afterFirstFrame(s); });
     // The toolkit's own texts (text-editing menus and the like) stay in American English; only
     // the application's texts follow the language setting.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppFonts::setPlatform(QStringLiteral("linux"));
     // The connection starts at once: its socket opens and the first state arrives on threads
-    // of their own while the window paints the splash and the interface is built.
+    // of their own while the window paints the splash and the interface is set up.
     readSecrets(s);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QPointer>
 #include <QSettings>
 #include <QtTest>
 
@@ -248,10 +249,15 @@ void TestMainWindow::appLibrary_runsAndShowsItsRoot()
     QVERIFY2(library.run(candidates, window->engine()), qPrintable(library.errorText()));
     QCOMPARE(QFileInfo(library.loadedPath()).canonicalFilePath(),
              QFileInfo(binary + QStringLiteral("/app/libvelquora-app.so")).canonicalFilePath());
-    // The root arrives once the library has its answer about the installed fonts.
+    // The splash stands in the window from the start; the root arrives once the library has
+    // its answer about the installed fonts, and takes the splash over.
+    QVERIFY(window->rootWidget());
+    const QPointer<QWidget> splash = window->rootWidget()->findChild<QWidget *>(QStringLiteral("launchSplash"));
+    QVERIFY(splash);
     QTRY_COMPARE(fontQuestions, 1);
-    QTRY_VERIFY(window->rootWidget());
-    QCOMPARE(window->rootWidget()->objectName(), QStringLiteral("rootView"));
+    QTRY_COMPARE(window->rootWidget()->objectName(), QStringLiteral("rootView"));
+    QVERIFY(splash);
+    QCOMPARE(splash->parentWidget(), window->rootWidget());
     const auto *status = window->rootWidget()->findChild<QLabel *>(QStringLiteral("connectionStatus"));
     QVERIFY(status);
     // The connect screen: remote mode, no state yet.
@@ -294,17 +300,22 @@ void TestMainWindow::appLibrary_opensTheSocketBeforeTheRoot()
     // The controller the library makes is a child of the application; an earlier start's
     // controller (and its reconnecting socket) is not this one's.
     const QObjectList before = QCoreApplication::instance()->children();
-    QPointer<QWidget> placed;
-    int socketsAtRoot = 0;
-    HostEngine engine([&](QWidget *root) {
-        placed = root;
-        // The socket class is the library's own: known here by its name only.
+    // The socket class is the library's own: known here by its name only.
+    const auto socketsNow = [&before] {
+        int count = 0;
         for (QObject *child : QCoreApplication::instance()->children()) {
             if (before.contains(child))
                 continue;
             for (const QObject *object : child->findChildren<QObject *>())
-                socketsAtRoot += qstrcmp(object->metaObject()->className(), "DashboardSocket") == 0;
+                count += qstrcmp(object->metaObject()->className(), "DashboardSocket") == 0;
         }
+        return count;
+    };
+    QPointer<QWidget> placed;
+    QStringList placements;
+    HostEngine engine([&](QWidget *root) {
+        placed = root;
+        placements.append(root ? root->objectName() : QString());
     });
     QWidget host;
     RegisterGeneratedPlugins(&engine.registry(), &host, nullptr, prefsFile);
@@ -312,11 +323,14 @@ void TestMainWindow::appLibrary_opensTheSocketBeforeTheRoot()
     AppLibrary library;
     QVERIFY2(library.run(AppLibrary::candidatePaths(binary + QStringLiteral("/host")), &engine),
              qPrintable(library.errorText()));
-    QTRY_VERIFY(placed);
+    // The dashboard socket was opened (it connects on its own thread) by the time the start
+    // hands the window over: before the interface, even before its first frame.
+    QCOMPARE(socketsNow(), sockets);
+    // First the splash, for the window's first frame; then the interface.
+    QVERIFY(placed);
+    QCOMPARE(placements.value(0), QStringLiteral("startPage"));
+    QTRY_COMPARE(placements.size(), 2);
     QCOMPARE(placed->objectName(), QStringLiteral("rootView"));
-    // The dashboard socket was opened (it connects on its own thread) before the interface
-    // was handed over.
-    QCOMPARE(socketsAtRoot, sockets);
     delete placed.data();
 }
 

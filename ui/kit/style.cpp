@@ -113,6 +113,11 @@ void ThemeManager::touch() {
 }
 
 void ThemeManager::applyTo(QApplication *app) const {
+  applyPaletteTo(app);
+  applyStyleSheetTo(app);
+}
+
+void ThemeManager::applyPaletteTo(QApplication *app) const {
   const Theme &t = m_theme;
   QPalette p;
   p.setColor(QPalette::Window, t.surface);
@@ -147,7 +152,10 @@ void ThemeManager::applyTo(QApplication *app) const {
   // not replace: the window's menus follow the theme's font too.
   for (const char *cls : {"QMenuBar", "QMenu"})
     QApplication::setFont(body, cls);
+}
 
+void ThemeManager::applyStyleSheetTo(QApplication *app) const {
+  const Theme &t = m_theme;
   // Sub-controls only: scroll bars, inputs' focus ring, tooltips. Views paint the rest.
   const auto css = [](const QColor &c) { return c.name(QColor::HexArgb); };
   const QString sheet =

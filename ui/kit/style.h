@@ -65,6 +65,10 @@ public:
   void touch();
   // Applies the QPalette and the style sheet for sub-controls of stock widgets to the app.
   void applyTo(QApplication *app) const;
+  // The same in two steps: the palette and fonts, then the style sheet of the sub-controls
+  // (the costly part, which a frame without scroll bars, inputs or tooltips can do without).
+  void applyPaletteTo(QApplication *app) const;
+  void applyStyleSheetTo(QApplication *app) const;
 Q_SIGNALS:
   void changed();
 

@@ -254,6 +254,7 @@ LaunchSplash::LaunchSplash(QWidget *parent, Clock &clock, NotifyingFlag &flag, q
       titleCard(new SplashCard(*line, this)),
       finishedFlag(flag)
 {
+    setObjectName(QStringLiteral("launchSplash"));
     connect(ticker, &FrameTicker::frame, titleCard, [this] {
         if (titleCard)
             titleCard->frame();

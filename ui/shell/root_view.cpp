@@ -42,12 +42,16 @@ bool RootView::resolveDark(ThemeMode mode)
     return SystemScheme::prefersDark();
 }
 
-void RootView::applyInitialTheme(ThemeMode mode)
+void RootView::applyInitialTheme(ThemeMode mode, bool styleSheet)
 {
     auto &themes = ThemeManager::instance();
     themes.setDark(resolveDark(mode));
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        themes.applyTo(app);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        if (styleSheet)
+            themes.applyTo(app);
+        else
+            themes.applyPaletteTo(app);
+    }
 }
 
 RootView::RootView(AppController *controller, QWidget *parent, LaunchSplash *splash)

@@ -37,7 +37,9 @@ public:
     static bool resolveDark(ThemeMode mode);
     // Applies the theme of a mode to the whole application at once, before the first frame:
     // the window is drawn in its colours from the start, never in the other theme's first.
-    static void applyInitialTheme(ThemeMode mode);
+    // Without `styleSheet`, only the palette and fonts: the style sheet then follows with
+    // ThemeManager::applyStyleSheetTo before anything that has sub-controls is shown.
+    static void applyInitialTheme(ThemeMode mode, bool styleSheet = true);
     LaunchSplash *splash() const { return m_splash; }
     // The splash may end: a state arrived, the connection failed, or the mode is remote.
     bool ready() const;
