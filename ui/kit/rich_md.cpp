@@ -490,7 +490,7 @@ QStringList plainParagraphs(const QString &markdown) {
       return {};
   }
   // Web addresses become links; so do file references.
-  if (markdown.contains(QLatin1String("://")) || fileRe().match(markdown).hasMatch())
+  if (markdown.contains(QLatin1String("://")) || mentionsFile(markdown))
     return {};
   QStringList paragraphs;
   QString current;
