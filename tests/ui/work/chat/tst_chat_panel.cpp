@@ -287,6 +287,126 @@ private Q_SLOTS:
         QCOMPARE(early.list()->rowText(1), manyMessages(2000, now).at(0).toObject().value(QStringLiteral("text")).toString());
     }
 
+    // A filter looks through the whole history, not only the rows made first: the only
+    // messages of one agent, both far above the last items, are what the filtered list shows,
+    // and system rows shown again are found at the very top.
+    void filtersSeeTheWholeHistory()
+    {
+        const qint64 now = currentMsSinceEpoch();
+        QJsonArray messages = manyMessages(2000, now);
+        const QString sys = QStringLiteral("Linus joined the session");
+        messages.replace(0, message(1, QStringLiteral("system"), sys, now - 2000 * 1000,
+                                    {{QStringLiteral("msg_type"), QStringLiteral("system")}}));
+        const QString early = QStringLiteral("Linus: the payment API takes idempotency keys");
+        const QString later = QStringLiteral("Linus: retries are capped at three");
+        messages.replace(5, message(6, QStringLiteral("peer-linus"), early, now - 1995 * 1000,
+                                    {{QStringLiteral("from_slot_id"), 2}}));
+        messages.replace(900, message(901, QStringLiteral("peer-linus"), later, now - 1100 * 1000,
+                                      {{QStringLiteral("from_slot_id"), 2}}));
+        Fixture f = open(messages);
+        QVERIFY(f.panel);
+        f.panel.reset();
+        ChatPanel panel(f.h->app.get());
+        panel.resize(800, 700);
+        panel.show();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!panel.stream().complete());
+        ChatList *list = panel.list();
+        const auto texts = [&] {
+            QStringList out;
+            for (qsizetype row = 0; row < list->rowCount(); ++row)
+                if (panel.stream().rows()[size_t(row)].kind != ChatRow::Kind::Day)
+                    out.append(list->rowText(row));
+            return out;
+        };
+
+        f.h->app->setChatSlotFilter(2);
+        QCOMPARE(texts(), (QStringList{early, later}));
+        QCOMPARE(panel.toolbar()->countText(), QStringLiteral("2 messages"));
+        QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+
+        // Back to everything, with system rows: the history is shown from its end again, and
+        // the top of it is the system row the filter had hidden.
+        f.h->app->setChatSlotFilter(std::nullopt);
+        f.h->app->setShowSystem(true);
+        QCOMPARE(panel.stream().items().size(), 2000);
+        QCOMPARE(panel.toolbar()->countText(), QStringLiteral("2000 messages"));
+        QVERIFY(!panel.stream().complete());
+        list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(panel.stream().complete());
+        QCOMPARE(list->visibleRows().first, 0);
+        QCOMPARE(panel.stream().rows()[1].kind, ChatRow::Kind::System);
+        QVERIFY(list->rowText(1).contains(sys));
+        QVERIFY(texts().contains(early));
+        f.h->app->setShowSystem(false);
+    }
+
+    // A history shown from its end looks and behaves as one made whole: at the end the rows in
+    // view have the same places and heights; the rest joins above a reader scrolled up without
+    // moving what they read; the "New messages" button still appears and takes them to the end.
+    void historyFromItsEndMatchesAWholeOne()
+    {
+        const qint64 now = currentMsSinceEpoch();
+        QJsonArray messages;
+        for (int i = 0; i < 1200; ++i)
+            messages.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("peer-ada"),
+                                    i % 3 ? QStringLiteral("Short **%1**.").arg(i) : tallText(i), now - (1200 - i) * 1000,
+                                    i % 2 ? QJsonObject{} : QJsonObject{{QStringLiteral("from_slot_id"), 1}}));
+        Fixture f = open(messages);
+        QVERIFY(f.panel);
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel->stream().complete(), waitMs);
+        ChatList *whole = f.panel->list();
+        QVERIFY(whole->pinned());
+
+        ChatPanel panel(f.h->app.get());
+        QVERIFY(!panel.stream().complete());
+        panel.resize(f.panel->size());
+        panel.show();
+        QCoreApplication::sendPostedEvents();
+        ChatList *list = panel.list();
+        QCOMPARE(list->viewport()->size(), whole->viewport()->size());
+        const qsizetype shift = whole->rowCount() - list->rowCount();
+        QVERIFY(shift > 0);
+        const auto [first, last] = whole->visibleRows();
+        QVERIFY(first <= last);
+        QCOMPARE(list->visibleRows(), std::make_pair(first - shift, last - shift));
+        for (qsizetype row = first; row <= last; ++row) {
+            QCOMPARE(list->rowRect(row - shift), whole->rowRect(row));
+            QCOMPARE(list->rowText(row - shift), whole->rowText(row));
+        }
+
+        // Scrolled up a few pages before the rest has joined: it joins above the reader, whose
+        // row stays where it was.
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum() - 3 * list->viewport()->height());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!list->pinned());
+        QVERIFY(!panel.stream().complete());
+        const qsizetype read = list->visibleRows().first;
+        const qsizetype readFromEnd = list->rowCount() - read;
+        const QString readText = list->rowText(read);
+        const int readTop = list->rowRect(read).top();
+        QTRY_VERIFY_WITH_TIMEOUT(panel.stream().complete(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->aheadPending(), waitMs);
+        QCOMPARE(list->rowCount(), whole->rowCount());
+        QCOMPARE(list->rowText(list->rowCount() - readFromEnd), readText);
+        QCOMPARE(list->rowRect(list->rowCount() - readFromEnd).top(), readTop);
+        QCOMPARE(list->rowText(1), tallText(0));
+
+        // A new message brings the button, which goes to the end.
+        QVERIFY(appendAndWait(m_backend, *f.h->app, QJsonArray{message(1201, QStringLiteral("human"), QStringLiteral("one more"), now)}));
+        QVERIFY(panel.newBelow());
+        QVERIFY(panel.newMessagesButton()->isVisible());
+        qsizetype readNow = list->rowCount() - 1;
+        while (readNow >= 0 && list->rowText(readNow) != readText)
+            --readNow;
+        QCOMPARE(list->rowRect(readNow).top(), readTop);
+        panel.newMessagesButton()->click();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(list->pinned());
+        QCOMPARE(list->rowText(list->rowCount() - 1), QStringLiteral("one more"));
+    }
+
     // Rows above the reader trade their estimates for real heights as they come into view;
     // the row the reader was looking at moves by exactly the distance scrolled.
     void viewStaysAnchoredWhileRowsAboveAreLaidOut()
@@ -560,6 +680,22 @@ private Q_SLOTS:
             strips += list->liveStatusRect(i);
         for (const QRegion &painted : std::as_const(log.paints))
             QVERIFY2((painted - strips).isEmpty(), "a frame of the dots painted more than their strips");
+
+        // A paint asks for no further paint: after one, the event loop turns without painting
+        // until the next frame of the dots (a turn that a frame fell into is taken again).
+        bool quiet = false;
+        for (int attempt = 0; attempt < 5 && !quiet; ++attempt) {
+            const quint64 frame = list->dotFrames();
+            list->viewport()->repaint();
+            const qsizetype painted = log.paints.size();
+            for (int turn = 0; turn < 20; ++turn)
+                QCoreApplication::processEvents();
+            if (list->dotFrames() != frame)
+                continue;
+            QCOMPARE(log.paints.size(), painted);
+            quiet = true;
+        }
+        QVERIFY(quiet);
 
         // Scrolled up into the history, no live row is in view: the dots stop.
         list->verticalScrollBar()->setValue(0);
