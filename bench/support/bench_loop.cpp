@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,8 +50,19 @@ void receivePush(AppController &app, const QString &frame)
 {
     const quint64 before = app.revisions().state;
     app.receiveSocketText(frame);
-    while (app.revisions().state == before)
+    // A frame the controller refuses never brings a new state: say so rather than wait for ever.
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake;  // wakes the wait now and then to look at the clock
+    wake.start(1000);
+    while (app.revisions().state == before) {
+        if (waited.elapsed() > 60000) {
+            std::fprintf(stderr, "%s: a pushed frame was not applied within 60 s\n",
+                         qPrintable(QCoreApplication::applicationName()));
+            std::exit(1);
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     drain();
 }
 

@@ -1,7 +1,8 @@
 // The chat tab against the test backend: pushes cost what changed (an appended message makes
 // one row, an identical push none), expansion and the reader's place survive pushes, the end
 // is followed only while the reader is there, the empty note gives way to a live row, rows can
-// be copied, and id-less messages keep their own expansion.
+// be copied, id-less messages keep their own expansion, a long history shown from its end behaves
+// as one made whole, and the chat at rest paints nothing but its dots.
 #include "chat_harness.h"
 
 #include "core/text/clock.h"
