@@ -78,7 +78,10 @@ std::vector<double> figuresOfChild(const QStringList &args, int timeoutMs, const
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), args);
     const auto failed = [&child, &args] {
-        std::fprintf(stderr, "the case %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
+        const QString how = child.state() != QProcess::NotRunning ? QStringLiteral("still running")
+            : child.exitStatus() == QProcess::CrashExit          ? QStringLiteral("crashed")
+                                                                 : QStringLiteral("exit code %1").arg(child.exitCode());
+        std::fprintf(stderr, "the case %s failed (%s)\n", qPrintable(args.join(QLatin1Char(' '))), qPrintable(how));
         child.kill();
         child.waitForFinished(5000);
         std::exit(1);
