@@ -90,7 +90,11 @@ std::vector<double> figuresOfChild(const QStringList &args, int timeoutMs, const
     waited.start();
     if (whileRunning && periodMs > 0) {
         while (!child.waitForFinished(periodMs)) {
-            if (child.state() == QProcess::NotRunning || waited.elapsed() > timeoutMs)
+            // `whileRunning` may run an event loop of its own, which can see the case end; the
+            // wait then answers false for a case that is over, and its exit says how it went.
+            if (child.state() == QProcess::NotRunning)
+                break;
+            if (waited.elapsed() > timeoutMs)
                 failed();
             whileRunning();
         }
