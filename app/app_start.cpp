@@ -141,10 +141,6 @@ void finishStart(const std::shared_ptr<Startup> &s)
         s->secrets->setParent(controller);
     auto *guard = new QuitGuard(controller, {}, controller);
     guard->watchTerminationSignals();
-    // The connection first, and the interface once its socket is open: a running backend
-    // answers the probe that comes before within milliseconds, and the first state is then on
-    // its way (and decoded on its own thread) while the interface is built. A backend that has
-    // to be started first gets the interface after a moment's wait.
     // The host's "Settings…" menu item asks over this channel; it lives as long as the controller.
     auto *menu = new MethodChannel(s->host->messenger(), QStringLiteral("velquora/menu"));
     QObject::connect(controller, &QObject::destroyed, [menu] { delete menu; });
@@ -157,6 +153,10 @@ void finishStart(const std::shared_ptr<Startup> &s)
             s->root->openSettings();
         result.success();
     });
+    // The connection first, and the interface once its socket is open: a running backend
+    // answers the probe that comes before within milliseconds, and the first state is then on
+    // its way (and decoded on its own thread) while the interface is built. A backend that has
+    // to be started first gets the interface after a moment's wait.
     const auto ready = [s] {
         s->socketReady = true;
         buildRoot(s);
