@@ -2,7 +2,8 @@
 // time of the UI thread:
 //   tick_ms       the controller's one-second tick while one agent is busy (its live row shows
 //                 the elapsed time) and files are locked, from its notification until the event
-//                 queue is idle (layout and painting included);
+//                 queue is idle (layout and painting included), the first tick after the pushes
+//                 (the two windows take that place in turns);
 //   push_view_ms  a state push that changes one agent's task state and one session's
 //                 last_active_at, from the moment the new
 //                 state is in the controller until the event queue is idle (decoding is
@@ -10,7 +11,7 @@
 // each with 500 sessions, 40 agents and 5,000 messages loaded, and the ratios against the same
 // with 5 sessions and 50 messages. A ratio near 1 means the view cost does not grow with history.
 // Pushes arrive as the socket's do, decoded on the decoder's thread. The two windows take
-// their steps in turns; the figures are medians of VELQUORA_BENCH_ROUNDS (150) rounds.
+// their steps in turns; the figures are medians of VELQUORA_BENCH_ROUNDS (200) rounds.
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/timed_controller.h"
@@ -151,11 +152,17 @@ int main(int argc, char **argv)
     ShellRun s(small);
     ShellRun b(big);
     // Enough rounds that a median of sub-millisecond ticks holds on a busy machine.
-    const int rounds = benchRounds(150);
-    for (int round = 0; round < rounds + 3; ++round) {
-        const bool timed = round >= 3;
-        b.tick(timed);
-        s.tick(timed);
+    const int rounds = benchRounds(200);
+    for (int round = 0; round < rounds + 4; ++round) {
+        const bool timed = round >= 4;
+        // The first tick after the pushes finds the caches cold (the decoder's thread has just
+        // been through megabytes), whichever window it is; the tick after it finds them warm.
+        // The windows take the first place in turns and only that tick is timed, so both are
+        // timed alike.
+        ShellRun &first = round % 2 ? s : b;
+        ShellRun &second = round % 2 ? b : s;
+        first.tick(timed);
+        second.tick(false);
         b.push(round, timed);
         s.push(round, timed);
     }
