@@ -10,6 +10,7 @@
 //                         not the length of the lists.
 // The two windows live side by side and push in turns, medians of VELQUORA_BENCH_ROUNDS (200).
 #include "bench/support/bench_loop.h"
+#include "bench/support/pushed_window.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
@@ -81,41 +82,18 @@ std::pair<QString, QString> makePushes(int tasks, int locks, int reviews)
 // One window with its own controller and state. The two runs (300 tasks, 200 locks and 200
 // reviews, and 10 of each) live side by side and take their timed steps in turns, so that a
 // machine whose load drifts meanwhile tilts both alike.
-class PanelsRun
+// The plan, locks and reviews tabs side by side.
+PushedWindowRun panelsRun(int tasks, int locks, int reviews)
 {
-public:
-    PanelsRun(int tasks, int locks, int reviews)
-        : m_pushes(makePushes(tasks, locks, reviews))
-    {
-        app().handleSocketText(m_pushes.first);
-        auto *row = new QHBoxLayout(&m_window);
-        row->addWidget(new PlanPanel(&app()), 1);
-        row->addWidget(new LocksPanel(&app()), 1);
-        row->addWidget(new ReviewsPanel(&app()), 1);
-        m_window.resize(2400, 1000);
-        m_window.show();
-        drain();
-    }
-
-    // The pushes arrive as the socket's do: decoded on the decoder's thread, the state they
-    // replace let go there too; this thread applies them.
-    void push(int round, bool timed)
-    {
-        receivePush(app(), round % 2 ? m_pushes.first : m_pushes.second);
-        if (timed)
-            m_times.push_back(m_controller.msSinceNotified());
-    }
-
-    double ms() const { return median(m_times); }
-
-private:
-    AppController &app() { return m_controller.app(); }
-
-    TimedController m_controller; // before the window: its clock runs before the views
-    std::pair<QString, QString> m_pushes;
-    QWidget m_window;
-    std::vector<double> m_times;
-};
+    return PushedWindowRun(
+        makePushes(tasks, locks, reviews),
+        [](QHBoxLayout *row, AppController *app) {
+            row->addWidget(new PlanPanel(app), 1);
+            row->addWidget(new LocksPanel(app), 1);
+            row->addWidget(new ReviewsPanel(app), 1);
+        },
+        QSize(2400, 1000));
+}
 
 } // namespace
 
@@ -126,8 +104,8 @@ int main(int argc, char **argv)
     I18n::load();
     ThemeManager::instance().applyTo(&qapp);
 
-    PanelsRun smallRun(10, 10, 10);
-    PanelsRun bigRun(300, 200, 200);
+    PushedWindowRun smallRun = panelsRun(10, 10, 10);
+    PushedWindowRun bigRun = panelsRun(300, 200, 200);
     const int rounds = benchRounds(200);
     for (int round = 0; round < rounds + 3; ++round) {
         const bool timed = round >= 3;

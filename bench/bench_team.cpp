@@ -10,6 +10,7 @@
 // Everything else of the state (messages, sessions, plan) is the same in both runs. The two
 // windows live side by side and push in turns, medians of VELQUORA_BENCH_ROUNDS (200).
 #include "bench/support/bench_loop.h"
+#include "bench/support/pushed_window.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
@@ -58,40 +59,17 @@ std::pair<QString, QString> makePushes(int slots)
 // One window with its own controller and state. The two runs (40 agents and 4) live side by
 // side and take their timed steps in turns, so that a machine whose load drifts meanwhile tilts
 // both alike; each is timed in CPU time of the UI thread, which other processes tilt little.
-class TeamRun
+// The agents tab beside the team roster.
+PushedWindowRun teamRun(int slots)
 {
-public:
-    explicit TeamRun(int slots)
-        : m_pushes(makePushes(slots))
-    {
-        app().handleSocketText(m_pushes.first);
-        auto *row = new QHBoxLayout(&m_window);
-        row->addWidget(new AgentsPanel(&app()), 3);
-        row->addWidget(new TeamRoster(&app()), 1);
-        m_window.resize(1700, 1000);
-        m_window.show();
-        drain();
-    }
-
-    // The pushes arrive as the socket's do: decoded on the decoder's thread, the state they
-    // replace let go there too; this thread applies them.
-    void push(int round, bool timed)
-    {
-        receivePush(app(), round % 2 ? m_pushes.first : m_pushes.second);
-        if (timed)
-            m_times.push_back(m_controller.msSinceNotified());
-    }
-
-    double ms() const { return median(m_times); }
-
-private:
-    AppController &app() { return m_controller.app(); }
-
-    TimedController m_controller; // before the window: its clock runs before the views
-    std::pair<QString, QString> m_pushes;
-    QWidget m_window;
-    std::vector<double> m_times;
-};
+    return PushedWindowRun(
+        makePushes(slots),
+        [](QHBoxLayout *row, AppController *app) {
+            row->addWidget(new AgentsPanel(app), 3);
+            row->addWidget(new TeamRoster(app), 1);
+        },
+        QSize(1700, 1000));
+}
 
 } // namespace
 
@@ -102,8 +80,8 @@ int main(int argc, char **argv)
     I18n::load();
     ThemeManager::instance().applyTo(&qapp);
 
-    TeamRun smallRun(4);
-    TeamRun bigRun(40);
+    PushedWindowRun smallRun = teamRun(4);
+    PushedWindowRun bigRun = teamRun(40);
     const int rounds = benchRounds(200);
     for (int round = 0; round < rounds + 3; ++round) {
         const bool timed = round >= 3;
