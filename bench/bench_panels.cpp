@@ -106,16 +106,6 @@ int main(int argc, char **argv)
 
     PushedWindowRun smallRun = panelsRun(10, 10, 10);
     PushedWindowRun bigRun = panelsRun(300, 200, 200);
-    const int rounds = benchRounds(200);
-    for (int round = 0; round < rounds + 3; ++round) {
-        const bool timed = round >= 3;
-        bigRun.push(round, timed);
-        smallRun.push(round, timed);
-    }
-    const double small = smallRun.ms();
-    const double big = bigRun.ms();
-    std::printf("panels_push_ratio: %.3f\n", big / std::max(small, 1e-6));
-    std::printf("panels_push_ms: %.3f\n", big);
-    std::printf("panels_push_small_ms: %.3f\n", small);
+    printPushRatio("panels", bigRun, smallRun);
     return 0;
 }

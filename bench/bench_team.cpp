@@ -82,16 +82,6 @@ int main(int argc, char **argv)
 
     PushedWindowRun smallRun = teamRun(4);
     PushedWindowRun bigRun = teamRun(40);
-    const int rounds = benchRounds(200);
-    for (int round = 0; round < rounds + 3; ++round) {
-        const bool timed = round >= 3;
-        bigRun.push(round, timed);
-        smallRun.push(round, timed);
-    }
-    const double small = smallRun.ms();
-    const double big = bigRun.ms();
-    std::printf("team_push_ratio: %.3f\n", big / std::max(small, 1e-6));
-    std::printf("team_push_ms: %.3f\n", big);
-    std::printf("team_push_small_ms: %.3f\n", small);
+    printPushRatio("team", bigRun, smallRun);
     return 0;
 }

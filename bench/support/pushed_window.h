@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -49,3 +52,18 @@ private:
     QWidget m_window;
     std::vector<double> m_times;
 };
+
+// Pushes both windows' states in turns, the large one first, and prints `<name>_push_ratio`
+// (large over small) and the two medians beside it.
+inline void printPushRatio(const char *name, PushedWindowRun &big, PushedWindowRun &small)
+{
+    const int rounds = benchRounds(200);
+    for (int round = 0; round < rounds + 3; ++round) {
+        const bool timed = round >= 3;
+        big.push(round, timed);
+        small.push(round, timed);
+    }
+    std::printf("%s_push_ratio: %.3f\n", name, big.ms() / std::max(small.ms(), 1e-6));
+    std::printf("%s_push_ms: %.3f\n", name, big.ms());
+    std::printf("%s_push_small_ms: %.3f\n", name, small.ms());
+}
