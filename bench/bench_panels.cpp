@@ -28,9 +28,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <memory>
-#include <cstdio>
 #include <ctime>
 #include <vector>
 

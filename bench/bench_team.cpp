@@ -26,9 +26,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
