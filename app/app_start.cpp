@@ -10,6 +10,7 @@
 #include "engine/method_channel.h"
 #include "engine/plugins/local_notifications.h"
 #include "engine/plugins/preferences_store.h"
+#include "ui/kit/app_logo.h"
 #include "ui/onboarding/splash.h"
 #include "ui/shell/launch_probe.h"
 #include "ui/shell/quit_guard.h"
@@ -21,8 +22,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
-#include <QSslConfiguration>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -193,11 +192,9 @@ void readSecrets(const std::shared_ptr<Startup> &s)
 
 int startApplication(EngineHost *host)
 {
-    // The first web socket made loads the TLS library and seeds its random generator, some
-    // ten milliseconds; a worker does that now, while the start reads fonts and secrets.
-#if QT_CONFIG(ssl)
-    QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); });
-#endif
+    // The logo is drawn once the splash's intro has begun and by the window icon; a worker
+    // decodes it meanwhile.
+    AppLogo::preload();
     auto s = std::make_shared<Startup>();
     s->host = host;
     s->prefs = host->plugins() ? host->plugins()->service<PreferencesStore>() : nullptr;

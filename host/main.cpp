@@ -1,6 +1,8 @@
 #include "host/app_delegate.h"
 #include "host/app_library.h"
+#include "host/font_preload.h"
 #include "host/host_engine.h"
+#include "host/host_style.h"
 #include "host/main_window.h"
 #include "host/single_instance.h"
 
@@ -8,19 +10,27 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-
-#include <fontconfig/fontconfig.h>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 
 #include <thread>
 
 int main(int argc, char *argv[])
 {
-    // Fontconfig reads its configuration (some milliseconds of XML) at the first font lookup,
-    // which comes in the middle of the start; a thread reads it meanwhile. Joined at the end.
-    const std::jthread fontconfig([] { FcInit(); });
+    FontPreload fonts;
     // No Qt::AA_ShareOpenGLContexts here: it loads the GL driver at start. The web preview
     // makes the shared context the web engine needs the first time it is opened.
     QApplication app(argc, argv);
+    // Every way out of main() waits for the font thread before the application object goes.
+    const auto fontsDone = qScopeGuard([&fonts] { fonts.finish(); });
+    fonts.fillDatabase();
+    QApplication::setStyle(new HostStyle);
+    // The dashboard socket is made with the default TLS configuration, whose first reading
+    // loads the TLS library and seeds its random generator (some ten milliseconds); a thread
+    // does that now, so that the socket opens as soon as the connection starts.
+#if QT_CONFIG(ssl)
+    const std::jthread tls([] { QSslConfiguration::defaultConfiguration(); });
+#endif
     QApplication::setApplicationName(QStringLiteral("velquora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velquora"));
     QApplication::setDesktopFileName(QStringLiteral("velquora"));
@@ -40,6 +50,10 @@ int main(int argc, char *argv[])
     AppLibrary library;
     const bool started = library.run(AppLibrary::candidatePaths(QApplication::applicationDirPath()),
                                      window.engine());
+    // The application library sets its fonts as it starts; they reach the window's widgets
+    // (the menu bar) now, before the first layout, which would otherwise measure everything
+    // in the platform's font first and again in the application's.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationFontChange);
     window.show();
     if (!started) {
         auto *message = new QLabel(library.errorText());

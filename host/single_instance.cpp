@@ -1,14 +1,18 @@
 #include "host/single_instance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -18,6 +22,45 @@ namespace {
 
 const QByteArray showCommand = QByteArrayLiteral("show\n");
 constexpr int connectWaitMs = 1000;
+constexpr int lockWaitMs = 5000;
+
+// An exclusive lock (flock) on a file, held for the lifetime of this object. Waits up to
+// waitMs for another holder to let go.
+class LaunchLock
+{
+public:
+    LaunchLock(const QString &path, int waitMs)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (m_fd < 0)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= waitMs) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            QThread::msleep(5);
+        }
+        m_held = true;
+    }
+    ~LaunchLock()
+    {
+        // Closing the file lets go of the lock.
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LaunchLock(const LaunchLock &) = delete;
+    LaunchLock &operator=(const LaunchLock &) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -88,10 +131,11 @@ SingleInstance::Claim SingleInstance::claim()
     if (m_path.isEmpty())
         return Claim::Failed;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    // Two launches at the same moment must not both decide they are first.
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000))
+    // Two launches at the same moment must not both decide they are first. The kernel lock
+    // on the file ends with the process that holds it, so no lock is ever left behind, and
+    // taking it writes nothing to the disk.
+    const LaunchLock lock(m_path + QStringLiteral(".lock"), lockWaitMs);
+    if (!lock.held())
         return signalRunning() ? Claim::AlreadyRunning : Claim::Failed;
 
     if (signalRunning())

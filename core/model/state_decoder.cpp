@@ -318,6 +318,56 @@ bool parseSpansShared(const std::vector<Span> &spans, int depth, QList<QJsonValu
     return true;
 }
 
+// checkMessages shared out among the pool and the calling thread like parseSpansShared: each
+// helper checks a contiguous run of the messages with a parser of its own, and the runs are
+// put back in order. Null when any run fails the check.
+std::optional<std::vector<std::shared_ptr<const MessageSource>>>
+checkMessagesShared(const std::vector<std::string_view> &messages, simdjson::ondemand::parser &parser,
+                    QThreadPool *pool, int threads)
+{
+    if (!pool || threads <= 1 || messages.size() < size_t(threads))
+        return checkMessages(messages, parser);
+    size_t total = 0;
+    for (const std::string_view m : messages)
+        total += m.size();
+    struct Group {
+        std::vector<std::string_view> messages;
+        std::optional<std::vector<std::shared_ptr<const MessageSource>>> sources;
+    };
+    std::vector<Group> groups;
+    groups.resize(size_t(threads));
+    const size_t share = total / size_t(threads) + 1;
+    size_t filled = 0;
+    for (const std::string_view m : messages) {
+        groups[std::min(filled / share, groups.size() - 1)].messages.push_back(m);
+        filled += m.size();
+    }
+    // Shared, so that it outlives a helper still inside count_down() after the wait returned.
+    const auto done = std::make_shared<std::latch>(std::ptrdiff_t(groups.size() - 1));
+    for (size_t g = 1; g < groups.size(); ++g) {
+        pool->start([&group = groups[g], done] {
+            if (!group.messages.empty()) {
+                simdjson::ondemand::parser own;
+                group.sources = checkMessages(group.messages, own);
+            }
+            done->count_down();
+        });
+    }
+    groups[0].sources = checkMessages(groups[0].messages, parser);
+    done->wait();
+    std::vector<std::shared_ptr<const MessageSource>> out;
+    out.reserve(messages.size());
+    for (Group &group : groups) {
+        if (group.messages.empty())
+            continue;
+        if (!group.sources)
+            return std::nullopt;
+        out.insert(out.end(), std::make_move_iterator(group.sources->begin()),
+                   std::make_move_iterator(group.sources->end()));
+    }
+    return out;
+}
+
 // The state object of a whole message (or of the bytes themselves), parsed in one go; the
 // type was checked by the caller.
 std::optional<QJsonObject> parseStateObject(Span input, bool message)
@@ -722,7 +772,16 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
                 at.push_back(k);
             }
         }
-        if (const auto sources = spans.empty() ? std::nullopt : checkMessages(spans, parser)) {
+        // The first state after connecting checks its messages on several threads, as it
+        // parses its other lists below: the window shows nothing until it is decoded.
+        size_t spanBytes = 0;
+        for (const std::string_view m : spans)
+            spanBytes += m.size();
+        const int checkThreads
+            = previous ? 1 : int(std::min<qsizetype>(threadsFor(qsizetype(spanBytes)), qsizetype(spans.size())));
+        stats.checkThreads = checkThreads;
+        if (const auto sources = spans.empty() ? std::nullopt
+                                               : checkMessagesShared(spans, parser, pool.get(), checkThreads)) {
             std::vector<char> checked(elementsToParse.size(), 0);
             for (size_t n = 0; n < at.size(); ++n) {
                 const auto [i, position] = elementsToParseIndex[at[n]];

@@ -46,6 +46,7 @@ public:
         bool atOnce = false;        // most of it was new: parsed whole in one go, or shared out
         int parseThreads = 1;       // threads that parsed it (several only for a large first state)
         qsizetype checkedMessages = 0; // new messages checked, to be decoded on first use
+        int checkThreads = 1;       // threads that checked them (several only for a large first state)
     };
     const Stats &lastStats() const;
 

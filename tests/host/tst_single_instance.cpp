@@ -4,9 +4,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void foreignFallbackFolder_isRefused_data();
     void foreignFallbackFolder_isRefused();
     void anotherUsersListener_doesNotStopTheStart();
+    void leftoverLockFile_doesNotStopTheStart();
+    void launchInProgress_isWaitedFor();
 };
 
 void TestSingleInstance::secondLaunch_showsTheFirst()
@@ -58,6 +63,47 @@ void TestSingleInstance::leftoverSocketFile_isTakenOver()
     leftover.close();
     SingleInstance instance(path);
     QCOMPARE(instance.claim(), SingleInstance::Claim::Primary);
+}
+
+// A lock file of an earlier launch (one that ended in the middle of its start) is only a file:
+// the lock itself ended with that process.
+void TestSingleInstance::leftoverLockFile_doesNotStopTheStart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velquora.instance"));
+    QFile leftover(path + QStringLiteral(".lock"));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("4242\nvelquora\nhost\n");
+    leftover.close();
+    SingleInstance instance(path);
+    QCOMPARE(instance.claim(), SingleInstance::Claim::Primary);
+}
+
+// A launch that finds another one in the middle of its claim waits for it to finish.
+void TestSingleInstance::launchInProgress_isWaitedFor()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velquora.instance"));
+    const int held = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    std::atomic<bool> released{false};
+    std::atomic<bool> releasedBeforeClaim{false};
+    SingleInstance::Claim claim = SingleInstance::Claim::Failed;
+    QThread *thread = QThread::create([&] {
+        SingleInstance second(path);
+        claim = second.claim();
+        releasedBeforeClaim = released.load();
+    });
+    thread->start();
+    QTest::qWait(150);
+    QVERIFY(!thread->isFinished());
+    released = true;
+    ::close(held);
+    QTRY_VERIFY(thread->isFinished());
+    delete thread;
+    QVERIFY(releasedBeforeClaim);
+    QCOMPARE(claim, SingleInstance::Claim::Primary);
 }
 
 void TestSingleInstance::otherInput_isIgnored()

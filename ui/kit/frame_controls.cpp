@@ -1,5 +1,6 @@
 #include "ui/kit/frame_controls.h"
 
+#include "ui/kit/app_logo.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/style.h"
 
@@ -202,7 +203,7 @@ void LogoMark::paintEvent(QPaintEvent *)
         p.drawEllipse(all.adjusted(0.5, 0.5, -0.5, -0.5));
     }
     const QRectF box((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size);
-    static const QPixmap asset(QStringLiteral(":/assets/logo.png"));
+    const QPixmap asset = AppLogo::pixmap();
     if (!asset.isNull()) {
         p.drawPixmap(box, asset, QRectF(asset.rect()));
         return;

@@ -1,6 +1,7 @@
 #include "ui/onboarding/splash.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/app_logo.h"
 #include "ui/kit/frame_ticker.h"
 #include "ui/onboarding/style_tour.h"
 
@@ -80,7 +81,7 @@ void paintRules(QPainter &p, const QRectF &box, double progress, const QColor &a
 // The logo asset when the application ships one, else the monogram drawn in the accent.
 void paintLogo(QPainter &p, const QRectF &box, const QColor &accent, const QColor &ink)
 {
-    static const QPixmap asset(QStringLiteral(":/assets/logo.png"));
+    const QPixmap asset = AppLogo::pixmap();
     if (!asset.isNull()) {
         p.drawPixmap(box, asset, QRectF(asset.rect()));
         return;
@@ -131,6 +132,9 @@ public:
     // repainted only where that band covers it.
     void frame()
     {
+        // Nothing of the intro shows yet: the frame is the background it already painted.
+        if (blank())
+            return;
         switch (line.phase()) {
         case SplashTimeline::Phase::Waiting:
             update(ringRect().toAlignedRect().adjusted(-3, -3, 3, 3));
@@ -145,6 +149,16 @@ public:
             update();
             break;
         }
+    }
+
+    // Whether the card shows only its background: before the ring has drawn a visible part
+    // of a degree, and with nothing else of the intro, the wait or the fade begun. Such a
+    // frame needs no font, so the window's first frame does not wait for the title's face.
+    bool blank() const
+    {
+        const double p = line.introValue();
+        return easeInOutCubic(SplashTimeline::segment(p, 0, 0.4)) * 360 < 0.5
+            && SplashTimeline::segment(p, 0.08, 0.4) <= 0 && line.outValue() <= 0 && !line.waitValue();
     }
 
     // The heights of the column's rows, which the letter spacing does not change.
@@ -174,8 +188,7 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setOpacity(1 - o);
         painter.fillRect(rect(), TourStyle::splashBackground(dark));
-        // Before the intro has moved only the background shows: no font is needed for it.
-        if (p <= 0 && o <= 0 && !line.waitValue())
+        if (blank())
             return;
 
         const QString title = ::tr(QStringLiteral("Velquora"));

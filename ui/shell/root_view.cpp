@@ -9,6 +9,7 @@
 #include "ui/shell/launch_probe.h"
 #include "ui/shell/shell.h"
 #include "ui/onboarding/splash.h"
+#include "ui/kit/app_logo.h"
 #include "ui/kit/style.h"
 #include "ui/kit/system_scheme.h"
 #include "ui/kit/toast_host.h"
@@ -60,8 +61,7 @@ RootView::RootView(AppController *controller, QWidget *parent, LaunchSplash *spl
     setObjectName(QStringLiteral("rootView"));
     // The window, its task-bar entry and its dialogs carry the logo.
     if (QGuiApplication::windowIcon().isNull())
-        // Read through the pixmap cache, so the splash and the top bar's logo find it decoded.
-        QGuiApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/assets/logo.png"))));
+        QGuiApplication::setWindowIcon(QIcon(AppLogo::pixmap()));
     // The "system" mode follows the desktop while the program runs.
     auto *scheme = new SystemSchemeWatcher(this);
     QObject::connect(scheme, &SystemSchemeWatcher::changed, this, [this] {

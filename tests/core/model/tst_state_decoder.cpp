@@ -290,6 +290,38 @@ private Q_SLOTS:
         QVERIFY(decoder.lastStats().parseThreads > 1);
     }
 
+    // So are a large first state's messages: runs of them are checked on several threads and
+    // come back in their order, equal to the whole decode. One message the check cannot vouch
+    // for (nested deeper than it reads), in the last run, has them all decoded as usual.
+    void largeFirstStateChecksMessagesOnSeveralThreads()
+    {
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one processor: nothing to share out");
+        const int count = 9000;
+        const QJsonObject plain = stateWith(1, count);
+        QJsonObject deep = plain;
+        QJsonArray messages = deep.value(QStringLiteral("messages")).toArray();
+        QJsonObject late = messages.at(count - 10).toObject();
+        late.insert(QStringLiteral("meta"), QJsonDocument::fromJson(nested(70)).array());
+        messages.replace(count - 10, late);
+        deep.insert(QStringLiteral("messages"), messages);
+        const QList<std::pair<QByteArray, qsizetype>> cases{{push(compact(plain)), count}, {push(compact(deep)), 0}};
+        for (const auto &[bytes, checked] : cases) {
+            StateDecoder decoder;
+            const auto state = decoder.decodeMessage(bytes);
+            QVERIFY(state);
+            QCOMPARE(decoder.lastStats().checkedMessages, checked);
+            if (checked)
+                QVERIFY(decoder.lastStats().checkThreads > 1);
+            QCOMPARE(state->messages().size(), qsizetype(count));
+            for (qsizetype i = 0; i < state->messages().size(); ++i)
+                QCOMPARE(state->messages().at(i).id(), i + 1);
+            const auto whole = StateDecoder::decodeMessageWhole(bytes);
+            QVERIFY(whole);
+            QCOMPARE(stateDifference(*state, *whole), QString());
+        }
+    }
+
     // Messages are checked, not decoded: the chat's and the notifier's reads of every message,
     // and the state's other keys, decode nothing; a message or the state's whole object is
     // decoded when asked for, and equals the whole decode's.

@@ -1,5 +1,6 @@
 #include "tests/support/manual_clock.h"
 #include "ui/onboarding/splash.h"
+#include "ui/kit/frame_ticker.h"
 #include "ui/kit/style.h"
 #include "ui/onboarding/style_tour.h"
 
@@ -169,6 +170,31 @@ private Q_SLOTS:
             QVERIFY2(r.boundingRect().height() < card->height() * 2 / 3,
                      qPrintable(QStringLiteral("%1 of %2").arg(r.boundingRect().height()).arg(card->height())));
         }
+    }
+
+    // The first frames, before the ring has drawn a visible part of a degree, are the
+    // background alone: the clock's frames repaint nothing then (and the window's first frame
+    // needs no font). A moment later the intro shows and the frames paint it.
+    void firstFramesShowOnlyTheBackground()
+    {
+        Fixture f(true);
+        f.at(20);
+        QWidget *card = f.splash->card();
+        QVERIFY(card);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QImage img = card->grab().toImage();
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2)
+                QVERIFY(near(img.pixelColor(x, y), TourStyle::splashBackground(true), 2));
+        auto *ticker = f.splash->findChild<FrameTicker *>();
+        QVERIFY(ticker && ticker->isRunning());
+        QSignalSpy frames(ticker, &FrameTicker::frame);
+        PaintRegions log(card);
+        QTRY_VERIFY(frames.count() >= 3);
+        QCOMPARE(log.regions.size(), 0);
+        f.at(400);
+        QTRY_VERIFY(!log.regions.isEmpty());
     }
 
     void themeSwitchRecoloursAtOnce()
