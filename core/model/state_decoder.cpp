@@ -270,6 +270,10 @@ bool parseSpans(const std::vector<Span> &spans, int depth, QList<QJsonValue> &ou
 // thread parsing at least bytesPerThread: below that the hand-over costs more than it saves.
 constexpr qsizetype parallelFloor = qsizetype(512) << 10;
 constexpr qsizetype bytesPerThread = qsizetype(192) << 10;
+// Messages checked on several threads live in the helpers' heaps (each thread allocates from a
+// heap of its own), which keep much of it once the state is gone, while the pushes after it
+// reuse the decoder's heap: above this many bytes of messages the check stays on one thread.
+constexpr qsizetype parallelCheckCeiling = qsizetype(8) << 20;
 
 // parseSpans shared out among the pool and the calling thread: the spans go in contiguous
 // groups of about equal size, each parsed on its own, and the results are joined in order.
@@ -774,11 +778,12 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArray
         }
         // The first state after connecting checks its messages on several threads, as it
         // parses its other lists below: the window shows nothing until it is decoded.
-        size_t spanBytes = 0;
+        qsizetype spanBytes = 0;
         for (const std::string_view m : spans)
-            spanBytes += m.size();
-        const int checkThreads
-            = previous ? 1 : int(std::min<qsizetype>(threadsFor(qsizetype(spanBytes)), qsizetype(spans.size())));
+            spanBytes += qsizetype(m.size());
+        const int checkThreads = previous || spanBytes > parallelCheckCeiling
+            ? 1
+            : int(std::min<qsizetype>(threadsFor(spanBytes), qsizetype(spans.size())));
         stats.checkThreads = checkThreads;
         if (const auto sources = spans.empty() ? std::nullopt
                                                : checkMessagesShared(spans, parser, pool.get(), checkThreads)) {
