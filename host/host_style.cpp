@@ -59,7 +59,7 @@ private:
 
 } // namespace
 
-HostStyle::HostStyle() = default;
+HostStyle::HostStyle(QStyle *base) : QProxyStyle(base) {}
 
 QIcon HostStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
 {

@@ -11,7 +11,8 @@ class HostStyle : public QProxyStyle
     Q_OBJECT
 
 public:
-    HostStyle();
+    // Wraps `base` (taken over), by default the platform's style.
+    explicit HostStyle(QStyle *base = nullptr);
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSslConfiguration>
+#include <QStyleFactory>
 
 #include <thread>
 
@@ -24,7 +25,9 @@ int main(int argc, char *argv[])
     // Every way out of main() waits for the font thread before the application object goes.
     const auto fontsDone = qScopeGuard([&fonts] { fonts.finish(); });
     fonts.fillDatabase();
-    QApplication::setStyle(new HostStyle);
+    // Wraps the style the application chose (the platform's, or one the person asked for
+    // with -style or QT_STYLE_OVERRIDE).
+    QApplication::setStyle(new HostStyle(QStyleFactory::create(QApplication::style()->name())));
     // The dashboard socket is made with the default TLS configuration, whose first reading
     // loads the TLS library and seeds its random generator (some ten milliseconds); a thread
     // does that now, so that the socket opens as soon as the connection starts.
