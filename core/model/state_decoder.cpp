@@ -275,42 +275,52 @@ constexpr qsizetype bytesPerThread = qsizetype(192) << 10;
 // reuse the decoder's heap: above this many bytes of messages the check stays on one thread.
 constexpr qsizetype parallelCheckCeiling = qsizetype(8) << 20;
 
-// parseSpans shared out among the pool and the calling thread: the spans go in contiguous
-// groups of about equal size, each parsed on its own, and the results are joined in order.
-// The same values as one parseSpans (each span is parsed at the same depth either way).
+// Splits `items` into `threads` contiguous runs of about equal bytes (`bytesOf`) and calls
+// work(g, run) for each: run 0 on the calling thread, the others on the pool. Returns once every
+// run is done.
+template<typename Item, typename BytesOf, typename Work>
+void shareOut(const std::vector<Item> &items, BytesOf bytesOf, QThreadPool *pool, int threads, Work work)
+{
+    std::vector<std::vector<Item>> runs(static_cast<size_t>(threads));
+    qsizetype total = 0;
+    for (const Item &item : items)
+        total += qsizetype(bytesOf(item));
+    const qsizetype share = total / threads + 1;
+    qsizetype filled = 0;
+    for (const Item &item : items) {
+        runs[std::min(size_t(filled / share), runs.size() - 1)].push_back(item);
+        filled += qsizetype(bytesOf(item));
+    }
+    // Shared, so that it outlives a helper still inside count_down() after the wait returned.
+    const auto done = std::make_shared<std::latch>(std::ptrdiff_t(runs.size() - 1));
+    for (size_t g = 1; g < runs.size(); ++g) {
+        pool->start([&work, &run = runs[g], g, done] {
+            work(g, run);
+            done->count_down();
+        });
+    }
+    work(0, runs[0]);
+    done->wait();
+}
+
+// parseSpans shared out among the pool and the calling thread (see shareOut); the values come
+// back in the spans' order, the same as one parseSpans gives (each span is parsed at the same
+// depth either way).
 bool parseSpansShared(const std::vector<Span> &spans, int depth, QList<QJsonValue> &out, qsizetype &parsedBytes,
                       QThreadPool *pool, int threads)
 {
     if (!pool || threads <= 1 || spans.size() < size_t(threads))
         return parseSpans(spans, depth, out, parsedBytes);
-    qsizetype total = 0;
-    for (const Span &s : spans)
-        total += s.size();
     struct Group {
-        std::vector<Span> spans;
         QList<QJsonValue> values;
         qsizetype parsedBytes = 0;
         bool ok = false;
     };
-    std::vector<Group> groups;
-    groups.resize(size_t(threads));
-    const qsizetype share = total / threads + 1;
-    qsizetype filled = 0;
-    for (const Span &s : spans) {
-        const size_t g = std::min(size_t(filled / share), groups.size() - 1);
-        groups[g].spans.push_back(s);
-        filled += s.size();
-    }
-    // Shared, so that it outlives a helper still inside count_down() after the wait returned.
-    const auto done = std::make_shared<std::latch>(std::ptrdiff_t(groups.size() - 1));
-    for (size_t g = 1; g < groups.size(); ++g) {
-        pool->start([&group = groups[g], depth, done] {
-            group.ok = parseSpans(group.spans, depth, group.values, group.parsedBytes);
-            done->count_down();
-        });
-    }
-    groups[0].ok = parseSpans(groups[0].spans, depth, groups[0].values, groups[0].parsedBytes);
-    done->wait();
+    std::vector<Group> groups(static_cast<size_t>(threads));
+    shareOut(spans, [](const Span &s) { return s.size(); }, pool, threads,
+             [&groups, depth](size_t g, const std::vector<Span> &run) {
+                 groups[g].ok = parseSpans(run, depth, groups[g].values, groups[g].parsedBytes);
+             });
     out.clear();
     out.reserve(qsizetype(spans.size()));
     for (Group &group : groups) {
@@ -322,52 +332,30 @@ bool parseSpansShared(const std::vector<Span> &spans, int depth, QList<QJsonValu
     return true;
 }
 
-// checkMessages shared out among the pool and the calling thread like parseSpansShared: each
-// helper checks a contiguous run of the messages with a parser of its own, and the runs are
-// put back in order. Null when any run fails the check.
+// checkMessages shared out among the pool and the calling thread (see shareOut), each helper with
+// a parser of its own; the messages come back in their order. Null when any run fails the check.
 std::optional<std::vector<std::shared_ptr<const MessageSource>>>
 checkMessagesShared(const std::vector<std::string_view> &messages, simdjson::ondemand::parser &parser,
                     QThreadPool *pool, int threads)
 {
     if (!pool || threads <= 1 || messages.size() < size_t(threads))
         return checkMessages(messages, parser);
-    size_t total = 0;
-    for (const std::string_view m : messages)
-        total += m.size();
-    struct Group {
-        std::vector<std::string_view> messages;
-        std::optional<std::vector<std::shared_ptr<const MessageSource>>> sources;
-    };
-    std::vector<Group> groups;
-    groups.resize(size_t(threads));
-    const size_t share = total / size_t(threads) + 1;
-    size_t filled = 0;
-    for (const std::string_view m : messages) {
-        groups[std::min(filled / share, groups.size() - 1)].messages.push_back(m);
-        filled += m.size();
-    }
-    // Shared, so that it outlives a helper still inside count_down() after the wait returned.
-    const auto done = std::make_shared<std::latch>(std::ptrdiff_t(groups.size() - 1));
-    for (size_t g = 1; g < groups.size(); ++g) {
-        pool->start([&group = groups[g], done] {
-            if (!group.messages.empty()) {
-                simdjson::ondemand::parser own;
-                group.sources = checkMessages(group.messages, own);
-            }
-            done->count_down();
-        });
-    }
-    groups[0].sources = checkMessages(groups[0].messages, parser);
-    done->wait();
+    std::vector<std::optional<std::vector<std::shared_ptr<const MessageSource>>>> checked(static_cast<size_t>(threads));
+    shareOut(messages, [](std::string_view m) { return m.size(); }, pool, threads,
+             [&checked, &parser](size_t g, const std::vector<std::string_view> &run) {
+                 if (g == 0) {
+                     checked[g] = checkMessages(run, parser);
+                 } else {
+                     simdjson::ondemand::parser own;
+                     checked[g] = checkMessages(run, own);
+                 }
+             });
     std::vector<std::shared_ptr<const MessageSource>> out;
     out.reserve(messages.size());
-    for (Group &group : groups) {
-        if (group.messages.empty())
-            continue;
-        if (!group.sources)
+    for (auto &sources : checked) {
+        if (!sources)
             return std::nullopt;
-        out.insert(out.end(), std::make_move_iterator(group.sources->begin()),
-                   std::make_move_iterator(group.sources->end()));
+        out.insert(out.end(), std::make_move_iterator(sources->begin()), std::make_move_iterator(sources->end()));
     }
     return out;
 }

@@ -22,13 +22,13 @@ class TestSingleInstance : public QObject
 
 private Q_SLOTS:
     void secondLaunch_showsTheFirst();
-    void leftoverSocketFile_isTakenOver();
+    void leftoverFile_isTakenOver_data();
+    void leftoverFile_isTakenOver();
     void otherInput_isIgnored();
     void withoutRuntimeFolder_usesAPrivateFolder();
     void foreignFallbackFolder_isRefused_data();
     void foreignFallbackFolder_isRefused();
     void anotherUsersListener_doesNotStopTheStart();
-    void leftoverLockFile_doesNotStopTheStart();
     void launchInProgress_isWaitedFor();
 };
 
@@ -54,26 +54,25 @@ void TestSingleInstance::secondLaunch_showsTheFirst()
     QTRY_COMPARE(shows.count(), 1);
 }
 
-void TestSingleInstance::leftoverSocketFile_isTakenOver()
+// What an earlier launch left behind (a socket file, or the lock file of one that ended in the
+// middle of its start) is only a file: the listener and the lock ended with that process.
+void TestSingleInstance::leftoverFile_isTakenOver_data()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("velquora.instance"));
-    QFile leftover(path);
-    QVERIFY(leftover.open(QIODevice::WriteOnly));
-    leftover.close();
-    SingleInstance instance(path);
-    QCOMPARE(instance.claim(), SingleInstance::Claim::Primary);
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("socket file") << QString() << QByteArray();
+    QTest::newRow("lock file") << QStringLiteral(".lock") << QByteArray("4242\nvelquora\nhost\n");
 }
 
-// A lock file of an earlier launch (one that ended in the middle of its start) is only a file:
-// the lock itself ended with that process.
-void TestSingleInstance::leftoverLockFile_doesNotStopTheStart()
+void TestSingleInstance::leftoverFile_isTakenOver()
 {
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("velquora.instance"));
-    QFile leftover(path + QStringLiteral(".lock"));
+    QFile leftover(path + suffix);
     QVERIFY(leftover.open(QIODevice::WriteOnly));
-    leftover.write("4242\nvelquora\nhost\n");
+    leftover.write(content);
     leftover.close();
     SingleInstance instance(path);
     QCOMPARE(instance.claim(), SingleInstance::Claim::Primary);

@@ -1,4 +1,5 @@
 #include "tests/support/manual_clock.h"
+#include "tests/support/paint_log.h"
 #include "ui/onboarding/splash.h"
 #include "ui/kit/frame_ticker.h"
 #include "ui/kit/style.h"
@@ -6,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -60,22 +60,6 @@ QString screenshotPath(const QString &name)
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
 }
-
-// The regions a widget's paints covered.
-class PaintRegions : public QObject
-{
-public:
-    explicit PaintRegions(QWidget *w) { w->installEventFilter(this); }
-    QList<QRegion> regions;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            regions.append(static_cast<QPaintEvent *>(e)->region());
-        return false;
-    }
-};
 
 } // namespace
 
@@ -162,10 +146,10 @@ private Q_SLOTS:
         QWidget *card = f.splash->card();
         QVERIFY(card);
         QCoreApplication::sendPostedEvents();
-        PaintRegions log(card);
-        QTRY_VERIFY_WITH_TIMEOUT(log.regions.size() >= 3, 10000);
+        PaintLog log(card);
+        QTRY_VERIFY_WITH_TIMEOUT(log.paints.size() >= 3, 10000);
         QCOMPARE(f.splash->timeline().phase(), SplashTimeline::Phase::Intro);
-        for (const QRegion &r : std::as_const(log.regions)) {
+        for (const QRegion &r : std::as_const(log.paints)) {
             QCOMPARE(r.boundingRect().width(), card->width());
             QVERIFY2(r.boundingRect().height() < card->height() * 2 / 3,
                      qPrintable(QStringLiteral("%1 of %2").arg(r.boundingRect().height()).arg(card->height())));
@@ -190,11 +174,11 @@ private Q_SLOTS:
         auto *ticker = f.splash->findChild<FrameTicker *>();
         QVERIFY(ticker && ticker->isRunning());
         QSignalSpy frames(ticker, &FrameTicker::frame);
-        PaintRegions log(card);
+        PaintLog log(card);
         QTRY_VERIFY(frames.count() >= 3);
-        QCOMPARE(log.regions.size(), 0);
+        QCOMPARE(log.paints.size(), 0);
         f.at(400);
-        QTRY_VERIFY(!log.regions.isEmpty());
+        QTRY_VERIFY(!log.paints.isEmpty());
     }
 
     void themeSwitchRecoloursAtOnce()

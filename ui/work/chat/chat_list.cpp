@@ -356,28 +356,28 @@ void ChatList::layOutAhead()
     const int offset = value - rowTop(anchor);
     qsizetype changedFrom = n;
     bool done = true;
+    // Lays out row i if it needs it; false once the slice's time is spent.
+    const auto layOut = [&](qsizetype i) {
+        if (!needsLayout(i))
+            return true;
+        if (slice.elapsed() >= aheadBudgetMs) {
+            done = false;
+            return false;
+        }
+        if (ensureLaidOut(i))
+            changedFrom = std::min(changedFrom, i);
+        return true;
+    };
     // At the end, the only way to go is back into the history.
     if (!m_pinned && m_direction > 0) {
         for (qsizetype i = rowAtY(value + vh); i < n && rowTop(i) < value + 2 * vh + 100; ++i) {
-            if (!needsLayout(i))
-                continue;
-            if (slice.elapsed() >= aheadBudgetMs) {
-                done = false;
+            if (!layOut(i))
                 break;
-            }
-            if (ensureLaidOut(i))
-                changedFrom = std::min(changedFrom, i);
         }
     } else {
         for (qsizetype i = anchor; i >= 0 && rowTop(i) + m_geo[size_t(i)].height > value - vh - 100; --i) {
-            if (!needsLayout(i))
-                continue;
-            if (slice.elapsed() >= aheadBudgetMs) {
-                done = false;
+            if (!layOut(i))
                 break;
-            }
-            if (ensureLaidOut(i))
-                changedFrom = std::min(changedFrom, i);
         }
     }
     if (changedFrom < n) {

@@ -4,6 +4,7 @@
 // be copied, id-less messages keep their own expansion, a long history shown from its end behaves
 // as one made whole, and the chat at rest paints nothing but its dots.
 #include "chat_harness.h"
+#include "tests/support/paint_log.h"
 
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
@@ -81,21 +82,17 @@ QJsonObject busyAgents(qint64 now, const QString &draft)
     return live;
 }
 
-// The paints a widget receives, each with the part it covered.
-class PaintLog : public QObject
+// 600 messages a second apart, ending now, from the person and an agent in turns; every third
+// is tall, the others one short line (`shortText` with the message's number).
+QJsonArray longHistory(const QString &shortText)
 {
-public:
-    explicit PaintLog(QWidget *w) { w->installEventFilter(this); }
-    QList<QRegion> paints;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            paints.append(static_cast<QPaintEvent *>(e)->region());
-        return false;
-    }
-};
+    const qint64 now = currentMsSinceEpoch();
+    QJsonArray messages;
+    for (int i = 0; i < 600; ++i)
+        messages.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("peer-ada"),
+                                i % 3 ? shortText.arg(i) : tallText(i), now - (600 - i) * 1000));
+    return messages;
+}
 
 } // namespace
 
@@ -212,12 +209,7 @@ private Q_SLOTS:
     // first message, each row laid out as it comes into view.
     void scrollingToTheTopReachesTheFirstMessage()
     {
-        const qint64 now = currentMsSinceEpoch();
-        QJsonArray messages;
-        for (int i = 0; i < 600; ++i)
-            messages.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("peer-ada"),
-                                    i % 3 ? QStringLiteral("Short %1.").arg(i) : tallText(i), now - (600 - i) * 1000));
-        Fixture f = open(messages);
+        Fixture f = open(longHistory(QStringLiteral("Short %1.")));
         QVERIFY(f.panel);
         ChatList *list = f.panel->list();
         QVERIFY(list->layoutsMade() < 40);
@@ -451,12 +443,7 @@ private Q_SLOTS:
     // nothing left to lay out.
     void idleTimeLaysOutThePageAhead()
     {
-        const qint64 now = currentMsSinceEpoch();
-        QJsonArray messages;
-        for (int i = 0; i < 600; ++i)
-            messages.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("peer-ada"),
-                                    i % 3 ? QStringLiteral("Short **%1**.").arg(i) : tallText(i), now - (600 - i) * 1000));
-        Fixture f = open(messages);
+        Fixture f = open(longHistory(QStringLiteral("Short **%1**.")));
         QVERIFY(f.panel);
         ChatList *list = f.panel->list();
         QScrollBar *bar = list->verticalScrollBar();
