@@ -25,6 +25,10 @@ int main(int argc, char *argv[])
     // Every way out of main() waits for the font thread before the application object goes.
     const auto fontsDone = qScopeGuard([&fonts] { fonts.finish(); });
     fonts.fillDatabase();
+    // The application library is loaded on a thread while the window is made; run() below
+    // takes it from there.
+    AppLibrary library;
+    library.preload(AppLibrary::candidatePaths(QApplication::applicationDirPath()));
     // Wraps the style the application chose (the platform's, or one the person asked for
     // with -style or QT_STYLE_OVERRIDE).
     QApplication::setStyle(new HostStyle(QStyleFactory::create(QApplication::style()->name())));
@@ -50,7 +54,6 @@ int main(int argc, char *argv[])
     delegate.applicationDidFinishLaunching(window.menuBar());
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::handleReopen);
 
-    AppLibrary library;
     const bool started = library.run(AppLibrary::candidatePaths(QApplication::applicationDirPath()),
                                      window.engine());
     // The application library sets its fonts as it starts; they reach the window's widgets

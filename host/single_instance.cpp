@@ -10,10 +10,12 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -61,6 +63,30 @@ private:
     int m_fd = -1;
     bool m_held = false;
 };
+
+// A listening socket at path that only its owner may use. QLocalServer's own way to that
+// (UserAccessOption) binds in a temporary folder and removes the folder afterwards, which costs
+// the start a synchronous directory removal; the folder the socket lies in is the owner's alone
+// anyway, and every peer's user is checked as it connects.
+int listenOwnerOnly(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::chmod(name.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return -1;
+    }
+    return fd;
+}
 
 } // namespace
 
@@ -143,9 +169,12 @@ SingleInstance::Claim SingleInstance::claim()
 
     // Nobody answered: whatever is left at the path belongs to a program that has ended.
     QLocalServer::removeServer(m_path);
+    const int listening = listenOwnerOnly(m_path);
+    if (listening < 0)
+        return Claim::Failed;
     auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_path)) {
+    if (!server->listen(listening)) {
+        ::close(listening);
         delete server;
         return Claim::Failed;
     }

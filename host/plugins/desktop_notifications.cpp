@@ -29,7 +29,7 @@ bool serviceAvailable(const QDBusConnection &bus)
 } // namespace
 
 DesktopNotifications::DesktopNotifications(QSystemTrayIcon *tray, QObject *parent)
-    : DesktopNotifications(tray, QDBusConnection::sessionBus(), parent)
+    : QObject(parent), m_tray(tray)
 {
 }
 
@@ -40,7 +40,9 @@ DesktopNotifications::DesktopNotifications(QSystemTrayIcon *tray, const QDBusCon
 
 bool DesktopNotifications::initialize()
 {
-    if (serviceAvailable(m_bus))
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    if (serviceAvailable(*m_bus))
         m_route = Route::Service;
     else if (m_tray && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
         m_route = Route::Tray;
@@ -72,7 +74,7 @@ void DesktopNotifications::show(int id, const QString &title, const QString &bod
     const QString appName = QGuiApplication::applicationDisplayName();
     call << (appName.isEmpty() ? QStringLiteral("Velquora") : appName) << m_serviceIds.value(id, 0u)
          << QString() << title << body << QStringList() << hints << qint32(-1);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<uint> reply = *w;
         if (!reply.isError())

@@ -9,6 +9,8 @@
 
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 // Notifications through the desktop's notification service (org.freedesktop.Notifications on
 // the session bus); where no such service runs, the tray icon's balloon message stands in.
 class DesktopNotifications : public QObject, public LocalNotifications
@@ -18,6 +20,8 @@ class DesktopNotifications : public QObject, public LocalNotifications
 public:
     static constexpr const char *serviceName = "org.freedesktop.Notifications";
 
+    // On the session bus, reached only when the notifications are initialised: connecting to it
+    // starts the bus's own thread and a round trip, which the window's first frame must not wait on.
     explicit DesktopNotifications(QSystemTrayIcon *tray, QObject *parent = nullptr);
     // On another bus than the session bus (a test's private bus).
     DesktopNotifications(QSystemTrayIcon *tray, const QDBusConnection &bus, QObject *parent = nullptr);
@@ -30,7 +34,7 @@ public:
     bool knowsServiceId(int id) const { return m_serviceIds.contains(id); }
 
 private:
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     QPointer<QSystemTrayIcon> m_tray;
     Route m_route = Route::None;
     // Our ids to the service's ids, so that showing an id again replaces its notification.

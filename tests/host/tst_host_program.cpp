@@ -27,6 +27,10 @@ void TestHostProgram::secondLaunch_handsOverAndEnds()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // The start-up probe writes a line once the window's first frame (after the application
+    // library has been loaded and started) is painted.
+    const QString probe = home.filePath(QStringLiteral("probe.txt"));
+    env.insert(QStringLiteral("VELQUORA_LAUNCH_PROBE"), probe);
 
     QProcess first;
     first.setProcessEnvironment(env);
@@ -35,13 +39,19 @@ void TestHostProgram::secondLaunch_handsOverAndEnds()
     QVERIFY(first.waitForStarted());
     const QString socket = QDir(runtime).filePath(QStringLiteral("velquora.instance"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 20000);
-    // The application library (with the web engine it links) is loaded once the window is up.
-    const QString maps = QStringLiteral("/proc/%1/maps").arg(first.processId());
-    const auto loaded = [&maps] {
-        QFile f(maps);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("libvelquora-app");
+    // The window is up with the application library loaded; the PDF library and the web engine
+    // are not: their modules wait until a file of theirs is previewed.
+    const auto probed = [&probe] {
+        QFile f(probe);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("first_painted");
     };
-    QTRY_VERIFY_WITH_TIMEOUT(loaded(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(probed(), 20000);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(first.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libvelquora-app"));
+    for (const char *deferred : {"libQt6Pdf", "libvelquora-pdf", "libQt6WebEngine", "libvelquora-web"})
+        QVERIFY2(!mapped.contains(deferred), deferred);
 
     QProcess second;
     second.setProcessEnvironment(env);

@@ -338,14 +338,20 @@ void TestMainWindow::appLibrary_missingOrBroken_data()
 {
     QTest::addColumn<QString>("fileContent"); // empty: no file at all
     QTest::addColumn<QString>("expected");
-    QTest::newRow("missing") << QString() << QStringLiteral("was not found");
-    QTest::newRow("not a library") << QStringLiteral("plain text") << QStringLiteral("could not be loaded");
+    QTest::addColumn<bool>("preloaded");
+    for (const bool preloaded : {false, true}) {
+        const char *how = preloaded ? " (preloaded)" : "";
+        QTest::addRow("missing%s", how) << QString() << QStringLiteral("was not found") << preloaded;
+        QTest::addRow("not a library%s", how) << QStringLiteral("plain text") << QStringLiteral("could not be loaded")
+                                               << preloaded;
+    }
 }
 
 void TestMainWindow::appLibrary_missingOrBroken()
 {
     QFETCH(QString, fileContent);
     QFETCH(QString, expected);
+    QFETCH(bool, preloaded);
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(AppLibrary::fileName));
     if (!fileContent.isEmpty()) {
@@ -356,6 +362,8 @@ void TestMainWindow::appLibrary_missingOrBroken()
     QSettings state(m_dir.filePath(QStringLiteral("broken.ini")), QSettings::IniFormat);
     const auto window = makeWindow(state);
     AppLibrary library;
+    if (preloaded)
+        library.preload({path});
     QVERIFY(!library.run({path}, window->engine()));
     QVERIFY2(library.errorText().contains(expected), qPrintable(library.errorText()));
     QVERIFY(!window->rootWidget());

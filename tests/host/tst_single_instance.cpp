@@ -39,6 +39,11 @@ void TestSingleInstance::secondLaunch_showsTheFirst()
     SingleInstance first(path);
     QCOMPARE(first.claim(), SingleInstance::Claim::Primary);
     QSignalSpy shows(&first, &SingleInstance::showRequested);
+    // The listening socket is its owner's alone.
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(S_ISSOCK(st.st_mode));
+    QCOMPARE(int(st.st_mode & 0777), 0600);
 
     // The second launch runs in another process in real life; its blocking connect is served
     // here once the first instance's loop turns, so it runs on a thread of its own.

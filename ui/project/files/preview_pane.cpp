@@ -16,18 +16,16 @@
 #include "ui/project/files/file_icon.h"
 #include "ui/project/files/image_stage.h"
 #include "ui/project/files/no_preview.h"
+#include "ui/project/files/pdf_preview.h"
 #include "ui/project/files/refs_check.h"
 #include "ui/project/files/style_files.h"
 #include "ui/project/files/web_preview.h"
 #include "ui/services/work_services.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QScrollArea>
 #include <QSvgRenderer>
 #include <QUrlQuery>
@@ -58,33 +56,6 @@ protected:
 private:
     void relayout() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width()))); }
     QString m_full;
-};
-
-// A PDF document with the bytes it reads from, both owned by the view's holder.
-class PdfHolder : public QWidget {
-public:
-    PdfHolder(const QByteArray &bytes, QWidget *parent) : QWidget(parent), m_bytes(bytes)
-    {
-        setObjectName(QStringLiteral("pdfView"));
-        m_buffer.setData(m_bytes);
-        m_buffer.open(QIODevice::ReadOnly);
-        m_doc = new QPdfDocument(this);
-        m_doc->load(&m_buffer);
-        m_view = new QPdfView(this);
-        m_view->setDocument(m_doc);
-        m_view->setPageMode(QPdfView::PageMode::MultiPage);
-        m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-        auto *l = new QVBoxLayout(this);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(m_view);
-    }
-    QPdfDocument *document() const { return m_doc; }
-
-private:
-    QByteArray m_bytes;
-    QBuffer m_buffer;
-    QPdfDocument *m_doc;
-    QPdfView *m_view;
 };
 
 } // namespace
@@ -549,9 +520,8 @@ void PreviewPane::loadPdf()
                 showNote(::tr(f->error()), QStringLiteral("error"));
             return;
         }
-        auto *pdf = new PdfHolder(f->body(), this);
-        if (pdf->document()->status() != QPdfDocument::Status::Ready) {
-            delete pdf;
+        QWidget *pdf = nullptr;
+        if (PdfPreview::create(f->body(), this, &pdf) != PdfPreview::Result::Made) {
             showNoPreview();
             return;
         }

@@ -2,40 +2,21 @@
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
+#include "ui/project/files/module_path.h"
 #include "ui/project/files/style_files.h"
 #include "ui/project/files/web_module.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <dlfcn.h>
 
 // Qt's own hook for the context every other GL context shares with (exported by QtGui, declared
 // only in its private headers); the web engine composites through it.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
-
-void anchor() {}
-
-// The module lies beside the library (or program) this code is part of; a build tree's test
-// programs live elsewhere and find it where the build put it.
-QString modulePath()
-{
-    const QString name = QStringLiteral("libvelquora-web.so");
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&anchor), &info) != 0 && info.dli_fname) {
-        const QString beside = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir().filePath(name);
-        if (QFileInfo::exists(beside))
-            return beside;
-    }
-    return QStringLiteral(VELQUORA_WEB_MODULE_FALLBACK);
-}
 
 // The web engine needs a GL context shared with every window's. Asking Qt for it before the
 // application object exists (Qt::AA_ShareOpenGLContexts) would load the GL driver at every start:
@@ -75,7 +56,8 @@ WebModule::Create moduleCreate()
 {
     static const WebModule::Create create = [] {
         ensureSharedGlContext();
-        QLibrary library(modulePath());
+        QLibrary library(moduleBesideThisCode(QStringLiteral("libvelquora-web.so"),
+                                              QStringLiteral(VELQUORA_WEB_MODULE_FALLBACK)));
         library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (!library.load()) {
             qWarning("web preview unavailable: %s", qPrintable(library.errorString()));
