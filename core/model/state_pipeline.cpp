@@ -2,11 +2,14 @@
 
 #include "core/model/state_decoder.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #if defined(__GLIBC__)
@@ -38,7 +41,26 @@ struct StatePipeline::Worker {
     QMutex decoderMutex;           // the decoder is used by the thread and by decodeNow
     StateDecoder decoder;
     quint64 decoderGeneration = 0;
+    // The generation whose first state was handed back (touched by the thread only).
+    std::optional<quint64> deliveredGeneration;
 };
+
+namespace {
+
+// A decoded state on its way back to the pipeline's own thread.
+class DeliveryEvent : public QEvent
+{
+public:
+    static QEvent::Type kind()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    explicit DeliveryEvent(std::function<void()> deliver) : QEvent(kind()), deliver(std::move(deliver)) {}
+    std::function<void()> deliver;
+};
+
+} // namespace
 
 StatePipeline::StatePipeline(QObject *parent)
     : QObject(parent)
@@ -134,18 +156,30 @@ void StatePipeline::drain()
         frame = QString();
         if (!state)
             continue;
-        QMetaObject::invokeMethod(
-            this,
-            [this, state, generation, frameSize] {
-                if (generation != m_generation.load())
-                    return;
-                const QPointer<StatePipeline> alive(this);
-                Q_EMIT decoded(state);
-                if (alive)
-                    noteApplied(frameSize);
-            },
-            Qt::QueuedConnection);
+        // The first state of a connection is what the window waits for: it goes ahead of
+        // what else waits on the receiving thread (frames of the splash's animation, the fonts
+        // loaded meanwhile). Later ones keep their place among the other events.
+        const bool first = m_worker->deliveredGeneration != generation;
+        m_worker->deliveredGeneration = generation;
+        auto *delivery = new DeliveryEvent([this, state, generation, frameSize] {
+            if (generation != m_generation.load())
+                return;
+            const QPointer<StatePipeline> alive(this);
+            Q_EMIT decoded(state);
+            if (alive)
+                noteApplied(frameSize);
+        });
+        QCoreApplication::postEvent(this, delivery, first ? Qt::HighEventPriority : Qt::NormalEventPriority);
     }
+}
+
+bool StatePipeline::event(QEvent *event)
+{
+    if (event->type() == DeliveryEvent::kind()) {
+        static_cast<DeliveryEvent *>(event)->deliver();
+        return true;
+    }
+    return QObject::event(event);
 }
 
 std::shared_ptr<const DashboardState> StatePipeline::decodeNow(const QString &frame)

@@ -39,6 +39,9 @@ Q_SIGNALS:
     // A state decoded from a frame posted since the last drop().
     void decoded(const std::shared_ptr<const DashboardState> &state);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     struct Worker;
 

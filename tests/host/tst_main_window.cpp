@@ -258,10 +258,12 @@ void TestMainWindow::appLibrary_runsAndShowsItsRoot()
     QTRY_COMPARE(window->rootWidget()->objectName(), QStringLiteral("rootView"));
     QVERIFY(splash);
     QCOMPARE(splash->parentWidget(), window->rootWidget());
-    const auto *status = window->rootWidget()->findChild<QLabel *>(QStringLiteral("connectionStatus"));
-    QVERIFY(status);
-    // The connect screen: remote mode, no state yet.
-    QCOMPARE(status->text(), QStringLiteral("Connect"));
+    // The connect screen (remote mode, no state yet) shows once the splash's card fades.
+    const auto status = [&window] {
+        return window->rootWidget()->findChild<QLabel *>(QStringLiteral("connectionStatus"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(status(), 10000);
+    QCOMPARE(status()->text(), QStringLiteral("Connect"));
     // The menu's "Settings…" opens the application's settings window over it.
     window->show();
     window->settingsAction()->trigger();

@@ -353,6 +353,10 @@ void LaunchSplash::onPhase(SplashTimeline::Phase phase)
         finishedFlag.set(true);
         break;
     }
+    if (!uncovered && (phase == SplashTimeline::Phase::Fading || phase == SplashTimeline::Phase::Done)) {
+        uncovered = true;
+        Q_EMIT uncovering();
+    }
     syncChild();
     if (titleCard)
         titleCard->update();

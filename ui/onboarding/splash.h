@@ -41,6 +41,12 @@ public:
     bool isAnimating() const;
     // The title card while it is shown; gone once the fade has completed.
     QWidget *card() const;
+    // Whether the card still hides the child entirely: true until its fade begins.
+    bool covers() const { return !uncovered; }
+
+Q_SIGNALS:
+    // The card begins to fade (or is gone at once): the child can be seen from now on.
+    void uncovering();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -55,4 +61,5 @@ private:
     SplashCard *titleCard;
     QPointer<QWidget> childView;
     NotifyingFlag &finishedFlag;
+    bool uncovered = false;
 };

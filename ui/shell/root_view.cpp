@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QPalette>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -80,11 +81,14 @@ RootView::RootView(AppController *controller, QWidget *parent, LaunchSplash *spl
     m_splash->show();
 
     // The connect screen stands under the splash until a state arrives; the workspace then
-    // takes its place and lives as long as the controller has a state.
+    // takes its place and lives as long as the controller has a state. While the card still
+    // hides everything a blank page stands for the connect screen, which is made only if the
+    // card begins to fade before the first state (the start then builds the workspace sooner).
     m_pages = new QStackedWidget;
-    m_connect = new ConnectScreen(controller, m_pages);
-    m_pages->addWidget(m_connect);
+    m_blank = new QWidget(m_pages);
+    m_pages->addWidget(m_blank);
     m_splash->setChild(m_pages);
+    QObject::connect(m_splash, &LaunchSplash::uncovering, this, &RootView::syncPage);
 
     m_toasts = new ToastHost(this);
     QObject::connect(controller, &AppController::toastRequested, m_toasts, &ToastHost::show);
@@ -112,6 +116,18 @@ RootView::RootView(AppController *controller, QWidget *parent, LaunchSplash *spl
                 return root->m_controller && !root->m_controller->state();
             });
         }, Qt::SingleShotConnection);
+        // A live socket has the first state on its way: the workspace is built while the backend
+        // sends it, rather than after it has arrived, so that it is ready when the state is.
+        if (controller->wsStatus() == WsStatus::Live) {
+            QTimer::singleShot(0, this, &RootView::prebuildShell);
+        } else {
+            m_awaitLive = QObject::connect(controller, &AppController::changed, this, [this] {
+                if (!m_controller || m_controller->state() || m_controller->wsStatus() != WsStatus::Live)
+                    return;
+                QObject::disconnect(m_awaitLive);
+                QTimer::singleShot(0, this, &RootView::prebuildShell);
+            });
+        }
     }
 }
 
@@ -211,9 +227,18 @@ void RootView::applyTheme(bool animate)
     m_toasts->raise();
 }
 
-QString RootView::statusText() const
+QString RootView::statusText()
 {
-    return m_connect->statusText();
+    return connectScreen()->statusText();
+}
+
+ConnectScreen *RootView::connectScreen()
+{
+    if (!m_connect) {
+        m_connect = new ConnectScreen(m_controller, m_pages);
+        m_pages->addWidget(m_connect);
+    }
+    return m_connect;
 }
 
 Shell *RootView::shell() const
@@ -248,6 +273,11 @@ void RootView::syncPage()
         m_shell->deleteLater();
         m_shell = nullptr;
     }
-    m_connect->sync();
-    m_pages->setCurrentWidget(m_connect);
+    if (!m_connect && m_splash->covers()) {
+        m_pages->setCurrentWidget(m_blank);
+        return;
+    }
+    ConnectScreen *connect = connectScreen();
+    connect->sync();
+    m_pages->setCurrentWidget(connect);
 }

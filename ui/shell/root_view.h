@@ -27,11 +27,14 @@ public:
     AppController *controller() const { return m_controller; }
     ToastHost *toastHost() const { return m_toasts; }
     // The connect screen's status line as shown now.
-    QString statusText() const;
-    ConnectScreen *connectScreen() const { return m_connect; }
+    QString statusText();
+    // The connect screen, made on first use: the first start shows it only once the splash
+    // begins to fade without a state, never while the card still hides it.
+    ConnectScreen *connectScreen();
     // The workspace; null while the controller has no state.
     Shell *shell() const;
-    // The page under the splash now (the connect screen or the workspace).
+    // The page under the splash now (the connect screen or the workspace; before the first
+    // state, while the splash still hides everything, a blank page).
     QWidget *currentPage() const;
     // Whether the theme mode gives the dark theme.
     static bool resolveDark(ThemeMode mode);
@@ -62,6 +65,10 @@ private:
     LaunchSplash *m_splash = nullptr;
     QStackedWidget *m_pages = nullptr;
     ConnectScreen *m_connect = nullptr;
+    // Stands for the connect screen while the splash hides it before the first state.
+    QWidget *m_blank = nullptr;
+    // Waits for the socket to go live, to build the workspace while the first state comes.
+    QMetaObject::Connection m_awaitLive;
     QPointer<Shell> m_shell;
     // The workspace was built while the first state was on its way and waits for it.
     bool m_shellWaiting = false;

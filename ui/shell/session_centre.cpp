@@ -66,6 +66,10 @@ SessionCentre::SessionCentre(AppController *app, QWidget *parent) : QWidget(pare
     if (app)
         connect(app, &AppController::changed, this, [this] { sync(); });
     sync();
+    // Made at the start, while the first state is still on its way, the current tab's view is
+    // ready for it: applying the state then only fills the view in.
+    if (app && !app->state())
+        ensureTabView();
 }
 
 SessionCentre::Page SessionCentre::page() const

@@ -41,12 +41,19 @@ private Q_SLOTS:
         RootView root(&app);
         root.resize(1000, 700);
         root.show();
-        // Before the first state the connect screen stands under the splash.
+        // Before the first state, while the splash's card hides everything, a blank page stands
+        // for the connect screen, which is not made yet.
+        QVERIFY(root.splash()->covers());
+        QVERIFY(!root.findChild<ConnectScreen *>());
+        QVERIFY(root.currentPage());
+        QVERIFY(!root.shell());
+        // In remote mode the splash never waits for the connection: once its card begins to
+        // fade without a state, the connect screen is there.
+        QVERIFY(root.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(!root.splash()->covers(), waitMs);
+        QVERIFY(root.findChild<ConnectScreen *>());
         QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.connectScreen()));
         QCOMPARE(root.statusText(), QStringLiteral("Connect"));
-        QVERIFY(!root.shell());
-        // In remote mode the splash never waits for the connection.
-        QVERIFY(root.ready());
         app.connect();
         // The first state brings the workspace.
         QTRY_VERIFY_WITH_TIMEOUT(root.shell() != nullptr, waitMs);
@@ -79,6 +86,8 @@ private Q_SLOTS:
         app.connect();
         QTRY_VERIFY_WITH_TIMEOUT(app.connectFailed(), waitMs);
         QVERIFY(root.ready());
+        // The card fades once the root is ready and its intro is over; the failure shows then.
+        QTRY_VERIFY_WITH_TIMEOUT(!root.splash()->covers(), waitMs);
         QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.connectScreen()));
         QCOMPARE(root.statusText(), app.backend()->error());
         QVERIFY(root.connectScreen()->shown().failed);
