@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringEncoder>
 #include <QThread>
 #include <QThreadPool>
 
@@ -555,19 +556,59 @@ struct StateDecoder::Impl {
         previousMessages.clear();
     }
 
-    std::shared_ptr<const DashboardState> decode(QByteArrayView bytes, bool message);
-    std::shared_ptr<const DashboardState> incremental(QByteArrayView bytes, bool message, bool &understood);
+    // Puts the input into `padded` (with simdjson's zeroed padding after it) and returns its
+    // length: bytes as they are, text turned into UTF-8 there directly.
+    size_t load(QByteArrayView bytes);
+    size_t load(QStringView text);
+    std::shared_ptr<const DashboardState> decode(size_t length, bool message);
+    std::shared_ptr<const DashboardState> incremental(size_t length, bool message, bool &understood);
     std::shared_ptr<const DashboardState> whole(QByteArrayView bytes, bool message);
 };
 
-std::shared_ptr<const DashboardState> StateDecoder::Impl::decode(QByteArrayView bytes, bool message)
+size_t StateDecoder::Impl::load(QByteArrayView bytes)
+{
+    const size_t length = size_t(bytes.size());
+    fitTo(length);
+    padded.resize(length + simdjson::SIMDJSON_PADDING);
+    if (length > 0)
+        std::memcpy(padded.data(), bytes.data(), length);
+    std::memset(padded.data() + length, 0, simdjson::SIMDJSON_PADDING);
+    return length;
+}
+
+size_t StateDecoder::Impl::load(QStringView text)
+{
+    // A frame arrives as UTF-16; turning it into UTF-8 right here, in pieces, spares a whole
+    // converted copy (and, on a first state, megabytes of memory touched for the first time).
+    fitTo(size_t(text.size()));
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    constexpr qsizetype piece = qsizetype(1) << 16;
+    size_t used = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = std::min(piece, text.size() - at);
+        // A surrogate pair stays in one piece.
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
+            ++n;
+        const size_t room = used + size_t(encoder.requiredSpace(n)) + simdjson::SIMDJSON_PADDING;
+        if (padded.size() < room)
+            padded.resize(std::max(room, std::min(2 * padded.size(), room + size_t(text.size() - at))));
+        char *const end = encoder.appendToBuffer(padded.data() + used, text.sliced(at, n));
+        used = size_t(end - padded.data());
+        at += n;
+    }
+    padded.resize(used + simdjson::SIMDJSON_PADDING);
+    std::memset(padded.data() + used, 0, simdjson::SIMDJSON_PADDING);
+    return used;
+}
+
+std::shared_ptr<const DashboardState> StateDecoder::Impl::decode(size_t length, bool message)
 {
     stats = {};
     bool understood = false;
-    std::shared_ptr<const DashboardState> state = incremental(bytes, message, understood);
+    std::shared_ptr<const DashboardState> state = incremental(length, message, understood);
     stats.incremental = understood;
     if (!understood)
-        state = whole(bytes, message);
+        state = whole(QByteArrayView(padded.data(), qsizetype(length)), message);
     return state;
 }
 
@@ -600,17 +641,12 @@ std::shared_ptr<const DashboardState> StateDecoder::Impl::whole(QByteArrayView b
     return state;
 }
 
-std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(QByteArrayView bytes, bool message,
+std::shared_ptr<const DashboardState> StateDecoder::Impl::incremental(size_t length, bool message,
                                                                        bool &understood)
 {
     understood = false;
-    const size_t length = size_t(bytes.size());
     if (length < 2)
         return nullptr;
-    fitTo(length);
-    padded.resize(length + simdjson::SIMDJSON_PADDING);
-    std::memcpy(padded.data(), bytes.data(), length);
-    std::memset(padded.data() + length, 0, simdjson::SIMDJSON_PADDING);
     const char *base = padded.data();
     const Span input{base, base + length};
 
@@ -971,12 +1007,24 @@ StateDecoder::~StateDecoder() = default;
 
 std::shared_ptr<const DashboardState> StateDecoder::decodeMessage(QByteArrayView bytes)
 {
-    return d->decode(bytes, true);
+    return d->decode(d->load(bytes), true);
+}
+
+std::shared_ptr<const DashboardState> StateDecoder::decodeMessageText(QStringView text)
+{
+    return d->decode(d->load(text), true);
+}
+
+void StateDecoder::prepare(qsizetype bytes)
+{
+    // Resizing writes every byte: the pages are the process's from here on.
+    if (bytes > 0 && d->padded.size() < size_t(bytes) + simdjson::SIMDJSON_PADDING)
+        d->padded.resize(size_t(bytes) + simdjson::SIMDJSON_PADDING);
 }
 
 std::shared_ptr<const DashboardState> StateDecoder::decodeState(QByteArrayView bytes)
 {
-    return d->decode(bytes, false);
+    return d->decode(d->load(bytes), false);
 }
 
 void StateDecoder::reset()

@@ -3,6 +3,7 @@
 #include "core/model/dashboard_state.h"
 
 #include <QByteArrayView>
+#include <QStringView>
 
 #include <memory>
 
@@ -29,10 +30,15 @@ public:
     // other message (another type, invalid JSON, a "data" that is no object); the previous
     // state then stays the base of the next.
     std::shared_ptr<const DashboardState> decodeMessage(QByteArrayView bytes);
+    // The same for a message as the socket hands it over, as text.
+    std::shared_ptr<const DashboardState> decodeMessageText(QStringView text);
     // The state object alone (the "data" of a push); null when the bytes are no JSON object.
     std::shared_ptr<const DashboardState> decodeState(QByteArrayView bytes);
     // Forgets the previous state: the next one reports every section changed.
     void reset();
+    // Makes the input buffer ready for a message of about `bytes` bytes now, while there is
+    // time: a first state of megabytes otherwise waits for that memory to be handed over.
+    void prepare(qsizetype bytes);
 
     // The reference the incremental path must match: a whole QJsonDocument decode.
     static std::optional<DashboardState> decodeMessageWhole(QByteArrayView bytes);

@@ -22,6 +22,9 @@ namespace {
 // of their size or less leave tens of megabytes freed but kept by the allocator.
 constexpr qsizetype trimFloor = qsizetype(4) << 20;
 constexpr int trimDelayMs = 250;
+// The input buffer is made ready for a first state this large while the connection opens (a
+// large session's state is a few megabytes); a smaller first state lets it go again.
+constexpr qsizetype expectedFirstFrame = qsizetype(4) << 20;
 
 void giveBackFreedHeap()
 {
@@ -87,6 +90,10 @@ StatePipeline::StatePipeline(QObject *parent)
     m_thread->setObjectName(QStringLiteral("state decoder"));
     m_threadContext->moveToThread(m_thread);
     m_thread->start();
+    QMetaObject::invokeMethod(m_threadContext, [worker = m_worker.get()] {
+        QMutexLocker lock(&worker->decoderMutex);
+        worker->decoder.prepare(expectedFirstFrame);
+    }, Qt::QueuedConnection);
 }
 
 StatePipeline::~StatePipeline()
@@ -151,7 +158,7 @@ void StatePipeline::drain()
                 m_worker->decoderGeneration = generation;
             }
             frameSize = frame.size();
-            state = m_worker->decoder.decodeMessage(frame.toUtf8());
+            state = m_worker->decoder.decodeMessageText(frame);
         }
         frame = QString();
         if (!state)
@@ -190,7 +197,7 @@ std::shared_ptr<const DashboardState> StatePipeline::decodeNow(const QString &fr
         m_worker->decoder.reset();
         m_worker->decoderGeneration = generation;
     }
-    return m_worker->decoder.decodeMessage(frame.toUtf8());
+    return m_worker->decoder.decodeMessageText(frame);
 }
 
 void StatePipeline::noteApplied(qsizetype frameSize)

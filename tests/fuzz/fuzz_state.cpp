@@ -79,6 +79,12 @@ void differential(const QByteArray &previous, const QByteArray &next)
     StateDecoder raw;
     raw.decodeMessage(previous);
     expectSame(raw.decodeMessage(next), StateDecoder::decodeMessageWhole(next), "raw message");
+    // As the socket hands them over: text, which the decoder turns into UTF-8 itself.
+    const QString previousText = QString::fromUtf8(previous);
+    const QString nextText = QString::fromUtf8(next);
+    StateDecoder text;
+    text.decodeMessageText(previousText);
+    expectSame(text.decodeMessageText(nextText), StateDecoder::decodeMessageWhole(nextText.toUtf8()), "text message");
 }
 
 } // namespace

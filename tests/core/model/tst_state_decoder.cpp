@@ -549,6 +549,62 @@ private Q_SLOTS:
         QVERIFY2(held < huge.size() / 4, QByteArray::number(held));
     }
 
+    // The socket hands frames over as text: decoding it directly gives what its UTF-8 bytes
+    // give, whatever the characters and wherever the text is cut into pieces on the way.
+    void textFramesAsTheirBytes_data()
+    {
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("next");
+        const auto text = [](const QJsonObject &state) { return QString::fromUtf8(push(compact(state))); };
+        QJsonObject wide = stateWith(1, 3);
+        QJsonArray messages = wide.value(QStringLiteral("messages")).toArray();
+        messages.append(message(4, QStringLiteral("中文 ✓ 🙂 done")));
+        wide.insert(QStringLiteral("messages"), messages);
+        QTest::newRow("plain") << QString() << text(stateWith(1, 3));
+        QTest::newRow("Chinese and emoji") << text(stateWith(1, 3)) << text(wide);
+        // Frames longer than one piece (65,536 characters), with an emoji on either side of the
+        // cut and across it.
+        const auto withFiller = [&](qsizetype filler) {
+            QJsonObject state = stateWith(1, 2);
+            QJsonArray list = state.value(QStringLiteral("messages")).toArray();
+            list.append(message(9, QString(filler, u'x') + QStringLiteral("🙂🙂中")));
+            state.insert(QStringLiteral("messages"), list);
+            return text(state);
+        };
+        const qsizetype firstEmoji = withFiller(1000).indexOf(QStringLiteral("🙂"));
+        for (int at : {65534, 65535, 65536}) {
+            const QString frame = withFiller(1000 + at - firstEmoji);
+            QCOMPARE(frame.indexOf(QStringLiteral("🙂")), at);
+            QTest::addRow("emoji's first half at %d", at) << text(stateWith(1, 2)) << frame;
+        }
+        QTest::newRow("not JSON") << text(stateWith(1, 3)) << QStringLiteral("{\"type\":\"state\",\"data\":{中");
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void textFramesAsTheirBytes()
+    {
+        QFETCH(QString, previous);
+        QFETCH(QString, next);
+        StateDecoder fromText;
+        StateDecoder fromBytes;
+        fromText.prepare(4 << 20);
+        if (!previous.isNull()) {
+            fromText.decodeMessageText(previous);
+            fromBytes.decodeMessage(previous.toUtf8());
+        }
+        const auto got = fromText.decodeMessageText(next);
+        const auto want = fromBytes.decodeMessage(next.toUtf8());
+        QCOMPARE(bool(got), bool(want));
+        if (got) {
+            QCOMPARE(stateDifference(*got, *want), QString());
+            QCOMPARE(got->changes().sections, want->changes().sections);
+            QCOMPARE(fromText.lastStats().incremental, fromBytes.lastStats().incremental);
+        }
+        // The buffer made ready for a large frame is let go once a small one came instead.
+        QVERIFY2(fromText.footprint().bufferBytes < (2 << 20),
+                 QByteArray::number(fromText.footprint().bufferBytes));
+    }
+
     // After a whole decode (bytes the scan gave up on) the next push still reports changes
     // by comparing values; after reset() everything counts as changed.
     void wholeDecodeAndReset()
