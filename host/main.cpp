@@ -11,10 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
-#include <QSslConfiguration>
 #include <QStyleFactory>
-
-#include <thread>
 
 int main(int argc, char *argv[])
 {
@@ -32,12 +29,10 @@ int main(int argc, char *argv[])
     // Wraps the style the application chose (the platform's, or one the person asked for
     // with -style or QT_STYLE_OVERRIDE).
     QApplication::setStyle(new HostStyle(QStyleFactory::create(QApplication::style()->name())));
-    // The dashboard socket is made with the default TLS configuration, whose first reading
-    // loads the TLS library and seeds its random generator (some ten milliseconds); a thread
-    // does that now, so that the socket opens as soon as the connection starts.
-#if QT_CONFIG(ssl)
-    const std::jthread tls([] { QSslConfiguration::defaultConfiguration(); });
-#endif
+    // No thread reads the default TLS configuration ahead of the dashboard socket, which needs
+    // it: loading the TLS library holds the dynamic loader's lock for tens of milliseconds, and
+    // every thread the interface starts meanwhile would wait for it before the first frame. The
+    // socket's own thread reads it while this one builds and paints the window.
     QApplication::setApplicationName(QStringLiteral("velquora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velquora"));
     QApplication::setDesktopFileName(QStringLiteral("velquora"));
