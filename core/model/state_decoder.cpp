@@ -1,5 +1,6 @@
 #include "core/model/state_decoder.h"
 
+#include "core/model/input_buffer.h"
 #include "core/model/message_check.h"
 
 #include <QHash>
@@ -505,11 +506,34 @@ MessageDelta messageDelta(const std::vector<MessageKey> &before, const std::vect
     return d;
 }
 
+// The most bytes the UTF-8 form of text can take: one, two or three per character, four per
+// surrogate pair, three for a surrogate without its other half (its replacement).
+size_t utf8Bound(QStringView text)
+{
+    size_t bytes = 0;
+    const qsizetype n = text.size();
+    const char16_t *u = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 struct StateDecoder::Impl {
     simdjson::ondemand::parser parser;
-    std::vector<char> padded;
+    InputBuffer padded;
     Stats stats;
     // Helps parse a large first state; its threads end after a while unused.
     std::unique_ptr<QThreadPool> pool;
@@ -542,7 +566,7 @@ struct StateDecoder::Impl {
     {
         const size_t slack = 2 * length + (size_t(1) << 20);
         if (padded.capacity() > slack + simdjson::SIMDJSON_PADDING)
-            std::vector<char>().swap(padded);
+            padded.release();
         if (parser.capacity() > slack)
             parser = simdjson::ondemand::parser{};
     }
@@ -569,6 +593,8 @@ size_t StateDecoder::Impl::load(QByteArrayView bytes)
 {
     const size_t length = size_t(bytes.size());
     fitTo(length);
+    // What the buffer held is not kept: growing it then copies nothing.
+    padded.resize(0);
     padded.resize(length + simdjson::SIMDJSON_PADDING);
     if (length > 0)
         std::memcpy(padded.data(), bytes.data(), length);
@@ -580,9 +606,14 @@ size_t StateDecoder::Impl::load(QStringView text)
 {
     // A frame arrives as UTF-16; turning it into UTF-8 right here, in pieces, spares a whole
     // converted copy (and, on a first state, megabytes of memory touched for the first time).
-    fitTo(size_t(text.size()));
-    QStringEncoder encoder(QStringEncoder::Utf8);
+    // The buffer is sized once, for the most the text can take, rather than grown as it fills.
     constexpr qsizetype piece = qsizetype(1) << 16;
+    const size_t most = utf8Bound(text);
+    fitTo(most);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const size_t slack = size_t(encoder.requiredSpace(piece + 1)) + simdjson::SIMDJSON_PADDING;
+    padded.resize(0);
+    padded.resize(most + slack);
     size_t used = 0;
     for (qsizetype at = 0; at < text.size();) {
         qsizetype n = std::min(piece, text.size() - at);
@@ -591,7 +622,7 @@ size_t StateDecoder::Impl::load(QStringView text)
             ++n;
         const size_t room = used + size_t(encoder.requiredSpace(n)) + simdjson::SIMDJSON_PADDING;
         if (padded.size() < room)
-            padded.resize(std::max(room, std::min(2 * padded.size(), room + size_t(text.size() - at))));
+            padded.resize(room);
         char *const end = encoder.appendToBuffer(padded.data() + used, text.sliced(at, n));
         used = size_t(end - padded.data());
         at += n;
@@ -1017,9 +1048,8 @@ std::shared_ptr<const DashboardState> StateDecoder::decodeMessageText(QStringVie
 
 void StateDecoder::prepare(qsizetype bytes)
 {
-    // Resizing writes every byte: the pages are the process's from here on.
-    if (bytes > 0 && d->padded.size() < size_t(bytes) + simdjson::SIMDJSON_PADDING)
-        d->padded.resize(size_t(bytes) + simdjson::SIMDJSON_PADDING);
+    if (bytes > 0 && d->padded.capacity() < size_t(bytes) + simdjson::SIMDJSON_PADDING)
+        d->padded.resizeReady(size_t(bytes) + simdjson::SIMDJSON_PADDING);
 }
 
 std::shared_ptr<const DashboardState> StateDecoder::decodeState(QByteArrayView bytes)
