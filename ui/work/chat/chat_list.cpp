@@ -385,6 +385,9 @@ void ChatList::layOutAhead()
         updateRange();
         setValueQuietly(m_pinned ? verticalScrollBar()->maximum() : rowTop(anchor) + offset);
         m_lastValue = verticalScrollBar()->value();
+        // Heights that changed moved the view over the rows: the page ahead is measured from
+        // where it is now, in one more pass, rather than left for the next push to finish.
+        done = false;
     }
     if (!done)
         m_ahead.start();
