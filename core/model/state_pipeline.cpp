@@ -33,6 +33,25 @@ void giveBackFreedHeap()
 #endif
 }
 
+// Every push brings a frame of megabytes (the socket's text of it, then its bytes) that lives
+// for a moment. Left to its defaults the allocator maps blocks that large apart and unmaps them
+// when freed, so every push would pay for all its pages afresh (a fault per page, the slowest
+// part of a push on some machines); kept in the heap they are reused by the next push. A block
+// above the limit (a huge state's) is still mapped apart and goes back at once. The limit holds
+// a large session's frame (a state of 4.5 MB is 9 MB as text); freed memory a heap keeps at its
+// end stays below twice that, and a huge state gone is handed back (giveBackFreedHeap).
+void keepFramesInTheHeap()
+{
+#if defined(__GLIBC__)
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 16 << 20);
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        return true;
+    }();
+    Q_UNUSED(once);
+#endif
+}
+
 } // namespace
 
 struct StatePipeline::Worker {
@@ -87,6 +106,7 @@ StatePipeline::StatePipeline(QObject *parent)
         giveBackFreedHeap();
         m_largestFrame = m_lastFrame;
     });
+    keepFramesInTheHeap();
     m_thread->setObjectName(QStringLiteral("state decoder"));
     m_threadContext->moveToThread(m_thread);
     m_thread->start();
