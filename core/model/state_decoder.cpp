@@ -506,26 +506,13 @@ MessageDelta messageDelta(const std::vector<MessageKey> &before, const std::vect
     return d;
 }
 
-// The most bytes the UTF-8 form of text can take: one, two or three per character, four per
-// surrogate pair, three for a surrogate without its other half (its replacement).
+// At least as many bytes as the UTF-8 form of text takes: one per character below U+0080, two
+// below U+0800, three above (a surrogate pair, four bytes, counts six; a lone one, replaced, three).
 size_t utf8Bound(QStringView text)
 {
     size_t bytes = 0;
-    const qsizetype n = text.size();
-    const char16_t *u = text.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = u[i];
-        if (c < 0x80) {
-            bytes += 1;
-        } else if (c < 0x800) {
-            bytes += 2;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3;
-        }
-    }
+    for (const QChar c : text)
+        bytes += 1 + size_t(c.unicode() >= 0x80) + size_t(c.unicode() >= 0x800);
     return bytes;
 }
 
