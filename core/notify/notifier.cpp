@@ -9,9 +9,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 QString slotLabel(const DashboardState &state, std::optional<qint64> id)
 {
@@ -69,10 +66,11 @@ void Notifier::observe(const DashboardState &state, bool enabled, const MessageD
         m_seenApprovals.clear();
         for (const Approval &a : state.approvals())
             m_seenApprovals.insert(a.id());
-        // Messages get rising ids: remembering the newest seen marks the whole history seen.
-        m_newestMessage = std::numeric_limits<qint64>::min();
+        QList<qint64> history;
+        history.reserve(state.messages().size());
         for (const Message &m : state.messages())
-            m_newestMessage = std::max(m_newestMessage, m.id());
+            history.append(m.id());
+        m_seenMessages.reset(std::move(history));
         m_awaiting = state.awaitingHuman();
         return;
     }
@@ -98,10 +96,8 @@ void Notifier::observe(const DashboardState &state, bool enabled, const MessageD
         if (at < 0 || at >= messages.size())
             continue;
         const Message &m = messages.at(at);
-        const qint64 id = m.id();
-        if (id <= m_newestMessage)
+        if (!m_seenMessages.insert(m.id()))
             continue;
-        m_newestMessage = id;
         if (!active)
             continue;
         // Read without decoding the message: only one that is shown is decoded, for its text.

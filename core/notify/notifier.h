@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/notify/seen_ids.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -57,7 +59,8 @@ private:
     int m_nextId = 0;
     std::optional<QString> m_sessionId;
     QSet<qint64> m_seenApprovals;
-    // The newest message id seen in this session: only newer messages are news.
-    qint64 m_newestMessage = 0;
+    // The messages seen in this session: one that comes late, with a lower id than the newest,
+    // is still news.
+    SeenIds m_seenMessages;
     bool m_awaiting = false;
 };

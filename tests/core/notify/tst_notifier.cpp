@@ -224,6 +224,98 @@ private Q_SLOTS:
         QCOMPARE(desk.shown[1].body, QStringLiteral("two"));
     }
 
+    // Pushes after a first state of `history`; each push lists the message ids it holds, all of
+    // them to the person. The bodies shown name the ids that were news, in order.
+    void lateMessagesAreNotified_data()
+    {
+        QTest::addColumn<QList<int>>("history");
+        QTest::addColumn<QList<QList<int>>>("pushes");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("late message below the newest") << QList<int>{3} << QList<QList<int>>{{3, 5}, {3, 4, 5}}
+                                                       << QStringList{QStringLiteral("5"), QStringLiteral("4")};
+        QTest::newRow("late message below the history's newest") << QList<int>{3, 9} << QList<QList<int>>{{3, 7, 9}}
+                                                                 << QStringList{QStringLiteral("7")};
+        QTest::newRow("again after it was shown") << QList<int>{1} << QList<QList<int>>{{1, 3}, {1, 2, 3}, {1, 2, 3}}
+                                                  << QStringList{QStringLiteral("3"), QStringLiteral("2")};
+        QList<int> longHistory;
+        for (int id = 1; id <= 6000; ++id)
+            longHistory.append(id * 2);
+        QTest::newRow("history longer than the room") << longHistory
+                                                      << QList<QList<int>>{longHistory, longHistory + QList<int>{11999}}
+                                                      << QStringList{QStringLiteral("11999")};
+    }
+    void lateMessagesAreNotified()
+    {
+        QFETCH(QList<int>, history);
+        QFETCH(QList<QList<int>>, pushes);
+        QFETCH(QStringList, shown);
+        const auto messages = [](const QList<int> &ids) {
+            QJsonArray out;
+            for (int id : ids)
+                out.append(message(id, QStringLiteral("a1"), QStringLiteral("human"), QString::number(id)));
+            return out;
+        };
+        RecordingNotifications desk;
+        Notifier n(&desk);
+        n.init();
+        n.observe(state(QStringLiteral("s1"), {}, messages(history)), true);
+        for (const QList<int> &push : pushes)
+            n.observe(state(QStringLiteral("s1"), {}, messages(push)), true);
+        QStringList bodies;
+        for (const auto &s : desk.shown)
+            bodies.append(s.body);
+        QCOMPARE(bodies, shown);
+    }
+
+    // Through the controller, whose delta for a message slipped in before the newest is a reset.
+    void controllerNotifiesLateMessage()
+    {
+        QTemporaryDir dir;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        RecordingNotifications desk;
+        AppController::Services services;
+        services.notifications = &desk;
+        AppController app(&prefs, services);
+        app.notifier()->init();
+        const auto push = [&app](const QList<int> &ids) {
+            QJsonArray list;
+            for (int id : ids)
+                list.append(message(id, QStringLiteral("a1"), QStringLiteral("human"), QString::number(id)));
+            const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("state")},
+                                    {QStringLiteral("data"), stateJson(QStringLiteral("s1"), {}, list)}};
+            app.handleSocketText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+        };
+        push({1});
+        push({1, 3});
+        push({1, 2, 3});
+        push({1, 2, 3, 4});
+        QStringList bodies;
+        for (const auto &s : desk.shown)
+            bodies.append(s.body);
+        QCOMPARE(bodies, (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("4")}));
+    }
+
+    // The room for seen ids stays bounded; what was let go counts as seen, never as news.
+    void seenIdsStayBounded()
+    {
+        SeenIds seen(8);
+        for (qint64 id = 1; id <= 100; ++id)
+            QVERIFY(seen.insert(id));
+        QCOMPARE(seen.kept(), 8);
+        QCOMPARE(seen.floor(), std::optional<qint64>(92));
+        QVERIFY(!seen.insert(3));
+        QVERIFY(!seen.insert(100));
+        QVERIFY(seen.insert(101));
+        seen.reset({50, 10, 40, 30, 20, 60, 70, 80, 90, 5});
+        QCOMPARE(seen.kept(), 8);
+        QCOMPARE(seen.floor(), std::optional<qint64>(10));
+        QVERIFY(seen.contains(5));
+        QVERIFY(seen.contains(20));
+        QVERIFY(!seen.contains(25));
+        QVERIFY(seen.insert(25));
+        QCOMPARE(seen.floor(), std::optional<qint64>(20));
+    }
+
     void longBodyIsCut()
     {
         RecordingNotifications desk;
