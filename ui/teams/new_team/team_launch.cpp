@@ -39,7 +39,9 @@ QJsonObject teamAgentEntry(const TeamAgent &a)
 
 QJsonObject planEntryOf(const QString &line, const QJsonArray &agents)
 {
-    static const QRegularExpression re(QStringLiteral("^([^:\uFF1A]{1,60})[:\uFF1A]\\s*(.+)$"));
+    // Unicode white space: a full-width or no-break space after the colon is no part of the task.
+    static const QRegularExpression re(QStringLiteral("^([^:\uFF1A]{1,60})[:\uFF1A]\\s*(.+)$"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = re.match(line);
     if (m.hasMatch()) {
         const QString wanted = m.captured(1).trimmed().toLower();

@@ -75,6 +75,10 @@ private Q_SLOTS:
         QTest::newRow("same name in two cases goes to the first")
             << QStringList{QStringLiteral("Ana"), QStringLiteral("ANA")} << "ana: x" << "x" << "Ana";
         QTest::newRow("blanks around the name") << QStringList{QStringLiteral("QA")} << "QA :   test it" << "test it" << "QA";
+        QTest::newRow("full-width space after the colon")
+            << QStringList{QStringLiteral("主笔")} << QStringLiteral("主笔：\u3000方法") << "方法" << "主笔";
+        QTest::newRow("no-break spaces around the colon")
+            << QStringList{QStringLiteral("QA")} << QStringLiteral("QA\u00a0:\u00a0\u2003test it") << "test it" << "QA";
     }
     void planLines()
     {
