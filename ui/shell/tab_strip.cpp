@@ -299,8 +299,12 @@ TabStrip::TabStrip(QWidget *parent) : ThemedWidget(parent)
 
 void TabStrip::setTabs(const QList<TabStripRow::Tab> &tabs, int selected)
 {
+    const bool moved = selected != m_row->selectedIndex();
     m_row->setTabs(tabs, selected);
-    keepSelectedInView();
+    // A push (a new message, a count) leaves where the person scrolled the strip; only a
+    // tab that became the selected one is brought into view.
+    if (moved)
+        keepSelectedInView();
 }
 
 void TabStrip::keepSelectedInView()

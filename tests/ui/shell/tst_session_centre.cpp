@@ -25,6 +25,7 @@
 #include "ui/project/panels/plan_panel.h"
 #include "ui/work/team/agents_panel.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/scroll_row.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/shell/session_menu.h"
@@ -32,10 +33,12 @@
 #include <QRawFont>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QWheelEvent>
 
 using namespace centre_test;
 
@@ -414,6 +417,38 @@ private Q_SLOTS:
         QTRY_COMPARE(centre.tabStrip()->row()->tabs()[3].badge, QStringLiteral("1"));
         app().closeTerminal(0);
         QTRY_COMPARE(centre.tabStrip()->row()->tabs()[3].badge, QString());
+    }
+
+    // Once the person scrolls the strip, pushes (a new message changes the chat's count)
+    // leave it where they put it; choosing another tab brings that tab into view.
+    void tabStripKeepsThePersonsScroll()
+    {
+        SessionCentre centre(&app());
+        centre.resize(360, 700);
+        centre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&centre));
+        QApplication::processEvents();
+        ScrollRow *scroll = centre.tabStrip()->scroller();
+        QCOMPARE(scroll->offset(), 0);
+        const QPointF at(40, 10);
+        QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+        const int scrolled = scroll->offset();
+        QVERIFY(scrolled > 0);
+        const QString before = centre.tabStrip()->row()->tabs().first().badge;
+        QJsonArray messages{QJsonObject{{"id", 900}, {"msg_type", "chat"}, {"from_id", "peer-ada"}, {"to_id", "human"},
+                                        {"from_slot_id", 1}, {"text", "One more thing."},
+                                        {"sent_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}}};
+        QVERIFY(!m_backend.control("POST", QStringLiteral("chat/append"), QJsonObject{{"messages", messages}}).isUndefined());
+        QTRY_VERIFY_WITH_TIMEOUT(centre.tabStrip()->row()->tabs().first().badge != before, waitMs);
+        QApplication::processEvents();
+        QCOMPARE(scroll->offset(), scrolled);
+        // Another tab chosen: the strip shows it, whatever the person had scrolled to.
+        app().setTab(QStringLiteral("stats"));
+        QTRY_VERIFY(scroll->offset() > scrolled);
+        const QRect tab = centre.tabStrip()->row()->tabRect(centre.tabStrip()->row()->selectedIndex());
+        QVERIFY(scroll->viewport()->rect().contains(QRect(centre.tabStrip()->row()->mapTo(scroll->viewport(), tab.topLeft()), tab.size())));
     }
 
     void approvalsBannerLeavesOnActivity()
