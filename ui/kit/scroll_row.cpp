@@ -22,20 +22,32 @@ public:
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
   }
+  // The part at the outer edge painted in the full colour (what a chevron stands on).
+  void setSolid(int px) {
+    if (px != m_solid) {
+      m_solid = px;
+      update();
+    }
+  }
 
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     const QColor c = m_row->fadeColor();
-    QLinearGradient g(0, 0, width(), 0);
+    const int solid = std::min(m_solid, width());
+    const QRect full = m_left ? QRect(0, 0, solid, height()) : QRect(width() - solid, 0, solid, height());
+    p.fillRect(full, c);
+    const QRect soft = m_left ? QRect(solid, 0, width() - solid, height()) : QRect(0, 0, width() - solid, height());
+    QLinearGradient g(soft.left(), 0, soft.right() + 1, 0);
     g.setColorAt(m_left ? 0 : 1, c);
     g.setColorAt(m_left ? 1 : 0, withAlpha(c, 0));
-    p.fillRect(rect(), g);
+    p.fillRect(soft, g);
   }
 
 private:
   ScrollRow *m_row;
   bool m_left;
+  int m_solid = 0;
 };
 
 // A chevron over a fade: says that the row goes on that way, and scrolls there when clicked.
@@ -203,7 +215,12 @@ void ScrollRow::settle() {
 
 void ScrollRow::placeFades() {
   const QRect vp = viewport()->geometry();
-  const int w = std::min(kFadeWidth, vp.width() / 3);
+  // A chevron stands on the full background colour, the fade begins beyond it: no half-hidden
+  // label shows through the chevron.
+  const int arrow = m_leftArrow ? std::min(22, vp.width() / 4) : 0;
+  const int w = std::min(arrow + kFadeWidth, vp.width() / 3 + arrow);
+  m_left->setSolid(arrow);
+  m_right->setSolid(arrow);
   m_left->setGeometry(vp.left(), vp.top(), w, vp.height());
   m_right->setGeometry(vp.right() + 1 - w, vp.top(), w, vp.height());
   m_left->setVisible(overflowsLeft());
@@ -211,9 +228,8 @@ void ScrollRow::placeFades() {
   m_left->raise();
   m_right->raise();
   if (m_leftArrow) {
-    const int a = std::min(22, vp.width() / 4);
-    m_leftArrow->setGeometry(vp.left(), vp.top(), a, vp.height());
-    m_rightArrow->setGeometry(vp.right() + 1 - a, vp.top(), a, vp.height());
+    m_leftArrow->setGeometry(vp.left(), vp.top(), arrow, vp.height());
+    m_rightArrow->setGeometry(vp.right() + 1 - arrow, vp.top(), arrow, vp.height());
     m_leftArrow->setVisible(overflowsLeft());
     m_rightArrow->setVisible(overflowsRight());
     m_leftArrow->raise();

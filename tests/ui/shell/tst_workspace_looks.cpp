@@ -685,6 +685,54 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ScrollRow *>(bar.badgeScroller()));
     }
 
+    // A chevron stands on the strip's own background: no half-hidden label shows under it,
+    // the fade begins beyond it; in both themes.
+    void chevronsStandOnTheBackground_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void chevronsStandOnTheBackground()
+    {
+        QFETCH(bool, dark);
+        applyLook(dark);
+        TabStrip strip;
+        QList<TabStripRow::Tab> tabs;
+        for (int i = 0; i < 10; ++i)
+            tabs.append({QStringLiteral("t%1").arg(i), QStringLiteral("Tab number %1").arg(i), QString::number(i)});
+        strip.setTabs(tabs, 0);
+        strip.resize(420, strip.sizeHint().height());
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        settle();
+        ScrollRow *scroll = strip.scroller();
+        // Both chevrons show, over the middle of a label on each side.
+        for (int dx = 0; dx < 400 && !(scroll->edgeArrow(true) && scroll->edgeArrow(false)); dx += 7)
+            scroll->scrollBy(7);
+        QVERIFY(scroll->edgeArrow(true) && scroll->edgeArrow(false));
+        settle();
+        const QImage img = strip.grab().toImage();
+        const double dpr = img.devicePixelRatio();
+        const QColor ground = theme().surface;
+        for (const bool left : {true, false}) {
+            QWidget *arrow = scroll->edgeArrow(left);
+            const QRect r(arrow->mapTo(&strip, QPoint()), arrow->size());
+            // The chevron's own strokes stand within a few pixels of the middle.
+            const QRect ink = QRect(r.center() - QPoint(6, 8), QSize(13, 17));
+            int stray = 0;
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y < r.bottom() - 2; ++y)
+                    if (!ink.contains(x, y)) {
+                        const QColor c = img.pixelColor(int(x * dpr), int(y * dpr));
+                        stray += qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()) > 12;
+                    }
+            QVERIFY2(stray == 0, qPrintable(QStringLiteral("%1 pixels of content under the %2 chevron")
+                                                .arg(stray).arg(left ? "left" : "right")));
+        }
+        QVERIFY(img.save(shotDir() + QStringLiteral("/tab_strip_chevrons_%1.png").arg(dark ? "dark" : "light")));
+    }
+
     // A strip cut between two tabs says so with a chevron on each side that hides tabs, and a
     // click on one brings them in; a strip that narrows keeps its selected tab in view, clear
     // of the chevrons.
