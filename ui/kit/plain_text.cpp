@@ -1,5 +1,6 @@
 #include "ui/kit/plain_text.h"
 
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QTextDocument>
 
@@ -20,36 +21,144 @@ QString stripTags(const QString &text)
 }
 
 namespace {
-bool needsEscape(char16_t c)
+// Characters that are drawn as nothing (or act on the line around them) and so hide what a
+// name holds.
+bool invisible(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
-           (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        // The Hangul fillers are letters that draw as blanks.
+        return c == 0x115f || c == 0x1160 || c == 0x3164 || c == 0xffa0;
+    }
+}
+
+bool isEmojiPart(char32_t c)
+{
+    const auto cat = QChar::category(c);
+    return cat == QChar::Symbol_Other || cat == QChar::Symbol_Modifier || c == 0xfe0f;
+}
+
+bool joinsScript(char32_t c)
+{
+    if (!QChar::isLetter(c) && QChar::category(c) != QChar::Mark_NonSpacing &&
+        QChar::category(c) != QChar::Mark_SpacingCombining)
+        return false;
+    switch (QChar::script(c)) {
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Common:
+    case QChar::Script_Inherited:
+    case QChar::Script_Unknown:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A zero-width joiner inside an emoji sequence (a family, a flag, a skin tone) and the joiners
+// of the scripts that spell words with them are part of what the name looks like.
+bool keptJoiner(char32_t c, char32_t before, char32_t after)
+{
+    if (c == 0x200d && isEmojiPart(before) && QChar::category(after) == QChar::Symbol_Other)
+        return true;
+    if (c == 0x200c || c == 0x200d)
+        return joinsScript(before) && joinsScript(after) && QChar::script(before) == QChar::script(after);
+    // The tags after a black flag spell the flag of a region.
+    return c >= 0xe0020 && c <= 0xe007f && (before == 0x1f3f4 || (before >= 0xe0020 && before <= 0xe007f));
+}
+
+QString escaped(char32_t c)
+{
+    switch (c) {
+    case u'\n':
+        return QStringLiteral("\\n");
+    case u'\r':
+        return QStringLiteral("\\r");
+    case u'\t':
+        return QStringLiteral("\\t");
+    case u' ':
+        return QStringLiteral("\u2423");
+    default:
+        break;
+    }
+    if (c < 0x80)
+        return QLatin1String("\\x") + QString::number(c, 16).rightJustified(2, QLatin1Char('0'));
+    if (c <= 0xffff)
+        return QLatin1String("\\u") + QString::number(c, 16).rightJustified(4, QLatin1Char('0'));
+    return QLatin1String("\\U") + QString::number(c, 16).rightJustified(8, QLatin1Char('0'));
+}
+
+bool hidden(const QList<uint> &cps, qsizetype i, qsizetype trailingFrom)
+{
+    const char32_t c = cps.at(i);
+    if (i >= trailingFrom)
+        return true;
+    if (!invisible(c))
+        return false;
+    const char32_t before = i > 0 ? cps.at(i - 1) : 0;
+    const char32_t after = i + 1 < cps.size() ? cps.at(i + 1) : 0;
+    return !keptJoiner(c, before, after);
+}
+
+// Where the run of blanks at the end begins (the size when there is none).
+qsizetype trailingBlanks(const QList<uint> &cps)
+{
+    qsizetype i = cps.size();
+    while (i > 0 && QChar::isSpace(cps.at(i - 1)))
+        --i;
+    return i;
 }
 } // namespace
 
 QString visibleControls(const QString &text)
 {
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return needsEscape(c.unicode()); }))
+    // The common case (a plain name) is checked without building anything.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isSurrogate() || invisible(c.unicode());
+    });
+    if (plain && (text.isEmpty() || !text.back().isSpace()))
         return text;
+    const QList<uint> cps = text.toUcs4();
+    const qsizetype trailingFrom = trailingBlanks(cps);
     QString out;
     out.reserve(text.size() + 8);
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (!needsEscape(c)) {
-            out += ch;
-        } else if (c == u'\n') {
-            out += QLatin1String("\\n");
-        } else if (c == u'\r') {
-            out += QLatin1String("\\r");
-        } else if (c == u'\t') {
-            out += QLatin1String("\\t");
-        } else if (c < 0x80) {
-            out += QLatin1String("\\x") + QString::number(c, 16).rightJustified(2, QLatin1Char('0'));
-        } else {
-            out += QLatin1String("\\u") + QString::number(c, 16).rightJustified(4, QLatin1Char('0'));
-        }
+    for (qsizetype i = 0; i < cps.size(); ++i) {
+        if (hidden(cps, i, trailingFrom))
+            out += escaped(cps.at(i));
+        else
+            out += QChar::fromUcs4(cps.at(i));
     }
     return out;
+}
+
+QString shownName(const QString &name)
+{
+    if (name.isEmpty())
+        return name;
+    QString shown = visibleControls(name);
+    if (shown.size() > kNameCap) {
+        qsizetype cut = kNameCap;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + QChar(0x2026);
+    }
+    return QChar(0x2068) + shown + QChar(0x2069);
+}
+
+QString elidedName(const QString &name, const QFontMetrics &metrics, int width)
+{
+    const QString shown = shownName(name);
+    if (shown.isEmpty() || metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    // Cut inside the isolation, so the closing mark stays.
+    const QString inner = metrics.elidedText(shown.mid(1, shown.size() - 2), Qt::ElideRight, width);
+    return QChar(0x2068) + inner + QChar(0x2069);
 }
 
 QString oneLine(const QString &text)
