@@ -9,6 +9,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/model/json_coerce.h"
 #include "core/model/state_decoder.h"
+#include "core/text/clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,6 +89,17 @@ void differential(const QByteArray &previous, const QByteArray &next)
 }
 
 } // namespace
+
+// The replay in the test command must take the same path through the same inputs on every run,
+// or coverage (and so the inputs it keeps and mutates) differs from run to run: "now" (the time
+// a message without one gets) is one instant, and local time is the same zone on every machine.
+// Qt's hash seed is fixed by scripts/fuzz (QT_HASH_SEED=0): Qt reads it before this runs.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qputenv("TZ", "UTC");
+    static const ClockOverride pinned(1709640000000); // 2024-03-05T12:00:00Z
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
