@@ -2,11 +2,14 @@
 
 #include "core/text/i18n.h"
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
+#include "ui/kit/widgets.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCache>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -27,6 +30,70 @@ namespace {
 
 constexpr int kCodeProp = QTextFormat::UserProperty + 1;
 constexpr int kQuoteProp = QTextFormat::UserProperty + 2;
+// A block that goes on where the one above it was cut (see BlockBounds).
+constexpr int kGoesOnProp = QTextFormat::UserProperty + 3;
+
+// Qt lays a block out in more than linear time in its length, and its line breaking in the
+// square of a run it may not break, so no block grows long: a line break ends the block once
+// it holds `softSplitChars` (a block break where a line break stood looks the same), and a
+// block without line breaks ends at its first blank or break mark after `blockChars`.
+constexpr int softSplitChars = 1500;
+constexpr int blockChars = 4000;
+
+// Walks the text of one block after another and says where a block must end. The document
+// builder and the plain paragraphs follow it alike, so both lay out the same blocks.
+class BlockBounds {
+public:
+  void reset() {
+    m_chars = 0;
+    m_marker.reset();
+  }
+  // Feeds a piece of text: `put` gets what goes into the current block (break marks added),
+  // `split` is called where a block ends and the next goes on.
+  template <class Put, class Split> void text(QStringView piece, Put &&put, Split &&split) {
+    QString out;
+    out.reserve(piece.size() + piece.size() / unbrokenRunLimit + 1);
+    for (const QChar c : piece) {
+      if (m_marker.markBefore(c)) {
+        if (m_chars >= blockChars) {
+          put(QStringView(out));
+          out.clear();
+          split();
+          reset();
+          m_marker.markBefore(c);
+        } else {
+          out += QChar(breakMark);
+          ++m_chars;
+        }
+      }
+      out += c;
+      ++m_chars;
+      if (m_chars >= blockChars && c.isSpace()) {
+        put(QStringView(out));
+        out.clear();
+        split();
+        reset();
+      }
+    }
+    if (!out.isEmpty())
+      put(QStringView(out));
+  }
+  // At a line break: true when it ends the block instead (the caller splits).
+  bool lineBreakEndsBlock() {
+    const bool ends = m_chars >= softSplitChars;
+    if (ends)
+      reset();
+    else {
+      ++m_chars;
+      m_marker.reset();
+    }
+    return ends;
+  }
+
+private:
+  int m_chars = 0;
+  BreakMarker m_marker;
+};
 
 unsigned mdFlags() {
   // GitHub's dialect without www and e-mail autolinks (neither is a link this view opens);
@@ -161,15 +228,24 @@ struct Builder {
   QTextTable *table = nullptr;
   int row = -1, col = -1;
   int headRows = 0;
+  MdLineBreaks lineBreaks = MdLineBreaks::Kept;
+  BlockBounds bounds;
 
   QTextCharFormat &fmt() { return fmts.last(); }
 
-  double indentFor(int listDepth) const { return quoteDepth * 14.0 + listDepth * 20.0; }
+  // Quotes and lists nest visibly up to mdNestingLimit levels; deeper ones stay at that indent,
+  // so that no depth pushes the text out of the width.
+  int shownQuotes() const { return std::min(quoteDepth, mdNestingLimit); }
+  double indentFor(int listDepth) const {
+    const int quotes = shownQuotes();
+    return quotes * 14.0 + std::clamp(listDepth, 0, mdNestingLimit - quotes) * 20.0;
+  }
 
   void newBlock(QTextBlockFormat bf) {
+    bounds.reset();
     bf.setLineHeight(145, QTextBlockFormat::ProportionalHeight);
     if (quoteDepth > 0)
-      bf.setProperty(kQuoteProp, quoteDepth);
+      bf.setProperty(kQuoteProp, shownQuotes());
     if (table) {
       cur.setBlockFormat(bf);
       return;
@@ -234,7 +310,7 @@ struct Builder {
         markerFont.setPointSizeF(mf.fontPointSize());
       const double hang = std::max(minHang, std::ceil(QFontMetricsF(markerFont).horizontalAdvance(marker)) + 6);
       QTextBlockFormat bf;
-      bf.setLeftMargin(indentFor(depth - 1) + hang + 4);
+      bf.setLeftMargin(indentFor(std::min(depth, mdNestingLimit) - 1) + hang + 4);
       bf.setTextIndent(-hang);
       QList<QTextOption::Tab> tabs;
       tabs.append(QTextOption::Tab(hang, QTextOption::LeftTab));
@@ -283,6 +359,7 @@ struct Builder {
       bf.setLineHeight(130, QTextBlockFormat::ProportionalHeight);
       if (liFresh) {
         cur.insertBlock(bf, base);  // below the item's marker line
+        bounds.reset();
         liFresh = false;
       } else {
         newBlock(bf);
@@ -327,6 +404,7 @@ struct Builder {
       ++col;
       if (table && row < table->rows() && col < table->columns()) {
         cur = table->cellAt(row, col).firstCursorPosition();
+        bounds.reset();
         QTextCharFormat cf = fmt();
         if (type == MD_BLOCK_TH || row < headRows)
           cf.setFontWeight(QFont::DemiBold);
@@ -361,14 +439,20 @@ struct Builder {
       break;
     case MD_BLOCK_CODE: {
       inCodeBlock = false;
-      QString code = codeBuf;
+      QStringView code = codeBuf;
       if (code.endsWith(QLatin1Char('\n')))
         code.chop(1);
-      code.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
       QTextCharFormat cf = base;
       cf.setFont(AppFonts::mono(size - 1), QTextCharFormat::FontPropertiesAll);
       cf.setForeground(t->text);
-      cur.insertText(code, cf);
+      bool first = true;
+      for (QStringView line : code.split(QLatin1Char('\n'))) {
+        if (!first)
+          lineBreak(cf);
+        first = false;
+        put(line, cf);
+      }
+      codeBuf.clear();
       break;
     }
     case MD_BLOCK_TH:
@@ -445,6 +529,31 @@ struct Builder {
       fmts.removeLast();
   }
 
+  // Text into the current block, which ends and goes on in a new one where it grew too long.
+  void put(QStringView piece, const QTextCharFormat &f) {
+    bounds.text(piece, [&](QStringView part) { cur.insertText(part.toString(), f); }, [&] { goOn(); });
+  }
+
+  // Ends the current block and goes on in the next one as if it were the same: no space
+  // between them, no marker hanging.
+  void goOn() {
+    QTextBlockFormat bf = cur.blockFormat();
+    QTextBlockFormat ended = bf;
+    ended.setBottomMargin(0);
+    cur.setBlockFormat(ended);
+    bf.setTopMargin(0);
+    bf.setTextIndent(0);
+    bf.setProperty(kGoesOnProp, true);
+    cur.insertBlock(bf, base);
+  }
+
+  void lineBreak(const QTextCharFormat &f) {
+    if (bounds.lineBreakEndsBlock())
+      goOn();
+    else
+      cur.insertText(QString(QChar(QChar::LineSeparator)), f);
+  }
+
   void text(MD_TEXTTYPE type, const MD_CHAR *s, MD_SIZE n) {
     if (inCodeBlock) {
       codeBuf += QString::fromUtf8(s, qsizetype(n));
@@ -456,17 +565,23 @@ struct Builder {
     }
     switch (type) {
     case MD_TEXT_NULLCHAR:
-      cur.insertText(QString(QChar(QChar::ReplacementCharacter)), fmt());
+      put(QString(QChar(QChar::ReplacementCharacter)), fmt());
+      break;
+    case MD_TEXT_SOFTBR:
+      if (lineBreaks == MdLineBreaks::Flowing) {
+        put(u" ", fmt());
+        break;
+      }
+      lineBreak(fmt());
       break;
     case MD_TEXT_BR:
-    case MD_TEXT_SOFTBR:
-      cur.insertText(QString(QChar(QChar::LineSeparator)), fmt());
+      lineBreak(fmt());
       break;
     case MD_TEXT_ENTITY:
-      cur.insertText(decodeEntity(QString::fromUtf8(s, qsizetype(n))), fmt());
+      put(decodeEntity(QString::fromUtf8(s, qsizetype(n))), fmt());
       break;
     default:
-      cur.insertText(QString::fromUtf8(s, qsizetype(n)), fmt());
+      put(QString::fromUtf8(s, qsizetype(n)), fmt());
       break;
     }
   }
@@ -539,17 +654,52 @@ double toFixed(double v) { return double(int(v * 64.0)) / 64.0; }
 
 }  // namespace
 
-std::shared_ptr<const MdLayout> buildMdLayout(const QString &markdown, int width, double size) {
-  const QStringList paragraphs = plainParagraphs(markdown);
+std::shared_ptr<const MdLayout> buildMdLayout(const QString &markdown, int width, double size, MdLineBreaks breaks) {
+  // Flowing lines keep a hard break (two blanks at a line's end), which the paragraphs drop.
+  const bool hardBreak = breaks == MdLineBreaks::Flowing && markdown.contains(QLatin1String("  \n"));
+  const QStringList paragraphs = hardBreak ? QStringList() : plainParagraphs(markdown);
   if (paragraphs.isEmpty())
-    return buildMdDocumentLayout(markdown, width, size);
-  // As a document lays such paragraphs out: the body font at medium weight, lines 145 % of
-  // their height apart (in the 1/64 px steps a document counts in), paragraphs 0.6 em apart.
+    return buildMdDocumentLayout(markdown, width, size, breaks);
   auto lay = std::shared_ptr<MdLayout>(new MdLayout);
   lay->m_markdown = markdown;
   lay->m_size = size;
-  lay->m_width = width;
-  QFont font = AppFonts::body(size);
+  lay->m_breaks = breaks;
+  // The blocks a document would hold: each paragraph, cut where BlockBounds cuts it.
+  std::vector<std::pair<QString, bool>> blocks;
+  for (const QString &text : paragraphs) {
+    BlockBounds bounds;
+    QString block;
+    bool goesOn = false;
+    const auto put = [&](QStringView part) { block += part; };
+    const auto close = [&] {
+      blocks.emplace_back(block, goesOn);
+      block.clear();
+      goesOn = true;
+    };
+    bool firstLine = true;
+    for (QStringView line : QStringView(text).split(QChar(QChar::LineSeparator))) {
+      if (!firstLine) {
+        if (breaks == MdLineBreaks::Flowing)
+          bounds.text(u" ", put, close);
+        else if (bounds.lineBreakEndsBlock())
+          close();
+        else
+          block += QChar(QChar::LineSeparator);
+      }
+      firstLine = false;
+      bounds.text(line, put, close);
+    }
+    close();
+  }
+  lay->layOutBlocks(blocks, width);
+  return lay;
+}
+
+void MdLayout::layOutBlocks(const std::vector<std::pair<QString, bool>> &blocks, int width) {
+  // As a document lays such paragraphs out: the body font at medium weight, lines 145 % of
+  // their height apart (in the 1/64 px steps a document counts in), paragraphs 0.6 em apart.
+  m_width = width;
+  QFont font = AppFonts::body(m_size);
   font.setWeight(QFont::Medium);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -557,9 +707,9 @@ std::shared_ptr<const MdLayout> buildMdLayout(const QString &markdown, int width
   option.setAlignment(Qt::AlignLeft);
   double y = 0, ideal = 0;
   int start = 0;
-  for (const QString &text : paragraphs) {
-    if (start > 0)
-      y += toFixed(size * 0.6);
+  for (const auto &[text, goesOn] : blocks) {
+    if (start > 0 && !goesOn)
+      y += toFixed(m_size * 0.6);
     auto layout = std::make_unique<QTextLayout>(text, font);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
@@ -575,18 +725,18 @@ std::shared_ptr<const MdLayout> buildMdLayout(const QString &markdown, int width
     }
     layout->endLayout();
     y += lineY;
-    lay->m_paragraphs.push_back({std::move(layout), start});
+    m_paragraphs.push_back({std::move(layout), start, goesOn});
     start += int(text.size()) + 1;
   }
-  lay->m_height = std::ceil(y);
-  lay->m_idealWidth = std::ceil(ideal);
-  return lay;
+  m_height = std::ceil(y);
+  m_idealWidth = std::ceil(ideal);
 }
 
-std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, int width, double size) {
+std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, int width, double size, MdLineBreaks breaks) {
   auto lay = std::shared_ptr<MdLayout>(new MdLayout);
   lay->m_markdown = markdown;
   lay->m_size = size;
+  lay->m_breaks = breaks;
   lay->m_doc = std::make_unique<QTextDocument>();
   QTextDocument *doc = lay->m_doc.get();
   doc->setUndoRedoEnabled(false);
@@ -610,6 +760,7 @@ std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, i
   b.cur = QTextCursor(doc);
   b.size = size;
   b.t = &t;
+  b.lineBreaks = breaks;
   b.base.setForeground(t.text);
   b.fmts.append(b.base);
 
@@ -636,6 +787,8 @@ std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, i
     return 0;
   };
   const QByteArray utf8 = source.toUtf8();
+  // One edit block: outside one, every insertion lays the whole growing paragraph out again.
+  b.cur.beginEditBlock();
   md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &b);
 
   // The last block carries no space below it.
@@ -644,11 +797,20 @@ std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, i
   QTextBlockFormat lastFmt = end.blockFormat();
   lastFmt.setBottomMargin(0);
   end.setBlockFormat(lastFmt);
+  b.cur.endEditBlock();
 
+  lay->wrapDocument(width);
+  return lay;
+}
+
+void MdLayout::wrapDocument(int width) {
+  QTextDocument *doc = m_doc.get();
   doc->setTextWidth(width);
-  lay->m_width = width;
-  lay->m_height = std::ceil(doc->size().height());
-  lay->m_idealWidth = std::ceil(doc->idealWidth());
+  m_width = width;
+  m_height = std::ceil(doc->size().height());
+  m_idealWidth = std::ceil(doc->idealWidth());
+  m_codeBoxes.clear();
+  m_quoteBars.clear();
   // Code boxes and quote bars are painted beneath the text, around the block's lines.
   for (QTextBlock bl = doc->begin(); bl.isValid(); bl = bl.next()) {
     const QTextBlockFormat bf = bl.blockFormat();
@@ -662,17 +824,39 @@ std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, i
     const double top = tl->position().y() + first.y();
     const double bottom = tl->position().y() + last.y() + last.height();
     if (code) {
+      // A code block cut into several blocks is one box.
       const double left = bf.doubleProperty(kCodeProp);
-      lay->m_codeBoxes.append(QRectF(left, top - 6, width - left, bottom - top + 12));
+      if (bf.hasProperty(kGoesOnProp) && !m_codeBoxes.isEmpty())
+        m_codeBoxes.last().setBottom(bottom + 6);
+      else
+        m_codeBoxes.append(QRectF(left, top - 6, width - left, bottom - top + 12));
     }
     if (quote) {
       const int depth = bf.intProperty(kQuoteProp);
       // Bars of consecutive quoted blocks join across the space between them.
       const double below = bl.next().isValid() && bl.next().blockFormat().hasProperty(kQuoteProp) ? bf.bottomMargin() : 0;
       for (int i = 0; i < depth; ++i)
-        lay->m_quoteBars.append(QRectF(i * 14.0, top, 3, bottom - top + below));
+        m_quoteBars.append(QRectF(i * 14.0, top, 3, bottom - top + below));
     }
   }
+}
+
+std::shared_ptr<const MdLayout> MdLayout::rewrapped(int width) const {
+  auto lay = std::shared_ptr<MdLayout>(new MdLayout);
+  lay->m_markdown = m_markdown;
+  lay->m_size = m_size;
+  lay->m_breaks = m_breaks;
+  if (!m_paragraphs.empty()) {
+    std::vector<std::pair<QString, bool>> blocks;
+    blocks.reserve(m_paragraphs.size());
+    for (const Paragraph &para : m_paragraphs)
+      blocks.emplace_back(para.layout->text(), para.goesOn);
+    lay->layOutBlocks(blocks, width);
+    return lay;
+  }
+  lay->m_doc.reset(m_doc->clone());
+  lay->m_doc->setUndoRedoEnabled(false);
+  lay->wrapDocument(width);
   return lay;
 }
 
@@ -681,7 +865,7 @@ MdLayout::~MdLayout() = default;
 QTextDocument *MdLayout::document() const {
   if (!m_doc && !m_paragraphs.empty()) {
     // Built once, when a selection's text is read; the layout just made is its only owner.
-    auto built = buildMdDocumentLayout(m_markdown, m_width, m_size);
+    auto built = buildMdDocumentLayout(m_markdown, m_width, m_size, m_breaks);
     m_doc = std::move(const_cast<MdLayout &>(*built).m_doc);
   }
   return m_doc.get();
@@ -730,6 +914,26 @@ int MdLayout::hitTest(const QPointF &pos) const {
   return std::min(position, last.start + int(last.layout->text().size()));
 }
 
+int MdLayout::length() const {
+  if (m_paragraphs.empty())
+    return m_doc->characterCount() - 1;
+  const Paragraph &last = m_paragraphs.back();
+  return last.start + int(last.layout->text().size());
+}
+
+QString MdLayout::textBetween(int from, int to) const {
+  const int end = length();
+  from = std::clamp(from, 0, end);
+  to = std::clamp(to, 0, end);
+  if (from == to)
+    return {};
+  QTextCursor c(document());
+  c.setPosition(std::min(from, to));
+  c.setPosition(std::max(from, to), QTextCursor::KeepAnchor);
+  return withoutBreakMarks(
+      c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n')));
+}
+
 void MdLayout::paint(QPainter &p, const QPointF &at, int selStart, int selEnd) const {
   const Theme &t = theme();
   if (!m_paragraphs.empty()) {
@@ -764,6 +968,8 @@ void MdLayout::paint(QPainter &p, const QPointF &at, int selStart, int selEnd) c
     p.drawRect(r);
   QAbstractTextDocumentLayout::PaintContext ctx;
   ctx.palette.setColor(QPalette::Text, t.text);
+  if (p.hasClipping())
+    ctx.clip = p.clipBoundingRect();
   if (selStart >= 0 && selEnd > selStart) {
     QAbstractTextDocumentLayout::Selection sel;
     sel.cursor = QTextCursor(m_doc.get());
@@ -782,7 +988,8 @@ struct MdCache::Impl {
   struct Holder {
     std::shared_ptr<const MdLayout> layout;
   };
-  QCache<QString, Holder> cache{3000};
+  QCache<QString, Holder> cache{3000};  // by text and width
+  QCache<QString, Holder> texts{3000};  // by text: the last layout of it, wrapped anew for another width
 };
 
 MdCache &MdCache::instance() {
@@ -792,22 +999,50 @@ MdCache &MdCache::instance() {
 
 MdCache::MdCache() : d(std::make_unique<Impl>()) {}
 
-std::shared_ptr<const MdLayout> MdCache::get(const QString &markdown, int width, double size) {
-  const QString key = QString::number(themeGeneration()) % QLatin1Char('|') % appLang() % QLatin1Char('|') %
-                      QString::number(width) % QLatin1Char('|') % QString::number(size) % QLatin1Char('|') % markdown;
+std::shared_ptr<const MdLayout> MdCache::get(const QString &markdown, int width, double size, MdLineBreaks breaks) {
+  const QString textKey = QString::number(themeGeneration()) % QLatin1Char('|') % appLang() % QLatin1Char('|') %
+                          QString::number(size) % QLatin1Char('|') % QString::number(int(breaks)) % QLatin1Char('|') % markdown;
+  const QString key = QString::number(width) % QLatin1Char('|') % textKey;
   if (Impl::Holder *h = d->cache.object(key))
     return h->layout;
-  auto lay = buildMdLayout(markdown, width, size);
-  ++m_builds;
+  std::shared_ptr<const MdLayout> lay;
+  if (Impl::Holder *h = d->texts.object(textKey)) {
+    lay = h->layout->rewrapped(width);
+    ++m_rewraps;
+  } else {
+    lay = buildMdLayout(markdown, width, size, breaks);
+    ++m_builds;
+  }
+  m_charactersLaidOut += quint64(markdown.size());
   d->cache.insert(key, new Impl::Holder{lay});
+  d->texts.insert(textKey, new Impl::Holder{lay});
   return lay;
 }
 
-void MdCache::clear() { d->cache.clear(); }
-void MdCache::setCapacity(int entries) { d->cache.setMaxCost(entries); }
+void MdCache::clear() {
+  d->cache.clear();
+  d->texts.clear();
+}
+void MdCache::setCapacity(int entries) {
+  d->cache.setMaxCost(entries);
+  d->texts.setMaxCost(entries);
+}
 int MdCache::size() const { return int(d->cache.size()); }
 
 // ---- view ------------------------------------------------------------------------------
+
+void paintShowMore(QPainter &p, const QRect &line, bool focusRing) {
+  p.save();
+  p.setFont(uiFont(13, 600));
+  p.setPen(AppButtons::themeText().color);
+  const QString label = ::tr(QStringLiteral("Show more"));
+  p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, label);
+  if (focusRing) {
+    const int w = p.fontMetrics().horizontalAdvance(label);
+    paintFocusRing(p, QRectF(line.left() - 4, line.top() + 2, w + 8, line.height() - 4), 6);
+  }
+  p.restore();
+}
 
 RichMd::RichMd(const QString &text, LinkHost *host, bool selectable, double size, QWidget *parent)
     : QWidget(parent), m_text(text), m_host(host), m_selectable(selectable), m_size(size) {
@@ -815,39 +1050,73 @@ RichMd::RichMd(const QString &text, LinkHost *host, bool selectable, double size
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
   setMouseTracking(true);
-  if (selectable)
-    setFocusPolicy(Qt::ClickFocus);
+  cutText();
   connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] {
     updateGeometry();
     update();
   });
 }
 
+void RichMd::cutText() {
+  const TextExcerpt part = excerpt(m_text, mdPartChars * m_parts);
+  m_shown = part.text;
+  m_cut = part.cut;
+  m_layout.reset();
+  // "Show more" is reached from the keyboard too.
+  setFocusPolicy(m_cut ? Qt::StrongFocus : m_selectable ? Qt::ClickFocus : Qt::NoFocus);
+}
+
 void RichMd::setText(const QString &text) {
   if (text == m_text)
     return;
   m_text = text;
-  m_layout.reset();
+  m_parts = 1;
+  cutText();
   m_selAnchor = m_selPos = -1;
   updateGeometry();
   update();
+}
+
+void RichMd::setLineBreaks(MdLineBreaks breaks) {
+  if (breaks == m_breaks)
+    return;
+  m_breaks = breaks;
+  m_layout.reset();
+  updateGeometry();
+  update();
+}
+
+void RichMd::showMore() {
+  if (!m_cut)
+    return;
+  ++m_parts;
+  cutText();
+  updateGeometry();
+  update();
+}
+
+QRect RichMd::showMoreRect() const {
+  if (!m_cut)
+    return {};
+  return QRect(0, int(layoutFor(width())->height()), width(), showMoreHeight);
 }
 
 std::shared_ptr<const MdLayout> RichMd::layoutFor(int width) const {
   width = std::max(width, 20);
   if (m_layout && m_layout->width() == width && m_gen == themeGeneration() && m_lang == appLang())
     return m_layout;
-  m_layout = MdCache::instance().get(m_text, width, m_size);
+  m_layout = MdCache::instance().get(m_shown, width, m_size, m_breaks);
   m_gen = themeGeneration();
   m_lang = appLang();
   return m_layout;
 }
 
-int RichMd::heightForWidth(int w) const { return int(layoutFor(w)->height()); }
+int RichMd::heightForWidth(int w) const { return int(layoutFor(w)->height()) + (m_cut ? showMoreHeight : 0); }
 
 QSize RichMd::sizeHint() const {
-  const auto l = layoutFor(width() > 40 ? width() : 480);
-  return QSize(int(l->idealWidth()), int(l->height()));
+  const int w = width() > 40 ? width() : 480;
+  const auto l = layoutFor(w);
+  return QSize(int(l->idealWidth()), heightForWidth(w));
 }
 
 QSize RichMd::minimumSizeHint() const { return QSize(40, 0); }
@@ -855,22 +1124,22 @@ QSize RichMd::minimumSizeHint() const { return QSize(40, 0); }
 QString RichMd::selectedText() const {
   if (!m_layout || m_selAnchor < 0 || m_selPos == m_selAnchor)
     return {};
-  QTextCursor c(m_layout->document());
-  c.setPosition(std::min(m_selAnchor, m_selPos));
-  c.setPosition(std::max(m_selAnchor, m_selPos), QTextCursor::KeepAnchor);
-  return c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+  return m_layout->textBetween(m_selAnchor, m_selPos);
 }
 
 void RichMd::paintEvent(QPaintEvent *) {
   QPainter p(this);
   const auto l = layoutFor(width());
   l->paint(p, QPointF(0, 0), std::min(m_selAnchor, m_selPos), std::max(m_selAnchor, m_selPos));
+  if (m_cut)
+    paintShowMore(p, showMoreRect(), m_keyFocus && hasFocus());
 }
 
 void RichMd::mouseMoveEvent(QMouseEvent *e) {
   const auto l = layoutFor(width());
   const QString a = l->anchorAt(e->position());
-  setCursor(!a.isEmpty() ? Qt::PointingHandCursor : m_selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+  const bool more = showMoreRect().contains(e->position().toPoint());
+  setCursor(!a.isEmpty() || more ? Qt::PointingHandCursor : m_selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
   if (m_selecting) {
     m_selPos = l->hitTest(e->position());
     update();
@@ -880,6 +1149,10 @@ void RichMd::mouseMoveEvent(QMouseEvent *e) {
 void RichMd::mousePressEvent(QMouseEvent *e) {
   if (e->button() != Qt::LeftButton)
     return QWidget::mousePressEvent(e);
+  m_keyFocus = false;
+  m_pressOnMore = showMoreRect().contains(e->position().toPoint());
+  if (m_pressOnMore)
+    return;
   const auto l = layoutFor(width());
   m_pressAnchor = l->anchorAt(e->position());
   if (m_selectable) {
@@ -892,6 +1165,12 @@ void RichMd::mousePressEvent(QMouseEvent *e) {
 }
 
 void RichMd::mouseReleaseEvent(QMouseEvent *e) {
+  if (m_pressOnMore) {
+    m_pressOnMore = false;
+    if (showMoreRect().contains(e->position().toPoint()))
+      showMore();
+    return;
+  }
   const auto l = layoutFor(width());
   m_selecting = false;
   const QString a = l->anchorAt(e->position());
@@ -904,6 +1183,10 @@ void RichMd::mouseReleaseEvent(QMouseEvent *e) {
 }
 
 void RichMd::keyPressEvent(QKeyEvent *e) {
+  if (m_cut && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+    showMore();
+    return;
+  }
   if (m_selectable && e->matches(QKeySequence::Copy)) {
     const QString s = selectedText();
     if (!s.isEmpty())
@@ -913,9 +1196,20 @@ void RichMd::keyPressEvent(QKeyEvent *e) {
   if (m_selectable && e->matches(QKeySequence::SelectAll)) {
     const auto l = layoutFor(width());
     m_selAnchor = 0;
-    m_selPos = l->document()->characterCount() - 1;
+    m_selPos = l->length();
     update();
     return;
   }
   QWidget::keyPressEvent(e);
+}
+
+void RichMd::focusInEvent(QFocusEvent *e) {
+  m_keyFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  QWidget::focusInEvent(e);
+  update();
+}
+
+void RichMd::focusOutEvent(QFocusEvent *e) {
+  QWidget::focusOutEvent(e);
+  update();
 }

@@ -1,5 +1,6 @@
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -204,6 +205,13 @@ private Q_SLOTS:
         << QStringLiteral("First paragraph, two lines\nwith a soft break.\n\nSecond one,  \nthird line.\n\n\nLast.") << 300;
     QTest::newRow("chinese") << QStringLiteral("我们已经完成第 3 轮分析，结果显示效应量在置信区间内。请确认下一步计划，并审核修改后的稿件。") << 180;
     QTest::newRow("long word") << QStringLiteral("before ") + word + QStringLiteral(" after") << 250;
+    // Long paragraphs go on in further blocks: at a line break, or at a blank past the limit.
+    QString log;
+    for (int i = 0; i < 120; ++i)
+      log += QStringLiteral("line %1 of a pasted log, nothing marked up in it\n").arg(i);
+    QTest::newRow("long log") << log << 380;
+    QTest::newRow("long paragraph") << long1.repeated(4).trimmed() << 500;
+    QTest::newRow("long run") << QString(9000, QLatin1Char('q')) << 300;
     QTest::newRow("emoji") << QStringLiteral("Done ✅ and shipped 🚀, thanks!") << 400;
   }
   void plainLayoutMatchesTheDocument() {
@@ -239,12 +247,140 @@ private Q_SLOTS:
     const auto b = c.get(QStringLiteral("hello **there**"), 300, 13);
     QCOMPARE(a.get(), b.get());
     QCOMPARE(c.builds(), b0 + 1);
-    c.get(QStringLiteral("hello **there**"), 301, 13);
-    QCOMPARE(c.builds(), b0 + 2);
     ThemeManager::instance().setDark(!themeIsDark());
     c.get(QStringLiteral("hello **there**"), 300, 13);
-    QCOMPARE(c.builds(), b0 + 3);
+    QCOMPARE(c.builds(), b0 + 2);
     ThemeManager::instance().setDark(!themeIsDark());
+  }
+
+  // Another width wraps the text already built anew: nothing is parsed again, and the result
+  // is what a build at that width gives.
+  void cache_widthChangeRewraps_data() {
+    QTest::addColumn<QString>("md");
+    QString log;
+    for (int i = 0; i < 200; ++i)
+      log += QStringLiteral("step %1 finished with **ok** and `code` at the end of the line\n").arg(i);
+    QTest::newRow("document") << log;
+    QTest::newRow("plain paragraphs") << QStringLiteral("Plain words only, wrapping at some width.\n\nAnd a second paragraph.");
+    QTest::newRow("code and quotes")
+        << QStringLiteral("> a quoted line long enough to wrap at the narrow width\n> twice\n\n```\nint x = 1; int y = 2; int z = x + y;\n```\n");
+  }
+  void cache_widthChangeRewraps() {
+    QFETCH(QString, md);
+    auto &c = MdCache::instance();
+    c.clear();
+    const auto wide = c.get(md, 500, 13.5);
+    const quint64 builds = c.builds(), rewraps = c.rewraps();
+    const auto narrow = c.get(md, 230, 13.5);
+    QCOMPARE(c.builds(), builds);
+    QCOMPARE(c.rewraps(), rewraps + 1);
+    QCOMPARE(narrow->width(), 230);
+    const auto fresh = buildMdLayout(md, 230, 13.5);
+    QCOMPARE(narrow->plain(), fresh->plain());
+    QCOMPARE(narrow->height(), fresh->height());
+    QCOMPARE(narrow->idealWidth(), fresh->idealWidth());
+    QVERIFY(narrow->height() > wide->height());
+    QCOMPARE(narrow->textBetween(0, narrow->length()), fresh->textBetween(0, fresh->length()));
+  }
+
+  // Whatever an agent writes lays out in bounded time and stays readable inside its width.
+  void hostileTextStaysBounded_data() {
+    QTest::addColumn<QString>("md");
+    QTest::addColumn<QString>("readable");  // a text the layout must show, within the width
+    QTest::addColumn<int>("parts");         // once this many parts show
+    QString log;
+    while (log.size() < 5 * 1024 * 1024)
+      log += QStringLiteral("12:00:01 worker **ok** step `run` finished, next one queued and waiting\n");
+    QTest::newRow("5 MB message") << log << QStringLiteral("next one queued") << 1;
+    QTest::newRow("320,000 unbroken characters") << QString(320000, QLatin1Char('x')) << QStringLiteral("xxxx") << 1;
+    QTest::newRow("12,000 quote levels") << QString(12000, QLatin1Char('>')) + QStringLiteral(" deep text") << QStringLiteral("deep text") << 2;
+    QTest::newRow("100,000 asterisks") << QStringLiteral("start ") + QString(100000, QLatin1Char('*')) << QStringLiteral("start") << 1;
+    QTest::newRow("emphasis runs") << QStringLiteral("*a").repeated(60000) << QStringLiteral("aaaa") << 1;
+    QTest::newRow("nested brackets") << QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']')) << QStringLiteral("[[[[") << 1;
+    QTest::newRow("base64 blob") << QStringLiteral("data: ") + QStringLiteral("QUJDRGVmZ2g0NTY3+/==").repeated(20000) << QStringLiteral("data:") << 1;
+    QString lists;
+    for (int i = 0; i < 3000; ++i)
+      lists += QString(i * 2, QLatin1Char(' ')) + QStringLiteral("- item\n");
+    QTest::newRow("3,000 list levels") << lists << QStringLiteral("item") << 1;
+    QTest::newRow("code block") << QStringLiteral("```\n") + QStringLiteral("let x = 1;\n").repeated(200000) + QStringLiteral("```") << QStringLiteral("let x") << 1;
+    QTest::newRow("table rows") << QStringLiteral("|a|b|\n|-|-|\n") + QStringLiteral("|x|y|\n").repeated(100000) << QStringLiteral("y") << 1;
+    QTest::newRow("links") << QStringLiteral("[a](https://e.org) ").repeated(30000) << QStringLiteral("a") << 1;
+  }
+  void hostileTextStaysBounded() {
+    QFETCH(QString, md);
+    QFETCH(QString, readable);
+    QFETCH(int, parts);
+    RichMd view(md, nullptr, true, 13.5);
+    const quint64 before = MdCache::instance().charactersLaidOut();
+    const int height = view.heightForWidth(600);
+    // Only a part is laid out, and the rest waits behind "Show more".
+    QVERIFY(view.hasMore());
+    QVERIFY(MdCache::instance().charactersLaidOut() - before <= quint64(mdPartChars));
+    QVERIFY2(height > 20 && height < 200000, qPrintable(QString::number(height)));
+    const auto lay = view.layoutFor(600);
+    QVERIFY2(lay->idealWidth() <= 600, qPrintable(QString::number(lay->idealWidth())));
+    // "Show more" lays out the next part as well.
+    view.showMore();
+    const auto more = view.layoutFor(600);
+    QVERIFY(more->length() > lay->length());
+    QVERIFY(more->height() >= lay->height());
+    QVERIFY(more->idealWidth() <= 600);
+    const auto &readIn = parts == 1 ? lay : more;
+    const QString shown = readIn->textBetween(0, readIn->length());
+    QVERIFY2(shown.contains(readable), qPrintable(shown.left(200)));
+    QVERIFY(!shown.contains(QChar(breakMark)));
+    // Its place is inside the width, past any indent the nesting asks for.
+    const QTextCursor found = readIn->document()->find(readable.left(1));
+    QVERIFY(!found.isNull());
+    const QTextBlock block = found.block();
+    const QTextLine line = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
+    const double x = block.layout()->position().x() + line.cursorToX(found.selectionStart() - block.position());
+    QVERIFY2(x >= 0 && x < 600, qPrintable(QString::number(x)));
+  }
+
+  // Runs with no break opportunity get invisible ones, which a copy leaves out; a long
+  // paragraph goes on in further blocks, none of them long.
+  void longRunsGetBreakOpportunities() {
+    const QString run(9000, QLatin1Char('z'));
+    const auto lay = buildMdDocumentLayout(QStringLiteral("start ") + run + QStringLiteral(" end"), 400, 13);
+    int longest = 0;
+    for (QTextBlock b = lay->document()->begin(); b.isValid(); b = b.next()) {
+      longest = std::max(longest, int(b.text().size()));
+      int unbroken = 0;
+      for (const QChar c : b.text()) {
+        unbroken = c.isSpace() || c.unicode() == breakMark ? 0 : unbroken + 1;
+        QVERIFY(unbroken <= unbrokenRunLimit + 1);
+      }
+    }
+    QVERIFY2(longest <= 4200, qPrintable(QString::number(longest)));
+    QVERIFY(lay->document()->blockCount() > 1);
+    QCOMPARE(lay->textBetween(0, lay->length()).remove(QLatin1Char('\n')), QStringLiteral("start ") + run + QStringLiteral(" end"));
+  }
+
+  // Past the nesting limit, deeper quotes and lists keep the limit's indent: at 60 levels the
+  // text starts where it starts at the limit.
+  void nestingPastTheLimitKeepsItsIndent_data() {
+    QTest::addColumn<QString>("shallow");
+    QTest::addColumn<QString>("deep");
+    QTest::newRow("quotes") << QString(mdNestingLimit, QLatin1Char('>')) + QStringLiteral(" text")
+                            << QString(60, QLatin1Char('>')) + QStringLiteral(" text");
+    QTest::newRow("lists") << QStringLiteral("- ").repeated(mdNestingLimit) + QStringLiteral("text")
+                           << QStringLiteral("- ").repeated(60) + QStringLiteral("text");
+  }
+  void nestingPastTheLimitKeepsItsIndent() {
+    QFETCH(QString, shallow);
+    QFETCH(QString, deep);
+    const auto start = [](const QString &md) {
+      const auto lay = buildMdLayout(md, 300, 13);
+      const QTextCursor c = lay->document()->find(QStringLiteral("text"));
+      const QTextBlock b = c.block();
+      const int pos = c.selectionStart() - b.position();
+      return b.layout()->position().x() + b.layout()->lineForTextPosition(pos).cursorToX(pos);
+    };
+    const double atLimit = start(shallow);
+    QVERIFY(atLimit > 50);
+    QCOMPARE(start(deep), atLimit);
+    QVERIFY(buildMdLayout(deep, 300, 13)->idealWidth() <= 300);
   }
 
   void richMd_clickOpensLinks() {
