@@ -6,19 +6,35 @@
 #include <QEvent>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-// The write end of the pipe from the signal handler to the event loop.
+// The pipe from the signal handler to the event loop.
 int signalPipe[2] = {-1, -1};
+// The first termination signal seen (0: none yet), and how long the loop has to take it. Only
+// the handlers write the first; they run one at a time (each blocks the others).
+volatile std::sig_atomic_t firstSignal = 0;
+unsigned signalTakenWithinS = QuitGuard::defaultSignalTakenWithinS;
 
-void onTerminationSignal(int)
+// Only async-signal-safe work in the handlers; the event loop does the rest when it can.
+void onTerminationSignal(int sig)
 {
+    // A second request does not wait for a loop that has not answered the first.
+    if (firstSignal != 0)
+        ::_exit(128 + sig);
+    firstSignal = sig;
     const char byte = 1;
-    // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+    // Taking the request cancels this; a frozen loop never does.
+    ::alarm(signalTakenWithinS);
+}
+
+void onSignalNotTaken(int)
+{
+    ::_exit(128 + firstSignal);
 }
 } // namespace
 
@@ -56,22 +72,29 @@ bool QuitGuard::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void QuitGuard::watchTerminationSignals()
+void QuitGuard::watchTerminationSignals(unsigned takenWithinS)
 {
     if (m_signals || signalPipe[0] >= 0)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
+    signalTakenWithinS = std::max(1u, takenWithinS);
     m_signals = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     QObject::connect(m_signals, &QSocketNotifier::activated, this, [] {
+        // The loop has the request: the guarded shutdown takes it from here.
+        ::alarm(0);
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
         QCoreApplication::quit();
     });
     struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGALRM})
+        sigaddset(&action.sa_mask, sig);
     action.sa_flags = SA_RESTART;
+    action.sa_handler = onSignalNotTaken;
+    ::sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = onTerminationSignal;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
 }
