@@ -468,31 +468,35 @@ private Q_SLOTS:
     }
 
     // One redaction for every text a person may see: raw, percent-encoded in either case of
-    // hex digits, as encodeURIComponent writes it, and as a form body carries it.
+    // hex digits, as encodeURIComponent writes it, as a form body carries it, in a bearer header,
+    // and every "token=" value. The text comes out exactly as expected: no character of the
+    // secret survives, and nothing around it goes.
     void redactionForms_data()
     {
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("text");
-        QTest::newRow("raw") << "s3cr et+/" << "line s3cr et+/ end";
-        QTest::newRow("percent upper") << "s3cr et+/" << "line s3cr%20et%2B%2F end";
-        QTest::newRow("percent lower") << "s3cr et+/" << "line s3cr%20et%2b%2f end";
-        QTest::newRow("form encoded") << "s3cr et+/" << "body=s3cr+et%2B%2F&x=1";
-        QTest::newRow("URI component keeps !*'()") << "a!b*c(d)" << "x a!b*c(d) y a%21b%2Ac%28d%29 z";
-        QTest::newRow("token parameter of another value") << "abc" << "GET /ws?token=zzz&y=1";
-        QTest::newRow("token parameter after another") << "abc" << "GET /ws?session=s1&token=zzz&y=1";
-        QTest::newRow("token parameter last") << "abc" << "wss://h/ws/term?id=2&token=zzz";
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("raw") << "s3cr et+/" << "line s3cr et+/ end" << "line *** end";
+        QTest::newRow("percent upper") << "s3cr et+/" << "line s3cr%20et%2B%2F end" << "line *** end";
+        QTest::newRow("percent lower") << "s3cr et+/" << "line s3cr%20et%2b%2f end" << "line *** end";
+        QTest::newRow("form encoded") << "s3cr et+/" << "body=s3cr+et%2B%2F&x=1" << "body=***&x=1";
+        QTest::newRow("URI component keeps !*'()") << "a!b*c(d)" << "x a!b*c(d) y a%21b%2Ac%28d%29 z" << "x *** y *** z";
+        QTest::newRow("twice, back to back") << "k3y" << "k3yk3y k3y" << "****** ***";
+        QTest::newRow("bearer header") << "t0k-en_9" << "Authorization: Bearer t0k-en_9\r\n" << "Authorization: Bearer ***\r\n";
+        QTest::newRow("token parameter of another value") << "abc" << "GET /ws?token=zzz&y=1" << "GET /ws?token=***&y=1";
+        QTest::newRow("token parameter after another") << "abc" << "GET /ws?session=s1&token=zzz&y=1"
+                                                       << "GET /ws?session=s1&token=***&y=1";
+        QTest::newRow("token parameter last") << "abc" << "wss://h/ws/term?id=2&token=zzz" << "wss://h/ws/term?id=2&token=***";
+        QTest::newRow("token parameter before a fragment") << "abc" << "/x?token=q.w_e~r-t%2F#top" << "/x?token=***#top";
+        QTest::newRow("token parameter before a blank") << "abc" << "GET /ws?token=zzz HTTP/1.1" << "GET /ws?token=*** HTTP/1.1";
+        QTest::newRow("token parameter holding the token") << "s3cr et+/" << "/ws?token=s3cr%20et%2B%2F&a=1" << "/ws?token=***&a=1";
     }
     void redactionForms()
     {
         QFETCH(QString, token);
         QFETCH(QString, text);
-        const QString clean = redactSecret(text, token);
-        QVERIFY2(clean.contains(QStringLiteral("***")), qPrintable(clean));
-        for (const QString &piece : {token, QString::fromLatin1(QUrl::toPercentEncoding(token)),
-                                     QString::fromLatin1(QUrl::toPercentEncoding(token)).toLower(),
-                                     QStringLiteral("zzz")})
-            QVERIFY2(!clean.contains(piece), qPrintable(clean));
-        QVERIFY2(!clean.contains(QStringLiteral("s3cr")) && !clean.contains(QStringLiteral("a%21b")), qPrintable(clean));
+        QFETCH(QString, clean);
+        QCOMPARE(redactSecret(text, token), clean);
         // The client's own redaction is the same one.
         ApiClient client(QStringLiteral("http://h"), token);
         QCOMPARE(client.redact(text), clean);
