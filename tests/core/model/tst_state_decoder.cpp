@@ -519,6 +519,62 @@ private Q_SLOTS:
         QCOMPARE(int(state->changes().sections), sections);
     }
 
+    // A state in which every section the records are built from holds something; each row
+    // changes one of them alone. The records of the changed section are made anew and every
+    // other one is taken over from the previous state: each by its own key, so that a section
+    // taken over when another (even one of the same change kind) stood still shows here.
+    void eachSectionKeptByItsOwnKey_data()
+    {
+        QTest::addColumn<QByteArray>("previous");
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<QString>("key");
+        const QJsonObject base = QJsonDocument::fromJson(js(
+            "{'sessionId':'s1','session':{'id':'s1','name':'Paper'},'sessions':[{'id':'s1'}],"
+            "'slots':[{'id':1,'task_state':'working'}],'peers':[{'id':'p1'}],"
+            "'messages':[{'id':1,'text':'hi','from_id':'human'}],'guardrails':[{'id':'g1','text':'no force push'}],"
+            "'fileLocks':[{'path':'a.cpp','slot_id':1}],'fileOwnership':[{'pattern':'ui/','slot_id':1}],"
+            "'plan':{'items':[{'id':'t1','title':'Write'}]},'knowledge':[{'id':'k1','value':'x'}],"
+            "'reviews':[{'id':'r1','verdict':'pending'}],'approvals':[{'id':7}],"
+            "'limits':{'agent_tokens':5000},'managedSlots':[1],'awaitingHuman':false}")).object();
+        const QByteArray before = compact(base);
+        const QList<std::pair<const char *, QJsonValue>> changes = {
+            {"session", QJsonObject{{"id", "s1"}, {"name", "Paper 2"}}},
+            {"sessions", QJsonArray{QJsonObject{{"id", "s1"}}, QJsonObject{{"id", "s2"}}}},
+            {"slots", QJsonArray{QJsonObject{{"id", 1}, {"task_state", "idle"}}}},
+            {"peers", QJsonArray{QJsonObject{{"id", "p2"}}}},
+            {"messages", QJsonArray{QJsonObject{{"id", 2}, {"text", "bye"}, {"from_id", "human"}}}},
+            {"guardrails", QJsonArray{QJsonObject{{"id", "g1"}, {"text", "no rebase"}}}},
+            {"fileLocks", QJsonArray{QJsonObject{{"path", "b.cpp"}, {"slot_id", 2}}}},
+            {"fileOwnership", QJsonArray{QJsonObject{{"pattern", "core/"}, {"slot_id", 2}}}},
+            {"plan", QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "t1"}, {"title", "Test"}}}}}},
+            {"knowledge", QJsonArray{QJsonObject{{"id", "k1"}, {"value", "y"}}}},
+            {"reviews", QJsonArray{QJsonObject{{"id", "r1"}, {"verdict", "approved"}}}},
+            {"approvals", QJsonArray{QJsonObject{{"id", 8}}}},
+            {"limits", QJsonObject{{"agent_tokens", 6000}}},
+            {"managedSlots", QJsonArray{1, 2}},
+        };
+        for (const auto &[key, value] : changes) {
+            QJsonObject next = base;
+            next.insert(QLatin1String(key), value);
+            QTest::addRow("%s alone", key) << before << compact(next) << QString::fromLatin1(key);
+        }
+    }
+
+    void eachSectionKeptByItsOwnKey()
+    {
+        QFETCH(QByteArray, previous);
+        QFETCH(QByteArray, next);
+        QFETCH(QString, key);
+        checkAgainstWhole(previous, next, false);
+        checkAgainstWhole(push(previous), push(next), true);
+        // The push says that this section changed, and no other.
+        StateDecoder decoder;
+        decoder.decodeState(previous);
+        const auto state = decoder.decodeState(next);
+        QVERIFY(state);
+        QCOMPARE(state->changes().sections, StateSections(stateSectionOf(key)));
+    }
+
     // Once a huge state is followed by a small one, the decoder keeps only what the small one
     // needs: its buffers shrink, its caches hold the small state's values, and no value kept
     // for reuse holds on to the huge state's parse (a string element shares its list's storage).
