@@ -87,6 +87,9 @@ private Q_SLOTS:
         QTest::newRow("earlier copy within 5 s merges") << QJsonArray{msg(1, QStringLiteral("human"), 3000, t, toSlot(1)),
                                                                       msg(2, QStringLiteral("human"), 0, t, toSlot(2))}
                                                         << QStringList{QStringLiteral("Ada, Linus")};
+        QTest::newRow("another sender with the same text stays apart")
+            << QJsonArray{msg(1, QStringLiteral("human"), 0, t, toSlot(1)), msg(2, QStringLiteral("peer-ada"), 100, t, toSlot(2))}
+            << QStringList{QStringLiteral("Ada"), QStringLiteral("Linus")};
         QTest::newRow("other text stays apart") << QJsonArray{msg(1, QStringLiteral("human"), 0, t, toSlot(1)),
                                                               msg(2, QStringLiteral("human"), 100, t + u'!', toSlot(2))}
                                                 << QStringList{QStringLiteral("Ada"), QStringLiteral("Linus")};
@@ -304,6 +307,71 @@ private Q_SLOTS:
         };
         QCOMPARE(shape(true), QStringLiteral("DMSMcDM"));
         QCOMPARE(shape(false), QStringLiteral("DMccDM"));
+    }
+
+    // A separator stands wherever the local date changes between two shown rows, however
+    // short the gap; a long gap within one date brings none. Whole builds and appends alike.
+    void daySeparators_data()
+    {
+        QTest::addColumn<QList<QDateTime>>("times"); // local wall-clock times of one sender's messages
+        QTest::addColumn<QString>("shape");
+        const QDate day(2026, 1, 5);
+        const auto local = [](QDate d, int h, int m, int sec = 0) { return QDateTime(d, QTime(h, m, sec), Qt::LocalTime); };
+        QTest::newRow("across midnight, 20 minutes apart")
+            << QList<QDateTime>{local(day, 23, 50), local(day.addDays(1), 0, 10)} << QStringLiteral("DMDM");
+        QTest::newRow("across midnight, a minute apart")
+            << QList<QDateTime>{local(day, 23, 59, 30), local(day.addDays(1), 0, 0, 30)} << QStringLiteral("DMDM");
+        QTest::newRow("one date, 23 hours apart")
+            << QList<QDateTime>{local(day, 0, 10), local(day, 23, 40)} << QStringLiteral("DMM");
+        QTest::newRow("one date, a minute apart")
+            << QList<QDateTime>{local(day, 12, 0), local(day, 12, 1)} << QStringLiteral("DMc");
+        QTest::newRow("the next date, more than a day later")
+            << QList<QDateTime>{local(day, 9, 0), local(day.addDays(1), 9, 30)} << QStringLiteral("DMDM");
+        QTest::newRow("back across midnight")
+            << QList<QDateTime>{local(day.addDays(1), 0, 5), local(day, 23, 58)} << QStringLiteral("DMDM");
+        QTest::newRow("three dates within an hour and a day")
+            << QList<QDateTime>{local(day, 23, 30), local(day.addDays(1), 0, 30), local(day.addDays(1), 23, 50),
+                                local(day.addDays(2), 0, 20)}
+            << QStringLiteral("DMDMMDM");
+    }
+
+    void daySeparators()
+    {
+        QFETCH(QList<QDateTime>, times);
+        QFETCH(QString, shape);
+        QJsonArray messages;
+        for (qsizetype i = 0; i < times.size(); ++i)
+            messages.append(QJsonObject{{QStringLiteral("id"), i + 1},
+                                        {QStringLiteral("from_id"), QStringLiteral("peer-ada")},
+                                        {QStringLiteral("text"), QStringLiteral("m%1").arg(i)},
+                                        {QStringLiteral("sent_at"), times.at(i).toUTC().toString(Qt::ISODateWithMs)}});
+        const auto shapeOf = [](const ChatStream &stream) {
+            QString out;
+            for (const ChatRow &r : stream.rows())
+                out += r.kind == ChatRow::Kind::Day ? u'D' : r.continuation ? u'c' : u'M';
+            return out;
+        };
+        const DashboardState whole = stateWith(messages);
+        ChatStream built;
+        built.rebuild(whole, {});
+        QCOMPARE(shapeOf(built), shape);
+        // Each day row stands before the first row of its date.
+        for (size_t r = 0; r < built.rows().size(); ++r) {
+            if (built.rows()[r].kind == ChatRow::Kind::Day)
+                QCOMPARE(built.rows()[r].time.date(), built.rows()[r + 1].time.date());
+        }
+        // The same, one message at a time as pushes bring them.
+        ChatStream appended;
+        DashboardState shown = stateWith(QJsonArray{messages.first()});
+        appended.rebuild(shown, {});
+        QJsonArray sent{messages.first()};
+        for (qsizetype n = 1; n < messages.size(); ++n) {
+            sent.append(messages.at(n));
+            const DashboardState next = stateWith(sent);
+            appended.apply(next, {}, ::messageDelta(shown.messages(), next.messages()));
+            shown = next;
+        }
+        QCOMPARE(shapeOf(appended), shape);
     }
 
     void longText_data()
