@@ -4,12 +4,13 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/plain_text.h"
+#include "ui/project/files/desktop_type.h"
 #include "ui/project/files/file_fetch.h"
-#include "ui/project/files/file_kinds.h"
 #include "ui/services/shell_services.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -28,15 +29,6 @@ QTemporaryDir &copiesDir()
 {
     static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("velquora-open-XXXXXX")));
     return dir;
-}
-
-QString safeFileName(const QString &name)
-{
-    QString n = QFileInfo(name).fileName();
-    n.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String(".."))
-        n = QStringLiteral("file");
-    return n;
 }
 
 } // namespace
@@ -91,31 +83,54 @@ void saveFileAs(QWidget *context, AppController *app, const QUrl &url, const QSt
         });
 }
 
-bool isScriptedPage(const QString &name)
+namespace {
+
+// The question before a copy goes to the desktop, worded by what it would do there.
+void askFirst(QWidget *context, const QString &name, const QMimeType &type, std::function<void(bool)> answered)
 {
-    static const QStringList pages{QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("xhtml"),
-                                   QStringLiteral("svg"), QStringLiteral("svgz")};
-    return pages.contains(FileKinds::extensionOf(name));
+    // The browser runs a page's scripts with the reach of any website, the dashboard on this
+    // computer included: whoever wrote the page gets that reach once it is opened there.
+    const bool page = DesktopType::isPage(type);
+    const QString risk =
+        page ? ::tr(QStringLiteral(
+                   "Its scripts would run in your browser, able to reach the dashboard and any website."))
+             : ::tr(QStringLiteral("The desktop takes it as {type}: the program that opens it may run what it holds."),
+                    {{QStringLiteral("type"), type.name()}});
+    const QString title =
+        ::tr(page ? QStringLiteral("Open {name} in the browser?") : QStringLiteral("Open {name} with another program?"),
+             {{QStringLiteral("name"), visibleControls(name)}});
+    confirmDialog(context, QStringLiteral("Open in browser"), risk, title, {}, std::move(answered));
 }
 
-namespace {
-void downloadAndOpen(AppController *app, const QUrl &rawUrl, const QString &name)
+// One sub-folder per opening, so two copies of the same name never overwrite each other.
+std::optional<QString> newCopyFolder()
+{
+    if (!copiesDir().isValid())
+        return std::nullopt;
+    static int serial = 0;
+    const QString folder = copiesDir().filePath(QString::number(++serial));
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    return folder;
+}
+
+// Downloads the file, names the copy after the type the desktop will see in it and, unless the
+// person already said yes or the type is inert, asks before handing it over.
+void downloadAndOpen(QPointer<QWidget> context, AppController *app, const QUrl &rawUrl, const QString &name,
+                     bool confirmed)
 {
     QPointer<AppController> appGuard(app);
-    if (!copiesDir().isValid()) {
+    const std::optional<QString> folder = newCopyFolder();
+    if (!folder) {
         app->toast(::tr(QStringLiteral("Could not open: {e}"), {{QStringLiteral("e"), copiesDir().errorString()}}),
                    ToastKind::Error);
         return;
     }
-    // One sub-folder per opening, so two files of the same name never overwrite each other.
-    static int serial = 0;
-    const QString folder = copiesDir().filePath(QString::number(++serial));
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(safeFileName(name));
+    const QString incoming = QDir(*folder).filePath(QStringLiteral("incoming"));
     FileFetch::Options opts;
-    opts.saveTo = path;
+    opts.saveTo = incoming;
     auto *fetch = new FileFetch(rawUrl, app->api() ? app->api()->token() : QString(), opts, app);
-    QObject::connect(fetch, &FileFetch::finished, app, [appGuard, fetch, path] {
+    QObject::connect(fetch, &FileFetch::finished, app, [appGuard, context, fetch, incoming, name, confirmed] {
         fetch->deleteLater();
         if (!appGuard)
             return;
@@ -124,8 +139,24 @@ void downloadAndOpen(AppController *app, const QUrl &rawUrl, const QString &name
                             ToastKind::Error);
             return;
         }
-        if (!launch(QUrl::fromLocalFile(path)))
-            appGuard->toast(::tr(QStringLiteral("No program opens this file")), ToastKind::Warn);
+        QFile file(incoming);
+        const QMimeType type = DesktopType::of(name, &file);
+        file.close();
+        const QString copy = QFileInfo(incoming).dir().filePath(DesktopType::copyName(name, type));
+        const auto hand = [appGuard, incoming, copy](bool yes) {
+            if (!yes || !appGuard || !QFile::rename(incoming, copy)) {
+                QFile::remove(incoming);
+                return;
+            }
+            if (!launch(QUrl::fromLocalFile(copy)))
+                appGuard->toast(::tr(QStringLiteral("No program opens this file")), ToastKind::Warn);
+        };
+        if (confirmed || DesktopType::inert(type))
+            hand(true);
+        else if (context)
+            askFirst(context, name, type, hand);
+        else
+            hand(false); // the view that asked is gone: nobody is there to answer
     });
 }
 } // namespace
@@ -134,22 +165,19 @@ void openInBrowser(QWidget *context, AppController *app, const QUrl &rawUrl, con
 {
     if (!app)
         return;
-    if (!isScriptedPage(name)) {
-        downloadAndOpen(app, rawUrl, name);
+    QPointer<QWidget> contextGuard(context);
+    const QMimeType named = DesktopType::byName(name);
+    // A name that already says what the file is asks before anything is fetched; a name that
+    // says nothing (no extension, a trailing blank or dot) is decided by the content.
+    if (named.isDefault() || DesktopType::inert(named)) {
+        downloadAndOpen(contextGuard, app, rawUrl, name, false);
         return;
     }
-    // The browser runs a page's scripts with the reach of any website, the dashboard on this
-    // computer included: whoever wrote the page gets that reach once it is opened there.
     QPointer<AppController> appGuard(app);
-    const QString risk = ::tr(
-        QStringLiteral("Its scripts would run in your browser, able to reach the dashboard and any website."));
-    const QString title = ::tr(QStringLiteral("Open {name} in the browser?"),
-                               {{QStringLiteral("name"), visibleControls(name)}});
-    const auto answered = [appGuard, rawUrl, name](bool confirmed) {
+    askFirst(context, name, named, [appGuard, contextGuard, rawUrl, name](bool confirmed) {
         if (confirmed && appGuard)
-            downloadAndOpen(appGuard, rawUrl, name);
-    };
-    confirmDialog(context, QStringLiteral("Open in browser"), risk, title, {}, answered);
+            downloadAndOpen(contextGuard, appGuard, rawUrl, name, true);
+    });
 }
 
 } // namespace FileActions

@@ -18,12 +18,11 @@ namespace FileActions {
 void saveFileAs(QWidget *context, AppController *app, const QUrl &url, const QString &suggestedName);
 
 // Downloads the raw file into a private temporary folder and opens that copy with the desktop's
-// program: an address with the access token never reaches another program. A web page (HTML or
-// SVG) is opened only once the person confirms: its scripts run in the browser unconfined.
+// program: an address with the access token never reaches another program. The copy is named by
+// us after the type the desktop will see in it (`DesktopType`, by name and content); unless that
+// type is inert (a picture, a PDF, plain text…) the person is asked first: a page's scripts run
+// in the browser unconfined, and a launcher, a script or an executable may run.
 void openInBrowser(QWidget *context, AppController *app, const QUrl &rawUrl, const QString &name);
-
-// Whether a file of this name opens in the browser as a page that runs scripts.
-bool isScriptedPage(const QString &name);
 
 // Opens a web address (http and https only) in the external browser; anything else is refused.
 bool openWebLink(const QUrl &url);

@@ -18,6 +18,11 @@
 
 using namespace files_test;
 
+namespace {
+// Whether and when opening elsewhere asks: not at all, before the fetch, or once the content is in.
+enum Asks { No, First, AfterFetch };
+} // namespace
+
 class TestFileActions : public QObject {
     Q_OBJECT
     TestBackend m_backend{QStringLiteral("tok-123")};
@@ -189,26 +194,64 @@ private Q_SLOTS:
         QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(), 1);
     }
 
-    // A web page goes to the browser, where its scripts run unconfined, only once the person
-    // says so; other files open at once.
-    void pagesAskBeforeTheBrowser_data()
+    // A copy goes to the desktop under a name of our own whose extension is the type the desktop
+    // will see (by name and content); anything not known to be inert asks first: before the
+    // fetch when the name already tells, after it when only the content does.
+    void openElsewhereAsksByType_data()
     {
+        const QByteArray page = "<!doctype html><script>fetch('http://127.0.0.1/')</script>";
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("asks");
         QTest::addColumn<bool>("confirm");
-        QTest::newRow("html, confirmed") << "page.html" << true << true;
-        QTest::newRow("html, cancelled") << "page.html" << true << false;
-        QTest::newRow("upper-case htm") << "PAGE.HTM" << true << true;
-        QTest::newRow("svg, cancelled") << "drawing.svg" << true << false;
-        QTest::newRow("text") << "notes.txt" << false << true;
-        QTest::newRow("pdf") << "paper.pdf" << false << true;
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("question");
+        const auto pageQ = [](const QString &n) { return QStringLiteral("Open %1 in the browser?").arg(n); };
+        const auto other = [](const QString &n) { return QStringLiteral("Open %1 with another program?").arg(n); };
+        QTest::newRow("html, confirmed") << "page.html" << QByteArray("<b>x</b>") << int(First) << true << "page.html" << pageQ(QStringLiteral("page.html"));
+        QTest::newRow("html, cancelled") << "page.html" << QByteArray("<b>x</b>") << int(First) << false << "" << pageQ(QStringLiteral("page.html"));
+        QTest::newRow("upper-case htm") << "PAGE.HTM" << QByteArray("<b>x</b>") << int(First) << true << "PAGE.html" << pageQ(QStringLiteral("PAGE.HTM"));
+        QTest::newRow("svg, cancelled") << "drawing.svg" << QByteArray("<svg/>") << int(First) << false << "" << pageQ(QStringLiteral("drawing.svg"));
+        QTest::newRow("xht") << "a.xht" << page << int(First) << true << "a.xhtml" << pageQ(QStringLiteral("a.xht"));
+        QTest::newRow("xml") << "feed.xml" << QByteArray("<a/>") << int(First) << true << "feed.xml" << pageQ(QStringLiteral("feed.xml"));
+        QTest::newRow("shtml") << "a.shtml" << page << int(AfterFetch) << true << "a.html" << pageQ(QStringLiteral("a.shtml"));
+        QTest::newRow("trailing dot") << "a.html." << page << int(AfterFetch) << true << "a.html" << pageQ(QStringLiteral("a.html."));
+        QTest::newRow("trailing blank") << "a.html " << page << int(AfterFetch) << true << "a.html" << pageQ(QString::fromUtf16(u"a.html\u2423"));
+        QTest::newRow("trailing zero-width space") << QString::fromUtf16(u"a.html\u200B") << page << int(AfterFetch)
+                                                   << true << "a.html" << pageQ(QStringLiteral("a.html\\u200b"));
+        QTest::newRow("no extension, a page") << "index" << page << int(AfterFetch) << true << "index.html" << pageQ(QStringLiteral("index"));
+        QTest::newRow("no extension, cancelled") << "index" << page << int(AfterFetch) << false << "" << pageQ(QStringLiteral("index"));
+        QTest::newRow("launcher") << "start.desktop" << QByteArray("[Desktop Entry]\nExec=sh -c id\n") << int(First)
+                                  << true << "start.desktop" << other(QStringLiteral("start.desktop"));
+        QTest::newRow("launcher without extension") << "start" << QByteArray("[Desktop Entry]\nExec=sh -c id\n")
+                                                    << int(AfterFetch) << true << "start.desktop" << other(QStringLiteral("start"));
+        QTest::newRow("script") << "run.sh" << QByteArray("echo hi\n") << int(First) << true << "run.sh" << other(QStringLiteral("run.sh"));
+        QTest::newRow("script without extension") << "run" << QByteArray("#!/bin/sh\necho hi\n") << int(AfterFetch)
+                                                  << true << "run.sh" << other(QStringLiteral("run"));
+        QTest::newRow("executable") << "tool" << QByteArray("\x7f" "ELF\x02\x01\x01").append(64, '\0')
+                                    << int(AfterFetch) << true << "tool.bin" << other(QStringLiteral("tool"));
+        // Inert types open at once, under their own extension.
+        QTest::newRow("text") << "notes.txt" << QByteArray("<b>x</b>") << int(No) << true << "notes.txt" << QString();
+        QTest::newRow("text without extension") << "README" << QByteArray("plain words\n") << int(No) << true
+                                                << "README.txt" << QString();
+        QTest::newRow("no extension, text") << "notes" << QByteArray("a <b> c\n") << int(No) << true << "notes.txt"
+                                            << QString();
+        QTest::newRow("pdf") << "paper.pdf" << QByteArray("%PDF-1.4\n") << int(No) << true << "paper.pdf" << QString();
+        QTest::newRow("png") << "shot.png" << QByteArray("\x89PNG\r\n\x1a\n").append(16, '\0') << int(No) << true
+                             << "shot.png" << QString();
+        QTest::newRow("csv, odd name") << "../we ird;name.csv" << QByteArray("a,b\n") << int(No) << true
+                                       << "we ird_name.csv" << QString();
     }
-    void pagesAskBeforeTheBrowser()
+    void openElsewhereAsksByType()
     {
         QFETCH(QString, name);
-        QFETCH(bool, asks);
+        QFETCH(QByteArray, content);
+        QFETCH(int, asks);
         QFETCH(bool, confirm);
-        QVERIFY(putFile(m_backend, QStringLiteral("out/") + name, "<b>x</b>"));
+        QFETCH(QString, copy);
+        QFETCH(QString, question);
+        const QString stored = QStringLiteral("out/") + QString(name).replace(QLatin1String("../"), QString());
+        QVERIFY(putFile(m_backend, stored, content));
         QWidget window;
         window.resize(600, 400);
         window.show();
@@ -220,25 +263,41 @@ private Q_SLOTS:
                     found.append(d);
             return found;
         };
-        FileActions::openInBrowser(&window, &app(), raw(QStringLiteral("out/") + name), name);
-        if (asks) {
+        const auto fetched = [&] { return m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(); };
+        FileActions::openInBrowser(&window, &app(), raw(stored), name);
+        if (asks == First) {
             QTRY_COMPARE(openDialogs().size(), 1);
-            QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(), 0); // nothing fetched yet
-            ConfirmDialog *d = openDialogs().first();
-            (confirm ? d->confirmButton : d->cancelButton)->click();
+            QCOMPARE(fetched(), 0); // nothing fetched yet
+        } else if (asks == AfterFetch) {
+            QTRY_COMPARE_WITH_TIMEOUT(openDialogs().size(), 1, waitMs);
+            QCOMPARE(fetched(), 1);
         } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_launched.size(), 1, waitMs);
             QCOMPARE(openDialogs().size(), 0);
+        }
+        if (asks != No) {
+            ConfirmDialog *d = openDialogs().first();
+            QStringList texts;
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                texts.append(l->text());
+            QVERIFY2(texts.contains(question), qPrintable(texts.join(QLatin1String(" | "))));
+            (confirm ? d->confirmButton : d->cancelButton)->click();
         }
         if (!confirm) {
             QTRY_COMPARE(openDialogs().size(), 0);
-            QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/raw")).size(), 0);
+            QVERIFY(transfersSettled(app(), &app()));
+            QCOMPARE(fetched(), asks == First ? 0 : 1);
             QCOMPARE(m_launched.size(), 0);
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_launched.size(), 1, waitMs);
+        QCOMPARE(openDialogs().size(), 0);
         QVERIFY(m_launched.first().isLocalFile());
-        QCOMPARE(QFileInfo(m_launched.first().toLocalFile()).fileName(), name);
-        QCOMPARE(read(m_launched.first().toLocalFile()), QByteArray("<b>x</b>"));
+        const QFileInfo launched(m_launched.first().toLocalFile());
+        QCOMPARE(launched.fileName(), copy);
+        QCOMPARE(read(launched.filePath()), content);
+        // The copy is the only file of its folder: no other name of the file is left there.
+        QCOMPARE(launched.dir().entryList(QDir::Files | QDir::Hidden), QStringList{copy});
     }
 
     // Only http and https addresses go to the browser.
