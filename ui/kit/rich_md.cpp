@@ -301,6 +301,13 @@ struct Builder {
         mf.setForeground(t->accent);
         mf.setFontPointSize(size * 0.75 * 1.2);
       }
+      // Past the nesting limit an item goes on in the line of the one around it, marker and
+      // all: thousands of levels make one wrapped line, not thousands of blocks.
+      if (depth > mdNestingLimit && !table && !reuseBlock) {
+        put(QString(marker + QLatin1Char(' ')), mf);
+        liFresh = true;
+        break;
+      }
       // The marker hangs in the indent; a tab brings the text back to the block's margin. The
       // hang is at least the marker's width: a marker running past its tab would push the text
       // on to the next default tab stop.

@@ -357,30 +357,35 @@ private Q_SLOTS:
     QCOMPARE(lay->textBetween(0, lay->length()).remove(QLatin1Char('\n')), QStringLiteral("start ") + run + QStringLiteral(" end"));
   }
 
-  // Past the nesting limit, deeper quotes and lists keep the limit's indent: at 60 levels the
+  // Past the nesting limit deeper quotes keep the limit's indent and bars: at 60 levels the
   // text starts where it starts at the limit.
-  void nestingPastTheLimitKeepsItsIndent_data() {
-    QTest::addColumn<QString>("shallow");
-    QTest::addColumn<QString>("deep");
-    QTest::newRow("quotes") << QString(mdNestingLimit, QLatin1Char('>')) + QStringLiteral(" text")
-                            << QString(60, QLatin1Char('>')) + QStringLiteral(" text");
-    QTest::newRow("lists") << QStringLiteral("- ").repeated(mdNestingLimit) + QStringLiteral("text")
-                           << QStringLiteral("- ").repeated(60) + QStringLiteral("text");
-  }
-  void nestingPastTheLimitKeepsItsIndent() {
-    QFETCH(QString, shallow);
-    QFETCH(QString, deep);
-    const auto start = [](const QString &md) {
+  void quotesPastTheLimitKeepTheirIndent() {
+    const auto startOf = [](const QString &md) {
       const auto lay = buildMdLayout(md, 300, 13);
       const QTextCursor c = lay->document()->find(QStringLiteral("text"));
       const QTextBlock b = c.block();
       const int pos = c.selectionStart() - b.position();
       return b.layout()->position().x() + b.layout()->lineForTextPosition(pos).cursorToX(pos);
     };
-    const double atLimit = start(shallow);
+    const double atLimit = startOf(QString(mdNestingLimit, QLatin1Char('>')) + QStringLiteral(" text"));
     QVERIFY(atLimit > 50);
-    QCOMPARE(start(deep), atLimit);
+    const QString deep = QString(60, QLatin1Char('>')) + QStringLiteral(" text");
+    QCOMPARE(startOf(deep), atLimit);
     QVERIFY(buildMdLayout(deep, 300, 13)->idealWidth() <= 300);
+  }
+
+  // Past the nesting limit list items go on in the line of the item around them: the text of
+  // the deepest one is read on a wrapped line, within the width, after a handful of blocks.
+  void listsPastTheLimitGoOnInOneLine() {
+    const auto lay = buildMdLayout(QStringLiteral("- ").repeated(400) + QStringLiteral("leaf"), 300, 13);
+    QCOMPARE(lay->document()->blockCount(), mdNestingLimit);
+    QVERIFY(lay->idealWidth() <= 300);
+    const QString shown = lay->textBetween(0, lay->length());
+    QVERIFY2(shown.endsWith(QStringLiteral("▪ leaf")), qPrintable(shown.right(40)));
+    // Within the limit every item is a line of its own.
+    QCOMPARE(buildMdLayout(QStringLiteral("- ").repeated(mdNestingLimit) + QStringLiteral("leaf"), 300, 13)
+                 ->document()->blockCount(),
+             mdNestingLimit);
   }
 
   void richMd_clickOpensLinks() {
@@ -396,6 +401,30 @@ private Q_SLOTS:
     QCOMPARE(host.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
     QTest::mouseClick(&view, Qt::LeftButton, {}, pointOf(lay->document(), QStringLiteral("mail")).toPoint());
     QCOMPARE(host.opened.size(), 1);
+  }
+
+  // A long text shows a part; "Show more" (a click, or Enter once focused) adds the next one,
+  // until the whole text shows.
+  void richMd_showMoreRevealsTheNextPart() {
+    const QString text = QStringLiteral("A line of a long report, one of many.\n").repeated(int(mdPartChars) * 2 / 38 + 10);
+    RichMd view(text, nullptr, true, 13);
+    view.resize(500, view.heightForWidth(500));
+    view.show();
+    QVERIFY(view.hasMore());
+    const int first = view.layoutFor(500)->length();
+    QVERIFY(first <= mdPartChars);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.showMoreRect().topLeft() + QPoint(10, 10));
+    const int second = view.layoutFor(500)->length();
+    QVERIFY(second > first);
+    QVERIFY(view.hasMore());
+    QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
+    view.resize(500, view.heightForWidth(500));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    QVERIFY(!view.hasMore());
+    QVERIFY(view.showMoreRect().isEmpty());
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(view.selectedText(), text.trimmed());
   }
 
   void richMd_selectionCopiesText() {

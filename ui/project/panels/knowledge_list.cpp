@@ -3,6 +3,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/kit/widgets.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextCursor>
+#include <QPointer>
 
 namespace {
 
@@ -67,6 +68,7 @@ bool KnowledgeList::setRows(const QList<KnowledgeRow> &rows)
     for (int i = 0; i < m_rows.size() && !currentKey.isEmpty(); ++i)
         if (m_rows.at(i).key == currentKey)
             m_current = i;
+    cutValues();
     m_laidWidth = -1;
     relayout();
     update();
@@ -81,20 +83,41 @@ void KnowledgeList::setBusyKeys(const QSet<QString> &keys)
     update();
 }
 
-int KnowledgeList::blockHeight(const KnowledgeRow &row, int width, int *mdHeight) const
+void KnowledgeList::cutValues()
 {
-    const int mdWidth = qMax(40, width - 2 * pad);
-    const int md = row.value.isEmpty() ? 0 : int(std::ceil(MdCache::instance().get(row.value, mdWidth, mdSize)->height()));
+    m_shown.clear();
+    for (const KnowledgeRow &r : std::as_const(m_rows)) {
+        const TextExcerpt part = excerpt(r.value, mdPartChars * m_parts.value(r.key, 1));
+        m_shown.append({part.text, part.cut});
+    }
+}
+
+void KnowledgeList::showMore(int row)
+{
+    if (row < 0 || row >= m_shown.size() || !m_shown.at(row).cut)
+        return;
+    const QString &key = m_rows.at(row).key;
+    m_parts.insert(key, m_parts.value(key, 1) + 1);
+    cutValues();
+    m_laidWidth = -1;
+    relayout();
+    update();
+}
+
+int KnowledgeList::blockHeight(int row, int width, int *mdHeight) const
+{
+    const Shown &shown = m_shown.at(row);
+    const int md = shown.text.isEmpty() ? 0 : int(std::ceil(valueLayout(row, width)->height()));
     if (mdHeight)
         *mdHeight = md;
-    return pad + keyLine + md + metaLine + buttonLine + pad;
+    return pad + keyLine + md + (shown.cut ? showMoreHeight : 0) + metaLine + buttonLine + pad;
 }
 
 int KnowledgeList::heightForWidth(int width) const
 {
     int total = 0;
-    for (const KnowledgeRow &r : m_rows)
-        total += blockHeight(r, width, nullptr);
+    for (int i = 0; i < m_rows.size(); ++i)
+        total += blockHeight(i, width, nullptr);
     return qMax(1, total);
 }
 
@@ -114,10 +137,10 @@ void KnowledgeList::relayout()
     m_laidGeneration = themeGeneration();
     m_blocks.clear();
     int top = 0;
-    for (const KnowledgeRow &r : m_rows) {
+    for (int i = 0; i < m_rows.size(); ++i) {
         Block b;
         b.top = top;
-        b.height = blockHeight(r, w, &b.mdHeight);
+        b.height = blockHeight(i, w, &b.mdHeight);
         top += b.height;
         m_blocks.append(b);
     }
@@ -154,11 +177,24 @@ QRect KnowledgeList::valueRect(int row) const
     return QRect(pad, b.top + pad + keyLine, qMax(40, width() - 2 * pad), b.mdHeight);
 }
 
+QRect KnowledgeList::showMoreRect(int row) const
+{
+    if (row < 0 || row >= m_blocks.size() || row >= m_shown.size() || !m_shown.at(row).cut)
+        return {};
+    const Block &b = m_blocks.at(row);
+    return QRect(pad, b.top + pad + keyLine + b.mdHeight, qMax(40, width() - 2 * pad), showMoreHeight);
+}
+
 std::shared_ptr<const MdLayout> KnowledgeList::valueLayout(int row) const
 {
-    if (row < 0 || row >= m_rows.size() || m_rows.at(row).value.isEmpty())
+    return valueLayout(row, width());
+}
+
+std::shared_ptr<const MdLayout> KnowledgeList::valueLayout(int row, int width) const
+{
+    if (row < 0 || row >= m_shown.size() || m_shown.at(row).text.isEmpty())
         return {};
-    return MdCache::instance().get(m_rows.at(row).value, qMax(40, width() - 2 * pad), mdSize);
+    return MdCache::instance().get(m_shown.at(row).text, qMax(40, width - 2 * pad), mdSize);
 }
 
 int KnowledgeList::rowOfKey(const QString &key) const
@@ -187,12 +223,7 @@ QString KnowledgeList::selectedText() const
     const auto md = valueLayout(rowOfKey(m_selKey));
     if (!md)
         return {};
-    QTextCursor c(md->document());
-    c.setPosition(std::min(m_selAnchor, m_selPos));
-    c.setPosition(std::max(m_selAnchor, m_selPos), QTextCursor::KeepAnchor);
-    return c.selectedText()
-        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
-        .replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return md->textBetween(m_selAnchor, m_selPos);
 }
 
 int KnowledgeList::rowAt(int y) const
@@ -245,12 +276,15 @@ void KnowledgeList::paintEvent(QPaintEvent *event)
         p.drawText(pill, Qt::AlignCenter, badge);
         y += keyLine;
         // The value.
-        if (!r.value.isEmpty()) {
-            const auto md = MdCache::instance().get(r.value, qMax(40, w - 2 * pad), mdSize);
+        if (const auto md = valueLayout(i)) {
             const bool selected = r.key == m_selKey && m_selAnchor != m_selPos;
             md->paint(p, QPointF(pad, y), selected ? std::min(m_selAnchor, m_selPos) : -1,
                       selected ? std::max(m_selAnchor, m_selPos) : -1);
             y += b.mdHeight;
+        }
+        if (m_shown.at(i).cut) {
+            paintShowMore(p, showMoreRect(i));
+            y += showMoreHeight;
         }
         // Meta line.
         p.setFont(uiFont(11.5));
@@ -278,6 +312,8 @@ void KnowledgeList::mousePressEvent(QMouseEvent *event)
     const int row = rowAt(pos.y());
     clearSelection();
     m_pressAnchor.clear();
+    if (showMoreRect(row).contains(pos))
+        return;
     const QRect value = valueRect(row);
     if (!value.contains(pos))
         return;
@@ -307,11 +343,9 @@ void KnowledgeList::mouseMoveEvent(QMouseEvent *event)
     else if (buttonRect(row, Part::Delete).contains(pos))
         part = Part::Delete;
     QString anchor;
-    if (part == Part::None && row >= 0 && !m_rows.at(row).value.isEmpty()) {
-        const auto md = MdCache::instance().get(m_rows.at(row).value, qMax(40, width() - 2 * pad), mdSize);
-        anchor = md->anchorAt(QPointF(pos) - QPointF(pad, m_blocks.at(row).top + pad + keyLine));
-    }
-    setCursor(part != Part::None || !anchor.isEmpty() ? Qt::PointingHandCursor
+    if (part == Part::None && valueRect(row).contains(pos))
+        anchor = valueLayout(row)->anchorAt(QPointF(pos - valueRect(row).topLeft()));
+    setCursor(part != Part::None || !anchor.isEmpty() || showMoreRect(row).contains(pos) ? Qt::PointingHandCursor
               : valueRect(row).contains(pos)            ? Qt::IBeamCursor
                                                         : Qt::ArrowCursor);
     if (row != m_hoverRow || part != m_hoverPart) {
@@ -350,11 +384,14 @@ void KnowledgeList::mouseReleaseEvent(QMouseEvent *event)
             onDelete(r);
         return;
     }
+    if (showMoreRect(row).contains(pos)) {
+        showMore(row);
+        return;
+    }
     // A link opens on a click, not at the end of a drag that selected text.
     const bool dragged = !m_selKey.isEmpty() && m_selAnchor != m_selPos;
-    if (!r.value.isEmpty() && !dragged) {
-        const auto md = MdCache::instance().get(r.value, qMax(40, width() - 2 * pad), mdSize);
-        const QString anchor = md->anchorAt(QPointF(pos) - QPointF(pad, m_blocks.at(row).top + pad + keyLine));
+    if (valueRect(row).contains(pos) && !dragged) {
+        const QString anchor = valueLayout(row)->anchorAt(QPointF(pos - valueRect(row).topLeft()));
         if (!anchor.isEmpty() && anchor == m_pressAnchor)
             handleLink(m_links, anchor);
     }
@@ -381,7 +418,7 @@ void KnowledgeList::keyPressEvent(QKeyEvent *event)
             m_selKey = m_rows.at(m_current).key;
             m_selValue = m_rows.at(m_current).value;
             m_selAnchor = 0;
-            m_selPos = md->document()->characterCount() - 1;
+            m_selPos = md->length();
             update();
         }
         return;
@@ -422,6 +459,14 @@ void KnowledgeList::contextMenuEvent(QContextMenuEvent *event)
         menu.addAction(::tr(QStringLiteral("Copy")), [selection] { QApplication::clipboard()->setText(selection); });
     if (!value.isEmpty())
         menu.addAction(::tr(QStringLiteral("Copy text")), [value] { QApplication::clipboard()->setText(value); });
+    if (m_shown.at(row).cut) {
+        const QString key = m_rows.at(row).key;
+        QPointer<KnowledgeList> self(this);
+        menu.addAction(::tr(QStringLiteral("Show more")), [self, key] {
+            if (self)
+                self->showMore(self->rowOfKey(key));
+        });
+    }
     if (menu.isEmpty())
         return;
     menu.exec(event->globalPos());

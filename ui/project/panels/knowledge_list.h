@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 
@@ -23,7 +24,8 @@ struct KnowledgeRow {
 
 // The knowledge entries: one painted list. Each block is the key with its category badge, the
 // value as Markdown (documents come from the shared cache, laid out only for the blocks that
-// are painted), the meta line and the Edit and Delete buttons. The list takes the height of
+// are painted; a long value shows a part at a time, the rest behind "Show more", also in the
+// context menu), the meta line and the Edit and Delete buttons. The list takes the height of
 // all its blocks, so the page around it scrolls. Keys: Up and Down move, Enter edits, Delete
 // deletes. A value's text is selected by dragging across it (or Ctrl+A for the current entry's
 // value) and copied with Ctrl+C or the context menu, which also copies a value whole.
@@ -48,6 +50,10 @@ public:
     QRect buttonRect(int row, Part part) const;
     // Where a block's value is drawn, in list coordinates; empty without a value.
     QRect valueRect(int row) const;
+    // Where a block's "Show more" is; empty when its whole value shows.
+    QRect showMoreRect(int row) const;
+    // Lays out the next part of a long value.
+    void showMore(int row);
     // The selected part of a value as shown (Markdown rendered), or empty.
     QString selectedText() const;
 
@@ -71,15 +77,24 @@ private:
         int height = 0;
         int mdHeight = 0;
     };
+    // The part of a value laid out.
+    struct Shown {
+        QString text;
+        bool cut = false;
+    };
     void relayout();
-    int blockHeight(const KnowledgeRow &row, int width, int *mdHeight) const;
+    void cutValues();
+    int blockHeight(int row, int width, int *mdHeight) const;
     int rowAt(int y) const;
     int rowOfKey(const QString &key) const;
     std::shared_ptr<const MdLayout> valueLayout(int row) const;
+    std::shared_ptr<const MdLayout> valueLayout(int row, int width) const;
     void clearSelection();
 
     LinkHost *m_links;
     QList<KnowledgeRow> m_rows;
+    QList<Shown> m_shown;                 // by row
+    QHash<QString, qsizetype> m_parts;    // parts shown of a long value, by key
     QList<Block> m_blocks;
     QSet<QString> m_busy;
     int m_laidWidth = -1;

@@ -1,10 +1,12 @@
 // The knowledge tab on a real controller connected to the test backend: the editor, the
 // entries' blocks and the requests it sends (and refuses to send).
 #include "tests/ui/project/panels/panels_test_util.h"
+#include "tests/support/hostile_texts.h"
 
 #include "core/text/format.h"
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
+#include "ui/kit/rich_md.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/knowledge_list.h"
 #include "ui/project/panels/knowledge_panel.h"
@@ -187,6 +189,39 @@ private Q_SLOTS:
                                                     {QStringLiteral("value"), QStringLiteral("Use sessions")}}}));
         QTRY_COMPARE(list->rows().first().value, QStringLiteral("Use sessions"));
         QCOMPARE(list->selectedText(), QString());
+    }
+
+    // Whatever an agent stores, the tab shows it at once: the value's first part, readable and
+    // within the width, the rest behind "Show more", which lays out the next part.
+    void hostileValuesStayBounded_data() { hostile::addRows(); }
+    void hostileValuesStayBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readable);
+        QVERIFY(setKnowledge(QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("log")},
+                                                    {QStringLiteral("value"), text}}}));
+        const quint64 laidOut = MdCache::instance().charactersLaidOut(), builds = MdCache::instance().builds();
+        KnowledgePanel *panel = openPanel();
+        KnowledgeList *list = panel->list();
+        QTRY_VERIFY(!list->valueRect(0).isEmpty());
+        // The first part is parsed once; each other width the list passes through wraps it anew.
+        QCOMPARE(MdCache::instance().builds(), builds + 1);
+        QVERIFY(MdCache::instance().charactersLaidOut() - laidOut <= quint64(8 * mdPartChars));
+        const QRect value = list->valueRect(0);
+        QVERIFY2(value.height() > 10 && list->height() < 100000, qPrintable(QString::number(list->height())));
+        QVERIFY(!list->showMoreRect(0).isEmpty());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        const QString shown = list->selectedText();
+        QVERIFY2(shown.contains(readable), qPrintable(shown.left(300)));
+        QVERIFY(shown.size() < text.size());
+        QVERIFY(!shown.contains(QChar(0x200B)));
+        // "Show more" below the value lays out the next part.
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->showMoreRect(0).topLeft() + QPoint(20, 10));
+        QTRY_VERIFY(list->valueRect(0).height() >= value.height());
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(list->selectedText().size() > shown.size());
     }
 
     // A key goes trimmed, a value of blanks goes as typed; a double click saves once.
