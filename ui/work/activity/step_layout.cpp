@@ -5,6 +5,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/style_activity.h"
 #include "ui/work/activity/timeline_model.h"
@@ -25,6 +26,7 @@ constexpr double kGap = 6;
 constexpr double kPad = 8;          // inside monospace boxes
 constexpr double kAgentRow = 34;
 constexpr int kTitleChars = 400;    // enough for any header line; longer titles are elided anyway
+constexpr int kLineKindChars = 2000;
 
 QFont sized(double px, int weight = 400, bool italic = false)
 {
@@ -38,12 +40,14 @@ QFont monoFont(double px)
     return AppFonts::mono(px);
 }
 
-// One text laid out at a width; every line advances by `lineHeight` (0: the font's own).
+// One text laid out at a width; every line advances by `lineHeight` (0: the font's own). A text
+// of any size lays out in bounded time: it is cut at outputCharLimit, and long runs get break
+// opportunities (a copy takes the step's text, not these lines).
 std::shared_ptr<QTextLayout> wrapped(const QString &text, const QFont &font, double width, double lineFactor,
                                      bool anywhere, double *height)
 {
     // QTextLayout breaks lines only at line separators.
-    QString shown = text;
+    QString shown = withBreakMarks(outputBlock(QString(), text, false).text);
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     auto layout = std::make_shared<QTextLayout>(shown, font);
     QTextOption option;
@@ -312,11 +316,13 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
     out.height = int(kAgentRow);
 }
 
-// A one-line kind that wraps when long (approval, error, status).
+// A one-line kind that wraps when long (approval, error, status); a detail longer than a few
+// lines' worth is cut with "…" (a copy takes it whole).
 void layoutLine(const QString &text, const QColor &color, int width, StepLayout &out)
 {
     double h = 0;
-    auto layout = wrapped(text, sized(12.5), width - 8, 0, true, &h);
+    const TextExcerpt shown = excerpt(text, kLineKindChars);
+    auto layout = wrapped(shown.cut ? shown.text + QStringLiteral("…") : text, sized(12.5), width - 8, 0, true, &h);
     out.pieces.append(textPiece(std::move(layout), QRectF(4, 4, width - 8, h), color));
     out.height = int(h + 8);
     out.plainText = text;
@@ -385,15 +391,26 @@ StepLayout layoutStep(const StepInputs &in, int width)
 
     if (kind == QLatin1String("text")) {
         const double inner = qMax(40, width - 8 - 2 * 12);
+        const QString detail = e.detail().value_or(QString());
+        const TextExcerpt part = excerpt(detail, mdPartChars * in.textParts);
+        out.textParts = in.textParts;
         StepPiece p;
         p.kind = StepPiece::Kind::Markdown;
-        p.md = MdCache::instance().get(e.detail().value_or(QString()), int(inner), 13.5);
+        p.md = MdCache::instance().get(part.text, int(inner), 13.5);
         p.rect = QRectF(4, 4, width - 8, p.md->height() + 2 * 10);
         p.textAt = QPointF(4 + 12, 4 + 10);
         p.fill = ActivityStyle::bubbleFill();
         out.pieces.append(p);
-        out.height = int(std::ceil(p.rect.bottom() + 4));
-        out.plainText = e.detail().value_or(QString());
+        double bottom = p.rect.bottom();
+        if (part.cut) {
+            StepPiece more;
+            more.kind = StepPiece::Kind::ShowMore;
+            more.rect = QRectF(4 + 12, bottom, width - 8 - 12, showMoreHeight);
+            out.pieces.append(more);
+            bottom = more.rect.bottom();
+        }
+        out.height = int(std::ceil(bottom + 4));
+        out.plainText = detail;
         return out;
     }
     if (kind == QLatin1String("approval")) {
@@ -558,6 +575,9 @@ void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, con
             p.setRenderHint(QPainter::Antialiasing, false);
             piece.md->paint(p, piece.textAt + origin);
             break;
+        case StepPiece::Kind::ShowMore:
+            paintShowMore(p, r.toRect());
+            break;
         case StepPiece::Kind::Rule: {
             const double y = std::floor(r.top()) + 0.5;
             p.setPen(QPen(piece.color, 1));
@@ -629,6 +649,8 @@ StepHit hitStep(const StepLayout &layout, const QPointF &pos)
             continue;
         if (piece.kind == StepPiece::Kind::Link)
             return {StepHit::Action::OpenPath, piece.target, -1};
+        if (piece.kind == StepPiece::Kind::ShowMore)
+            return {StepHit::Action::ShowMore, {}, -1};
         if (piece.kind == StepPiece::Kind::Diff && piece.hiddenLines > 0
             && pos.y() >= piece.rect.top() + piece.lines.size() * ActivityStyle::diffRowHeight())
             return {StepHit::Action::ShowDiff, {}, piece.diffIndex};

@@ -3,7 +3,8 @@
 // How one row of the activity timeline looks: the agent header or the step of one entry, laid
 // out for a width into painted pieces (plain text, monospace boxes, diff rows, file links,
 // Markdown bubbles). A collapsed step lays out only its header line; bodies, large outputs and
-// thinking texts are laid out only when the step is open.
+// thinking texts are laid out only when the step is open. A long text step shows a part at a
+// time (the rest behind "Show more"); plain texts are cut at outputCharLimit.
 
 #include "ui/work/activity/diff_lines.h"
 
@@ -33,7 +34,7 @@ bool stepOpensByDefault(const QString &kind, const QString &tool);
 QString thinkingTitle(const std::optional<QString> &detail, const QString &title);
 
 struct StepPiece {
-    enum class Kind { Text, Box, Diff, Link, Markdown, Rule, Avatar };
+    enum class Kind { Text, Box, Diff, Link, Markdown, Rule, Avatar, ShowMore };
     Kind kind = Kind::Text;
     QRectF rect;                           // in row coordinates
     std::shared_ptr<QTextLayout> text;     // Text, Box, Link: laid out at rect's width
@@ -52,6 +53,7 @@ struct StepLayout {
     int width = -1;
     quint64 generation = 0;
     bool expanded = false;
+    qsizetype textParts = 1;
     int height = 0;
     QRectF header;            // the clickable header of an expandable step; empty otherwise
     QList<StepPiece> pieces;
@@ -60,7 +62,7 @@ struct StepLayout {
 
 // What a click at a point of a row does.
 struct StepHit {
-    enum class Action { None, Toggle, OpenPath, ShowDiff };
+    enum class Action { None, Toggle, OpenPath, ShowDiff, ShowMore };
     Action action = Action::None;
     QString path;
     int diffIndex = -1;
@@ -72,6 +74,7 @@ struct StepInputs {
     const DashboardState *state = nullptr;   // may be null
     bool expanded = false;
     QSet<int> openDiffs;                      // diffs of this step shown whole
+    qsizetype textParts = 1;                  // parts of a long text shown
 };
 
 StepLayout layoutStep(const StepInputs &in, int width);

@@ -89,11 +89,12 @@ void TimelineView::addRows(int from, std::vector<int> *heights)
                 byDefault = stepOpensByDefault(entryKind(e), e.data().value(QLatin1String("tool")).toString());
             }
             state.expanded = byDefault;
-            if (!m_expandedById.isEmpty() || !m_openDiffsById.isEmpty()) {
+            if (!m_expandedById.isEmpty() || !m_openDiffsById.isEmpty() || !m_textPartsById.isEmpty()) {
                 const ActivityEntry &e = m_model.entries()[rows[i].entry];
                 if (e.json().contains(QLatin1String("id"))) {
                     state.expanded = m_expandedById.value(e.id(), byDefault);
                     state.openDiffs = m_openDiffsById.value(e.id());
+                    state.textParts = m_textPartsById.value(e.id(), 1);
                 }
             }
         }
@@ -158,7 +159,8 @@ void TimelineView::measure(int row)
 {
     RowState &s = m_rows[size_t(row)];
     const int width = rowWidth();
-    if (s.valid && s.layout->width == width && s.layout->generation == themeGeneration() && s.layout->expanded == s.expanded)
+    if (s.valid && s.layout->width == width && s.layout->generation == themeGeneration() && s.layout->expanded == s.expanded
+        && s.layout->textParts == s.textParts)
         return;
     StepInputs in;
     in.model = &m_model;
@@ -166,6 +168,7 @@ void TimelineView::measure(int row)
     in.state = m_state.get();
     in.expanded = s.expanded;
     in.openDiffs = s.openDiffs;
+    in.textParts = s.textParts;
     s.layout = std::make_unique<StepLayout>(layoutStep(in, width));
     s.valid = true;
     ++m_layouts;
@@ -348,6 +351,28 @@ void TimelineView::showDiff(int row, int diffIndex)
     viewport()->update();
 }
 
+bool TimelineView::hasMore(int row)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return false;
+    const QList<StepPiece> &pieces = rowLayout(row).pieces;
+    return std::any_of(pieces.begin(), pieces.end(), [](const StepPiece &p) { return p.kind == StepPiece::Kind::ShowMore; });
+}
+
+void TimelineView::showMore(int row)
+{
+    if (!hasMore(row))
+        return;
+    RowState &s = m_rows[size_t(row)];
+    ++s.textParts;
+    s.valid = false;
+    if (const auto id = idOf(row))
+        m_textPartsById.insert(*id, s.textParts);
+    measure(row);
+    measureVisible();
+    viewport()->update();
+}
+
 void TimelineView::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton) {
@@ -367,6 +392,7 @@ void TimelineView::mousePressEvent(QMouseEvent *e)
             m_openPath(hit.path);
         break;
     case StepHit::Action::ShowDiff: showDiff(row, hit.diffIndex); break;
+    case StepHit::Action::ShowMore: showMore(row); break;
     case StepHit::Action::None: break;
     }
     viewport()->update();
@@ -449,7 +475,9 @@ void TimelineView::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (m_current >= 0)
+        if (m_current >= 0 && hasMore(m_current))
+            showMore(m_current);
+        else if (m_current >= 0)
             toggle(m_current);
         return;
     case Qt::Key_Home: setScrollOffset(0); return;

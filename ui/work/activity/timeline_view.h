@@ -44,6 +44,9 @@ public:
     void setScrollOffset(long long y);
 
     bool isExpanded(int row) const;
+    // Whether a long text step has a part behind "Show more"; showMore lays out the next one.
+    bool hasMore(int row);
+    void showMore(int row);
     void setExpanded(int row, bool open);
     // The y of a row's top within the content, and its layout (laid out when needed).
     long long rowTop(int row) const { return m_heights.top(row); }
@@ -78,6 +81,7 @@ private:
         std::unique_ptr<StepLayout> layout;
         bool valid = false;
         bool expanded = false;
+        qsizetype textParts = 1;       // parts of a long text shown
         QSet<int> openDiffs;
         QHash<int, int> diffOffsets;   // sideways scroll of each diff, by diff index
     };
@@ -107,6 +111,7 @@ private:
     // one keep theirs on their row only, so two of them never share a state.
     QHash<qint64, bool> m_expandedById;
     QHash<qint64, QSet<int>> m_openDiffsById;
+    QHash<qint64, qsizetype> m_textPartsById;
     std::function<void(const QString &)> m_openPath;
     long long m_top = 0;
     bool m_stick = false;

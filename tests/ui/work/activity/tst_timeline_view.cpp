@@ -1,7 +1,10 @@
 // The painted timeline: laying out only what is visible, expansion that survives appends and
 // stays per entry, plain text for titles and paths, lazy bodies, the kinds table.
 #include "activity_fixtures.h"
+#include "tests/support/hostile_texts.h"
 #include "core/text/i18n.h"
+#include "ui/kit/rich_md.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/work/activity/step_layout.h"
 #include "ui/work/activity/timeline_view.h"
 
@@ -16,13 +19,13 @@
 using namespace activity_test;
 
 namespace {
-// Every text of a row's layout, in order.
+// Every text of a row's layout, in order, as it reads (without the invisible break marks).
 QStringList texts(const StepLayout &layout)
 {
     QStringList out;
     for (const StepPiece &p : layout.pieces)
         if (p.text)
-            out.append(p.text->text());
+            out.append(withoutBreakMarks(p.text->text()));
     return out;
 }
 
@@ -161,7 +164,7 @@ private Q_SLOTS:
         bool sawCut = false;
         for (const StepPiece &p : open.pieces)
             if (p.kind == StepPiece::Kind::Box && p.text->text().endsWith(QString(QChar::LineSeparator) + QStringLiteral("…"))) {
-                QCOMPARE(p.text->text().size(), 20002);
+                QCOMPARE(withoutBreakMarks(p.text->text()).size(), 20002);
                 sawCut = true;
             }
         QVERIFY(sawCut);
@@ -175,6 +178,56 @@ private Q_SLOTS:
         view.resetEntries({entry(3, "thinking", 1, "pondering")});
         view.setExpanded(1, true);
         QVERIFY(!view.isExpanded(1));
+    }
+
+    // An agent's text of any size shows at once: a text step's first part, readable within
+    // the row, the rest behind "Show more" (a click or Enter lays out the next part); the
+    // one-line kinds cut what they show.
+    void hostileTextsStayBounded_data() { hostile::addRows(); }
+    void hostileTextsStayBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readable);
+        TimelineView view;
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const quint64 laidOut = MdCache::instance().charactersLaidOut();
+        view.resetEntries({entry(1, "text", 1, "", {}, text), entry(2, "approval", 1, "Approval", {}, text),
+                           entry(3, "error", 1, "Failed", {}, text)});
+        view.viewport()->repaint();
+        const int row = stepRowOf(view, 1);
+        const StepLayout &layout = view.rowLayout(row);
+        QVERIFY2(layout.height > 20 && layout.height < 100000, qPrintable(QString::number(layout.height)));
+        QVERIFY(MdCache::instance().charactersLaidOut() - laidOut <= quint64(2 * mdPartChars));
+        QVERIFY(view.hasMore(row));
+        QCOMPARE(countPieces(layout, StepPiece::Kind::ShowMore), 1);
+        const auto md = layout.pieces.first().md;
+        QVERIFY(md->idealWidth() <= 600);
+        const int shown = md->length();
+        QVERIFY2(md->textBetween(0, shown).contains(readable), qPrintable(md->textBetween(0, 200)));
+        // The copy is the whole text.
+        QCOMPARE(layout.plainText.size(), text.size());
+        for (qint64 id : {2, 3}) {
+            const StepLayout &line = view.rowLayout(stepRowOf(view, id));
+            QVERIFY2(line.height > 10 && line.height < 20000, qPrintable(QString::number(line.height)));
+        }
+        // A click on "Show more" lays out the next part; so does Enter on the current row.
+        QRectF more;
+        for (const StepPiece &p : layout.pieces)
+            if (p.kind == StepPiece::Kind::ShowMore)
+                more = p.rect;
+        view.scrollToEnd();
+        view.setScrollOffset(view.rowTop(row));
+        const QPoint at = (more.topLeft() + QPointF(8 + 10, 10)).toPoint() + QPoint(0, int(view.rowTop(row) - view.scrollOffset()));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        const int second = view.rowLayout(row).pieces.first().md->length();
+        QVERIFY2(second > shown, qPrintable(QStringLiteral("%1 %2").arg(second).arg(shown)));
+        if (view.hasMore(row)) {
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_Return);
+            QVERIFY(view.rowLayout(row).pieces.first().md->length() > second);
+        }
     }
 
     void thinkingTitle_data()
