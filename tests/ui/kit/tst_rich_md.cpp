@@ -84,6 +84,28 @@ private Q_SLOTS:
     QVERIFY(lay->document()->begin().text().contains(QChar(QChar::LineSeparator)));
   }
 
+  // In a Markdown file a single line break flows into its paragraph, as Markdown defines,
+  // laid out alike with or without a document; two blanks at a line's end still break it.
+  void flowingLinesJoinTheirParagraph_data() {
+    QTest::addColumn<QString>("md");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("wrapped at\neighty columns\n\nnext") << QStringLiteral("wrapped at eighty columns\nnext");
+    QTest::newRow("marked up") << QStringLiteral("wrapped **at**\neighty `columns`") << QStringLiteral("wrapped at eighty columns");
+    QTest::newRow("hard break") << QStringLiteral("ends here  \nthen this") << QStringLiteral("ends here\nthen this");
+  }
+  void flowingLinesJoinTheirParagraph() {
+    QFETCH(QString, md);
+    QFETCH(QString, shown);
+    const auto lay = buildMdLayout(md, 300, 13, MdLineBreaks::Flowing);
+    QCOMPARE(lay->textBetween(0, lay->length()), shown);
+    const auto doc = buildMdDocumentLayout(md, 300, 13, MdLineBreaks::Flowing);
+    QCOMPARE(doc->textBetween(0, doc->length()), shown);
+    QCOMPARE(lay->height(), doc->height());
+    // Messages keep the break.
+    const auto kept = buildMdLayout(md, 300, 13);
+    QCOMPARE(kept->textBetween(0, kept->length()) == shown, md.contains(QLatin1String("  \n")));
+  }
+
   void orderedListKeepsNumbers() {
     const auto lay = buildMdLayout(QStringLiteral("3. three\n4. four\n\n- dot"), 400, 13);
     const QStringList b = blocks(lay->document());

@@ -579,7 +579,12 @@ void PreviewPane::showText(const QByteArray &utf8)
         auto *inner = new QWidget(scroll);
         auto *col = new QVBoxLayout(inner);
         col->setContentsMargins(18, 18, 18, 18);
-        col->addWidget(new RichMd(text, ApiLinkHost::forController(m_app), true, 13.5, inner));
+        auto *md = new RichMd(text, ApiLinkHost::forController(m_app), true, 13.5, inner);
+        // A file's lines flow into their paragraphs, as Markdown defines; a long file shows a
+        // part at a time (the rest behind "Show more").
+        md->setLineBreaks(MdLineBreaks::Flowing);
+        md->setObjectName(QStringLiteral("markdownText"));
+        col->addWidget(md);
         col->addStretch(1);
         scroll->setWidget(inner);
         setContent(scroll, QStringLiteral("markdown"));

@@ -2,6 +2,7 @@
 // current version of a binary changed file, size limits and late answers.
 
 #include "files_harness.h"
+#include "tests/support/hostile_texts.h"
 #include "tests/support/shown_text.h"
 
 #include "ui/project/files/code_view.h"
@@ -10,6 +11,7 @@
 #include "ui/project/files/image_stage.h"
 #include "ui/project/files/no_preview.h"
 #include "ui/project/files/preview_pane.h"
+#include "ui/kit/rich_md.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/diff_view.h"
 #include "ui/work/changes/diff_pane.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextBlock>
 
 using namespace files_test;
 
@@ -208,6 +211,53 @@ private Q_SLOTS:
         auto pane = openIn(QStringLiteral("ok.md"));
         PreviewPane::setTextLimits(64ll * 1024 * 1024, 1000000);
         QCOMPARE(pane->contentKind(), QStringLiteral("markdown"));
+    }
+
+    // A Markdown file's paragraph wrapped at 80 columns flows as one paragraph, as Markdown
+    // defines; a hard break (two blanks at the line's end) still breaks the line.
+    void markdownLinesFlowIntoTheirParagraph()
+    {
+        QVERIFY(putFile(m_backend, QStringLiteral("notes.md"),
+                        "# Notes\n\nThe first paragraph was wrapped\nat eighty columns in the\nfile.\n\n"
+                        "Ends here  \nafter a hard break.\n"));
+        auto pane = openIn(QStringLiteral("notes.md"));
+        QCOMPARE(pane->contentKind(), QStringLiteral("markdown"));
+        auto *md = pane->findChild<RichMd *>();
+        QVERIFY(md);
+        QStringList blocks;
+        const QTextDocument *doc = md->layoutFor(400)->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            blocks.append(b.text());
+        QCOMPARE(blocks, (QStringList{QStringLiteral("Notes"), QStringLiteral("The first paragraph was wrapped at eighty columns in the file."),
+                                      QStringLiteral("Ends here") + QChar(QChar::LineSeparator) + QStringLiteral("after a hard break.")}));
+    }
+
+    // A Markdown file of any content shows at once: the first part, readable and within the
+    // width, the rest behind "Show more"; beyond the size limit it offers Download.
+    void hostileMarkdownFilesStayBounded_data() { hostile::addRows(); }
+    void hostileMarkdownFilesStayBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readable);
+        QVERIFY(putFile(m_backend, QStringLiteral("agent.md"), text.toUtf8()));
+        const quint64 laidOut = MdCache::instance().charactersLaidOut();
+        auto pane = openIn(QStringLiteral("agent.md"));
+        if (text.size() > PreviewPane::markdownCharLimit()) {
+            QCOMPARE(pane->contentKind(), QStringLiteral("none"));
+            return;
+        }
+        QCOMPARE(pane->contentKind(), QStringLiteral("markdown"));
+        auto *md = pane->findChild<RichMd *>();
+        QVERIFY(md);
+        QTRY_VERIFY(md->height() > 20);
+        QVERIFY(md->hasMore());
+        QVERIFY(MdCache::instance().charactersLaidOut() - laidOut <= quint64(8 * mdPartChars));
+        const auto lay = md->layoutFor(md->width());
+        QVERIFY2(md->height() < 100000, qPrintable(QString::number(md->height())));
+        QVERIFY(lay->idealWidth() <= md->width());
+        QVERIFY2(lay->textBetween(0, lay->length()).contains(readable), qPrintable(lay->textBetween(0, 200)));
+        QTest::mouseClick(md, Qt::LeftButton, {}, md->showMoreRect().topLeft() + QPoint(10, 10));
+        QVERIFY(md->layoutFor(md->width())->length() > lay->length());
     }
 
     void csvColumns()
