@@ -116,11 +116,16 @@ private Q_SLOTS:
   }
 
   void dirField_pickerOutlivedByForm() {
-    auto *f = new DirField(true, {}, [](QWidget *w) -> std::optional<QString> {
+    int changes = 0;
+    QPointer<DirField> f = new DirField(true, [&] { ++changes; }, [](QWidget *w) -> std::optional<QString> {
       delete w;  // the form closed while the picker was open
       return QStringLiteral("/x");
     });
     f->choose();  // must not touch the deleted field
+    // The field is gone and the answer went nowhere: a field that wrote it anyway would have
+    // told of a change (and touched freed memory, which only a sanitizer sees).
+    QVERIFY(!f);
+    QCOMPARE(changes, 0);
   }
 
   void sectionLabel_uppercaseAndTrailing() {

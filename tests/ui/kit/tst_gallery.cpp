@@ -1,5 +1,8 @@
 // Renders every piece of the kit to PNG files under the build tree, in the light and the dark
-// theme, so that a person can look at the kit without running the application.
+// theme, so that a person can look at the kit without running the application. It is a test as
+// well: every picture must show something drawn, and each dark picture must be darker than its
+// light twin (a control that ignores the theme, or a theme switch that does not reach the kit,
+// fails here).
 
 #include "ui/kit/anim.h"
 #include "ui/kit/dialogs.h"
@@ -188,6 +191,18 @@ QWidget *controlsSheet() {
   return w;
 }
 
+// The mean lightness of a picture, 0 (black) to 255.
+double meanLightness(const QImage &img) {
+  qint64 sum = 0;
+  qint64 count = 0;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) {
+      sum += img.pixelColor(x, y).lightness();
+      ++count;
+    }
+  return count ? double(sum) / double(count) : 0.0;
+}
+
 bool looksDrawn(const QImage &img) {
   QSet<QRgb> colours;
   for (int y = 0; y < img.height(); y += 3)
@@ -207,7 +222,10 @@ class TstGallery : public QObject {
     QVERIFY2(looksDrawn(img), qPrintable(name + QStringLiteral(" looks empty")));
     QVERIFY2(img.save(path), qPrintable(path));
     QVERIFY(QFileInfo(path).size() > 1000);
+    m_shots.insert(name, img);
   }
+
+  QHash<QString, QImage> m_shots;
 
   void render(bool dark) {
     ThemeManager::instance().setDark(dark);
@@ -316,7 +334,23 @@ class TstGallery : public QObject {
 private Q_SLOTS:
   void initTestCase() { AppFonts::loadAvailableFonts(); AppFonts::use(std::nullopt); }
   void light() { render(false); }
-  void dark() { render(true); }
+  void dark() {
+    if (m_shots.isEmpty())
+      render(false); // run alone: the light pictures to compare with
+    render(true);
+    int compared = 0;
+    for (auto it = m_shots.cbegin(); it != m_shots.cend(); ++it) {
+      if (!it.key().endsWith(QLatin1String("-dark.png")))
+        continue;
+      const QString lightName = it.key().chopped(9) + QStringLiteral("-light.png");
+      QVERIFY2(m_shots.contains(lightName), qPrintable(lightName));
+      const double dark = meanLightness(it.value());
+      const double light = meanLightness(m_shots.value(lightName));
+      QVERIFY2(dark + 40 < light, qPrintable(QStringLiteral("%1: dark %2 against light %3").arg(it.key()).arg(dark).arg(light)));
+      ++compared;
+    }
+    QCOMPARE(compared, 7);
+  }
 
   // An unticked box stands out from the surface around it in both themes: its border reaches
   // at least 3:1 against the surface, as a control's outline should.
