@@ -3,12 +3,16 @@
 
 #include "tests/support/test_backend.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebSocket>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -86,6 +90,41 @@ private Q_SLOTS:
     {
         open.reset();
         locked.reset();
+    }
+
+    // The server's temporary repositories go with it, however it ends: terminated (a test's
+    // fixture), interrupted (Ctrl+C by hand) or of itself once the program that started it
+    // has gone.
+    void temporaryFoldersGoWithTheServer_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("terminated") << "SIGTERM";
+        QTest::newRow("interrupted") << "SIGINT";
+        QTest::newRow("its parent gone") << "parent";
+    }
+    void temporaryFoldersGoWithTheServer()
+    {
+        QFETCH(QString, end);
+        QProcess parent;
+        TestBackend server;
+        if (end == QLatin1String("parent")) {
+            parent.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+            QVERIFY(parent.waitForStarted());
+            server.setParentPid(parent.processId());
+        }
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const QString repo = server.control("POST", QStringLiteral("git/inspect")).toObject().value(QStringLiteral("dir")).toString();
+        const QString root = QFileInfo(repo).path();
+        QVERIFY2(QFileInfo(root).fileName().startsWith(QLatin1String("velquora-git-")), qPrintable(repo));
+        QVERIFY(QFileInfo::exists(repo));
+        if (end == QLatin1String("parent")) {
+            parent.kill();
+            QVERIFY(parent.waitForFinished());
+        } else {
+            QCOMPARE(::kill(pid_t(server.processId()), end == QLatin1String("SIGINT") ? SIGINT : SIGTERM), 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!server.isRunning(), 20000);
+        QVERIFY2(!QFileInfo::exists(root), qPrintable(root));
     }
 
     void envelope_data()

@@ -135,7 +135,8 @@ bool TestBackend::startOnce(QString *reason, bool *portTaken, quint16 port)
     env.insert(QStringLiteral("ZANTREL_WEB_PORT"), QString::number(m_port));
     env.insert(QStringLiteral("ZANTREL_WEB_HOST"), QStringLiteral("127.0.0.1"));
     env.insert(QStringLiteral("ZANTREL_NO_OPEN"), QStringLiteral("1"));
-    env.insert(QStringLiteral("VELQUORA_TEST_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
+    env.insert(QStringLiteral("VELQUORA_TEST_PARENT_PID"),
+               QString::number(m_parentPid != 0 ? m_parentPid : QCoreApplication::applicationPid()));
     env.remove(QStringLiteral("ZANTREL_WEB_TOKEN"));
     if (!m_token.isEmpty())
         env.insert(QStringLiteral("ZANTREL_WEB_TOKEN"), m_token);
@@ -213,6 +214,16 @@ QString TestBackend::errorString() const
 QString TestBackend::serverOutput() const
 {
     return QString::fromUtf8(m_output);
+}
+
+qint64 TestBackend::processId() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}
+
+void TestBackend::setParentPid(qint64 pid)
+{
+    m_parentPid = pid;
 }
 
 quint16 TestBackend::port() const

@@ -66,6 +66,11 @@ public:
     QString errorString() const;
     // Everything the server printed so far (standard output and error).
     QString serverOutput() const;
+    // The server's process id while it runs (0 otherwise), for tests that signal it.
+    qint64 processId() const;
+    // The process whose end the server follows (see server.ts); this program's by default.
+    // Takes effect at the next start.
+    void setParentPid(qint64 pid);
 
     quint16 port() const;
     QString token() const;
@@ -113,6 +118,7 @@ private:
 
     QString m_token;
     quint16 m_port = 0;
+    qint64 m_parentPid = 0;
     QString m_error;
     QByteArray m_output;
     std::unique_ptr<QProcess> m_process;

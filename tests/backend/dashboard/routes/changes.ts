@@ -50,6 +50,15 @@ const diffLimit = 4_000_000;
 
 export function changesRoutes(ctx: RouteContext): RouteSet {
   let root = mkdtempSync(join(tmpdir(), "velquora-git-"));
+  // The repositories go with the server, however it ends (the signal handlers and the parent
+  // check end it through process.exit, which runs this).
+  process.on("exit", () => {
+    try {
+      rmSync(root, { recursive: true, force: true });
+    } catch {
+      // Best effort: the folder is in the temporary area anyway.
+    }
+  });
   let repos = new Map<string, string>();
   let github: GithubSide = freshGithub();
   let counter = 0;
