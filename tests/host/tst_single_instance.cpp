@@ -12,9 +12,25 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether the thread is inside a sleep call right now (its current system call, as the kernel
+// shows it in /proc).
+bool inSleep(pid_t tid)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const long call = file.readAll().split(' ').value(0).trimmed().toLong();
+    return call == SYS_nanosleep || call == SYS_clock_nanosleep;
+}
+
+} // namespace
 
 class TestSingleInstance : public QObject
 {
@@ -93,14 +109,18 @@ void TestSingleInstance::launchInProgress_isWaitedFor()
     QCOMPARE(::flock(held, LOCK_EX), 0);
     std::atomic<bool> released{false};
     std::atomic<bool> releasedBeforeClaim{false};
+    std::atomic<pid_t> tid{0};
     SingleInstance::Claim claim = SingleInstance::Claim::Failed;
     QThread *thread = QThread::create([&] {
+        tid = pid_t(::syscall(SYS_gettid));
         SingleInstance second(path);
         claim = second.claim();
         releasedBeforeClaim = released.load();
     });
     thread->start();
-    QTest::qWait(150);
+    // The launch has found the lock taken once it sleeps before trying again: then it waits,
+    // or (the fault) it has already given up and ended.
+    QTRY_VERIFY(thread->isFinished() || (tid != 0 && inSleep(tid)));
     QVERIFY(!thread->isFinished());
     released = true;
     ::close(held);
