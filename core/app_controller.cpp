@@ -65,6 +65,9 @@ AppController::AppController(PreferencesStore *prefs, Services services, QObject
     QObject::connect(m_backend.get(), &LocalBackendImpl::changed, this, [this] { notify(Change::BackendLog); });
     QObject::connect(m_backend.get(), &LocalBackendImpl::exitedUnexpectedly, this, &AppController::onBackendExited);
     m_backendRestartTimer.setSingleShot(true);
+    // A child by name, so that a test can see that no restart is pending.
+    m_backendRestartTimer.setParent(this);
+    m_backendRestartTimer.setObjectName(QStringLiteral("backendRestart"));
     QObject::connect(&m_backendRestartTimer, &QTimer::timeout, this, [this] {
         if (m_shutDown || m_mode != ConnMode::Local)
             return;

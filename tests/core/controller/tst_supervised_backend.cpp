@@ -13,8 +13,10 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <signal.h>
 
@@ -236,10 +238,12 @@ private Q_SLOTS:
         QCOMPARE(s.app->backend()->status(), BackendStatus::Failed);
         QCOMPARE(s.app->backend()->error(), QStringLiteral("The backend exited (code 1). See the backend log."));
         QVERIFY(!s.app->online());
-        // No further attempt follows on its own.
-        const int launches = int(s.app->backend()->log().filter(QStringLiteral("dashboard/server.ts  (cwd")).size());
-        QTest::qWait(9000);
-        QCOMPARE(int(s.app->backend()->log().filter(QStringLiteral("dashboard/server.ts  (cwd")).size()), launches);
+        // No further attempt follows on its own: attempts come only from the restart timer,
+        // and none is pending.
+        const auto *restart = s.app->findChild<QTimer *>(QStringLiteral("backendRestart"));
+        QVERIFY(restart);
+        QVERIFY(!restart->isActive());
+        QVERIFY(!s.app->backend()->hasChild());
 
         // The person's restart, once the cause is gone.
         QVERIFY(QFile::remove(bun));
@@ -254,11 +258,16 @@ private Q_SLOTS:
     void retryWhileStartingOpensOneSocket()
     {
         Supervised s(sourceDir() + QStringLiteral("/tests/backend"));
-        s.app->connect();
-        s.app->connect();  // Retry pressed while the first start still waits
+        QSignalSpy opened(s.app.get(), &AppController::socketOpened);
+        int settled = 0;
+        s.app->connect([&settled] { ++settled; });
+        s.app->connect([&settled] { ++settled; });  // Retry pressed while the first start still waits
+        // Both connects have run their course (a socket either opens comes before its end).
+        QTRY_COMPARE_WITH_TIMEOUT(settled, 2, waitMs);
+        QCOMPARE(opened.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(s.app->state(), waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(s.app->wsStatus(), WsStatus::Live, waitMs);
-        QTest::qWait(500);
+        QCOMPARE(opened.count(), 1);
         // One connection's client and socket are in place; the server sees one dashboard socket.
         QNetworkAccessManager net;
         QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1/__control/sockets").arg(s.port)));
