@@ -89,8 +89,17 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (!WebRules::mayRequest(info.requestUrl()))
+        if (!WebRules::mayRequest(info.requestUrl())) {
             info.block(true);
+            return;
+        }
+        // The scheme confines a document by its type (an SVG or XML frame runs scripts of its
+        // own), so it learns here which requests load one.
+        const auto type = info.resourceType();
+        const bool document = type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+                              type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame ||
+                              type == QWebEngineUrlRequestInfo::ResourceTypeObject;
+        info.setHttpHeader(WebRules::documentHeader(), document ? "1" : "0");
     }
 };
 
@@ -115,8 +124,24 @@ protected:
     {
         // Page messages are the page's business; they never reach the application's log.
     }
+    // A previewed page never opens a window of ours: it could ask for a token in our style, or
+    // loop dialogs until the program is killed. Its dialogs are answered at once: an alert is
+    // dismissed, a question is declined, a prompt is cancelled, no file is chosen. Leaving the
+    // page (the engine asks through a confirm of its own) is always allowed.
+    void javaScriptAlert(const QUrl &, const QString &) override {}
+    bool javaScriptConfirm(const QUrl &, const QString &msg) override { return msg == leaveQuestion(); }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
+    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override { return {}; }
 
 private:
+    // The question the engine puts through javaScriptConfirm when a page with a "beforeunload"
+    // handler is left.
+    static QString leaveQuestion()
+    {
+        return QCoreApplication::translate(
+            "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    }
+
     int m_loads = 0;
 };
 

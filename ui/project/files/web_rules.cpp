@@ -19,8 +19,23 @@ bool isHtmlSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// Where a comment that opens at `at` ends, as the HTML tokenizer ends it: at the first "-->"
+// (also the "<!-->" and "<!--->" that close at once) or "--!>" after its opening; -1 when it
+// does not end.
+qsizetype commentEnd(const QByteArray &html, qsizetype at)
+{
+    const qsizetype plain = html.indexOf("-->", at + 2);
+    const qsizetype bang = html.indexOf("--!>", at + 4);
+    if (plain < 0 && bang < 0)
+        return -1;
+    if (bang < 0 || (plain >= 0 && plain < bang))
+        return plain + 3;
+    return bang + 4;
+}
+
 // Where the policy goes: after a doctype that only comments, processing instructions and blanks
-// precede; else at the start (after a byte-order mark).
+// precede; else at the start (after a byte-order mark). Whatever is skipped is read the way the
+// browser reads it, so that no markup can stand before the policy.
 qsizetype policyPlace(const QByteArray &html, qsizetype start)
 {
     qsizetype at = start;
@@ -28,10 +43,10 @@ qsizetype policyPlace(const QByteArray &html, qsizetype start)
         while (at < html.size() && isHtmlSpace(html[at]))
             ++at;
         if (startsWithNoCase(html, at, "<!--")) {
-            const qsizetype end = html.indexOf("-->", at + 4);
+            const qsizetype end = commentEnd(html, at);
             if (end < 0)
                 return start;
-            at = end + 3;
+            at = end;
         } else if (startsWithNoCase(html, at, "<?")) {
             const qsizetype end = html.indexOf('>', at);
             if (end < 0)
@@ -124,6 +139,30 @@ QByteArray withContentPolicy(const QByteArray &html, QByteArray *charset)
     QByteArray out = html;
     out.insert(policyPlace(html, start), meta);
     return out;
+}
+
+QByteArray documentHeader() { return "X-Velquora-Document"; }
+
+Serving servingOf(const QByteArray &mime, bool asDocument)
+{
+    if (mime == "text/html")
+        return Serving::WithPolicy;
+    if (!asDocument)
+        return Serving::AsIs;
+    // A document of any other kind that a browser renders with scripts of its own.
+    if (mime == "application/xhtml+xml")
+        return Serving::WithPolicy;
+    if (mime == "image/svg+xml")
+        return Serving::Picture;
+    if (mime.endsWith("/xml") || mime.endsWith("+xml") || mime == "text/xsl" || mime.startsWith("multipart/"))
+        return Serving::AsText;
+    return Serving::AsIs;
+}
+
+QByteArray pictureDocument(const QUrl &picture)
+{
+    const QByteArray src = picture.toString(QUrl::FullyEncoded).toHtmlEscaped().toUtf8();
+    return withContentPolicy("<!DOCTYPE html><html><body style=\"margin:0\"><img src=\"" + src + "\" alt=\"\"></body></html>");
 }
 
 } // namespace WebRules

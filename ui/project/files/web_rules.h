@@ -33,8 +33,22 @@ bool mayRequest(const QUrl &url);
 QByteArray contentPolicy();
 
 // An HTML document with the policy placed before anything else it holds (after a byte-order
-// mark and its doctype, so that its mode is kept). `charset` is the document's declared encoding
+// mark and its doctype, so that its mode is kept; comments before the doctype are read as the
+// browser reads them, "<!-->" and "--!>" included). `charset` is the document's declared encoding
 // (from its content type) when known; a UTF-16 document becomes UTF-8 and `charset` says so.
 QByteArray withContentPolicy(const QByteArray &html, QByteArray *charset = nullptr);
+
+// The request header with which the module's request interceptor tells the scheme that a file is
+// loaded as a document (a page, a frame, an object) rather than as a picture, script or data.
+QByteArray documentHeader();
+
+// How a file of this type is handed to the page. Every HTML text gets the policy; as a document,
+// XHTML is read as HTML with the policy, SVG is shown as a picture (which runs no script), and
+// any other XML (which could carry scripts, or a style sheet that writes them) as plain text.
+enum class Serving { AsIs, WithPolicy, Picture, AsText };
+Serving servingOf(const QByteArray &mime, bool asDocument);
+
+// The page that shows an SVG document as a picture: an image of `picture`, under the policy.
+QByteArray pictureDocument(const QUrl &picture);
 
 } // namespace WebRules

@@ -18,11 +18,6 @@ constexpr qint64 wholeBodyLimit = qint64(16) << 20;
 // A page is always handed over whole, its policy placed first; larger ones are not shown.
 constexpr qint64 pageLimit = qint64(64) << 20;
 
-bool isPage(const QByteArray &mime)
-{
-    return mime == "text/html";
-}
-
 QNetworkAccessManager *network()
 {
     static QNetworkAccessManager *m = [] {
@@ -91,8 +86,11 @@ void ProjectFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         reply->deleteLater();
     });
     const QString fileName = *path;
+    // Set by the module's request interceptor on every request: a page cannot claim otherwise.
+    const bool asDocument = job->requestHeaders().value(WebRules::documentHeader()) == "1";
+    const QUrl requestUrl = job->requestUrl();
     auto answered = std::make_shared<bool>(false);
-    auto answer = [jobGuard, reply, fileName, answered] {
+    auto answer = [jobGuard, reply, fileName, answered, asDocument, requestUrl] {
         if (*answered || !jobGuard)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -117,7 +115,17 @@ void ProjectFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         mime = mime.toLower();
         bool sized = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&sized);
-        if (isPage(mime)) {
+        const WebRules::Serving serving = WebRules::servingOf(mime, asDocument);
+        if (serving == WebRules::Serving::Picture) {
+            *answered = true;
+            reply->abort();
+            auto *body = new QBuffer(jobGuard);
+            body->setData(WebRules::pictureDocument(requestUrl));
+            body->open(QIODevice::ReadOnly);
+            jobGuard->reply("text/html;charset=utf-8", body);
+            return;
+        }
+        if (serving == WebRules::Serving::WithPolicy) {
             // The page's policy goes before its first byte, so the page is read whole first.
             if ((sized && length > pageLimit) || reply->bytesAvailable() > pageLimit) {
                 *answered = true;
@@ -130,9 +138,13 @@ void ProjectFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
             auto *body = new QBuffer(jobGuard);
             body->setData(WebRules::withContentPolicy(reply->readAll(), &charset));
             body->open(QIODevice::ReadOnly);
-            jobGuard->reply(charset.isEmpty() ? mime : mime + ";charset=" + charset, body);
+            // XHTML is read as HTML, where the policy holds from its first byte.
+            const QByteArray type = "text/html";
+            jobGuard->reply(charset.isEmpty() ? type : type + ";charset=" + charset, body);
             return;
         }
+        if (serving == WebRules::Serving::AsText)
+            mime = "text/plain";
         // A body that may end before the page has started reading it is handed over whole: the
         // page could otherwise miss its end and wait for more, leaving a player that never
         // learns whether it can play the file.

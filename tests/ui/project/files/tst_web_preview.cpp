@@ -10,10 +10,12 @@
 #include "ui/project/files/web_preview.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 using namespace files_test;
@@ -193,6 +195,98 @@ private Q_SLOTS:
         }
         // The redirect was asked for, and not followed.
         QVERIFY2(raw.contains(QStringLiteral("hostile/moved.png")), qPrintable(raw.join(u' ')));
+    }
+
+    // A page's alert, confirm and prompt open no window: a thousand alerts, a question and a
+    // request for a token are answered at once (dismissed, declined, cancelled), and the page
+    // goes on to report what it got.
+    void pageDialogsOpenNoWindow()
+    {
+        QVERIFY(putFile(m_backend, QStringLiteral("site/dialogs.html"),
+                        "<!DOCTYPE html><p>Session expired</p><script>"
+                        "var n = 0; for (var i = 0; i < 1000; i++) { alert('Your session expired'); n++; }"
+                        "var c = confirm('Allow?');"
+                        "var p = prompt('Paste your access token', 'token');"
+                        "new Image().src = 'done/' + n + '-' + c + '-' + p + '.png';"
+                        "</script>"));
+        // Any window a dialog would open is counted and closed, so that a fault shows as a
+        // count rather than as a test that never ends.
+        int windows = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&windows] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && (qobject_cast<QDialog *>(w) || w->isModal())) {
+                    ++windows;
+                    w->close();
+                }
+            }
+        });
+        closer.start(20);
+        PreviewPane pane(&app());
+        pane.resize(600, 400);
+        pane.show();
+        app().openPreview(QStringLiteral("site/dialogs.html"));
+        QCOMPARE(pane.contentKind(), QStringLiteral("web"));
+        const auto done = [this] {
+            for (const QString &p : loggedPaths(m_backend, QStringLiteral("/api/fs/raw")))
+                if (p.startsWith(QLatin1String("site/done/")))
+                    return p.mid(10);
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!done().isEmpty(), 120000);
+        QCOMPARE(done(), QStringLiteral("1000-false-null.png"));
+        QCOMPARE(windows, 0);
+    }
+
+    // The policy comes before any script of any document a page shows: a script behind a
+    // comment that the browser closed early ("<!-->", "<!--->", "--!>") runs under the policy,
+    // an XHTML frame too, and an SVG or XML frame (or object) runs no script at all. Each
+    // script checks whether the policy holds it (it refuses a <base> that points elsewhere)
+    // and notes it in the top page, which reports once every frame has loaded.
+    void policyComesFirstInEveryDocument()
+    {
+        const QByteArray probe =
+            "function(){var b=document.createElement('base');b.href='http://127.0.0.1:9/';"
+            "(document.head||document.documentElement).appendChild(b);"
+            "var held=document.baseURI.indexOf('velquora-file:')===0;b.parentNode.removeChild(b);"
+            "return held?'confined':'unconfined';}";
+        const auto note = [&probe](const char *who) -> QByteArray {
+            return "<script>(window.top.ran=window.top.ran||[]).push('" + QByteArray(who) + ":'+(" + probe + ")());</script>";
+        };
+        QVERIFY(putFile(m_backend, QStringLiteral("docs/index.html"),
+                        "<!--><script>window.ran=[];</script>" + note("index") +
+                            "--><!doctype html><html><body>"
+                            "<iframe src='dash.html'></iframe><iframe src='bang.html'></iframe>"
+                            "<iframe src='page.xhtml'></iframe><iframe src='pic.svg'></iframe>"
+                            "<object data='pic.svg' type='image/svg+xml'></object><iframe src='data.xml'></iframe>"
+                            "<script>window.onload=function(){new Image().src='done/'+ran.sort().join(',')+'.png';};"
+                            "</script></body></html>"));
+        QVERIFY(putFile(m_backend, QStringLiteral("docs/dash.html"), "<!--->" + note("dash") + "--><!doctype html><p>d"));
+        QVERIFY(putFile(m_backend, QStringLiteral("docs/bang.html"), "<!-- a --!>" + note("bang") + "--><!doctype html><p>b"));
+        QVERIFY(putFile(m_backend, QStringLiteral("docs/page.xhtml"),
+                        "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>x</title></head>"
+                        "<body>" + note("xhtml") + "</body></html>"));
+        QVERIFY(putFile(m_backend, QStringLiteral("docs/pic.svg"),
+                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\"><script>"
+                        "(window.top.ran=window.top.ran||[]).push('svg');</script><rect width=\"20\" height=\"20\"/></svg>"));
+        QVERIFY(putFile(m_backend, QStringLiteral("docs/data.xml"),
+                        "<root><script xmlns=\"http://www.w3.org/1999/xhtml\">"
+                        "(window.top.ran=window.top.ran||[]).push('xml');</script></root>"));
+        PreviewPane pane(&app());
+        pane.resize(700, 500);
+        pane.show();
+        app().openPreview(QStringLiteral("docs/index.html"));
+        QCOMPARE(pane.contentKind(), QStringLiteral("web"));
+        const auto done = [this] {
+            for (const QString &p : loggedPaths(m_backend, QStringLiteral("/api/fs/raw")))
+                if (p.startsWith(QLatin1String("docs/done/")))
+                    return p.mid(10);
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!done().isEmpty(), 120000);
+        QCOMPARE(done(), QStringLiteral("bang:confined,dash:confined,index:confined,xhtml:confined.png"));
+        // The SVG was still shown, as a picture.
+        QVERIFY(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).count(QStringLiteral("docs/pic.svg")) >= 2);
     }
 
     // A converted archive shows the backend's HTML with scripts off: its picture, a project

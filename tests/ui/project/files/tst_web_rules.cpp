@@ -75,6 +75,20 @@ private Q_SLOTS:
         QTest::newRow("a doctype that never ends") << QByteArray("<!DOCTYPE html") << QByteArray();
         QTest::newRow("a script before the doctype") << QByteArray("<script>x()</script><!DOCTYPE html>") << QByteArray();
         QTest::newRow("empty") << QByteArray() << QByteArray();
+        // Comments end where the browser ends them: a script behind one that closed early never
+        // comes before the policy.
+        QTest::newRow("comment closed at once") << QByteArray("<!--><script>x()</script>--><!doctype html>") << QByteArray();
+        QTest::newRow("comment closed by a third dash") << QByteArray("<!---><script>x()</script>--><!doctype html>")
+                                                        << QByteArray();
+        QTest::newRow("comment closed with a bang") << QByteArray("<!-- a --!><script>x()</script>--><!doctype html>")
+                                                    << QByteArray();
+        QTest::newRow("nested opening closes") << QByteArray("<!-- <!--><script>x()</script>--><!doctype html>")
+                                               << QByteArray();
+        QTest::newRow("a bang at the start does not close")
+            << QByteArray("<!--!><script>x()</script>--><!doctype html><p>") << QByteArray("<!--!><script>x()</script>--><!doctype html>");
+        QTest::newRow("dashes and a bang close") << QByteArray("<!----!><!DOCTYPE html><p>") << QByteArray("<!----!><!DOCTYPE html>");
+        QTest::newRow("a comment that never ends") << QByteArray("<!-- <!doctype html>") << QByteArray();
+        QTest::newRow("text before the doctype") << QByteArray("x<!doctype html>") << QByteArray();
     }
     void policyComesFirst()
     {
@@ -82,6 +96,45 @@ private Q_SLOTS:
         QFETCH(QByteArray, before);
         const QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + WebRules::contentPolicy() + "\">";
         QCOMPARE(WebRules::withContentPolicy(html), before + meta + html.mid(before.size()));
+    }
+
+    // How a file reaches a page: HTML always under the policy; as a document, the other types
+    // that run scripts of their own are confined or shown as something that runs none.
+    void serving_data()
+    {
+        QTest::addColumn<QByteArray>("mime");
+        QTest::addColumn<bool>("document");
+        QTest::addColumn<int>("serving");
+        using S = WebRules::Serving;
+        QTest::newRow("html page") << QByteArray("text/html") << true << int(S::WithPolicy);
+        QTest::newRow("html fetched") << QByteArray("text/html") << false << int(S::WithPolicy);
+        QTest::newRow("xhtml frame") << QByteArray("application/xhtml+xml") << true << int(S::WithPolicy);
+        QTest::newRow("svg frame") << QByteArray("image/svg+xml") << true << int(S::Picture);
+        QTest::newRow("svg picture") << QByteArray("image/svg+xml") << false << int(S::AsIs);
+        QTest::newRow("xml frame") << QByteArray("application/xml") << true << int(S::AsText);
+        QTest::newRow("text/xml frame") << QByteArray("text/xml") << true << int(S::AsText);
+        QTest::newRow("feed frame") << QByteArray("application/rss+xml") << true << int(S::AsText);
+        QTest::newRow("style sheet frame") << QByteArray("text/xsl") << true << int(S::AsText);
+        QTest::newRow("multipart frame") << QByteArray("multipart/x-mixed-replace") << true << int(S::AsText);
+        QTest::newRow("xml fetched") << QByteArray("application/xml") << false << int(S::AsIs);
+        QTest::newRow("png frame") << QByteArray("image/png") << true << int(S::AsIs);
+        QTest::newRow("text frame") << QByteArray("text/plain") << true << int(S::AsIs);
+    }
+    void serving()
+    {
+        QFETCH(QByteArray, mime);
+        QFETCH(bool, document);
+        QFETCH(int, serving);
+        QCOMPARE(int(WebRules::servingOf(mime, document)), serving);
+    }
+
+    // The picture page of an SVG document: its policy first, the file as an image.
+    void pictureDocument()
+    {
+        const QByteArray page = WebRules::pictureDocument(QUrl(QStringLiteral("velquora-file://project/a \"b\".svg")));
+        QVERIFY(page.startsWith("<!DOCTYPE html><meta http-equiv=\"Content-Security-Policy\""));
+        QVERIFY(page.contains("<img src=\"velquora-file://project/a%20%22b%22.svg\""));
+        QVERIFY(!page.contains("<script"));
     }
 
     // A UTF-16 page becomes UTF-8 with the policy in it, and says so.
