@@ -42,9 +42,10 @@ bool DesktopNotifications::initialize()
 {
     if (!m_bus)
         m_bus = QDBusConnection::sessionBus();
-    if (serviceAvailable(*m_bus))
+    if (serviceAvailable(*m_bus)) {
         m_route = Route::Service;
-    else if (m_tray && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
+        askCapabilities();
+    } else if (m_tray && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
         m_route = Route::Tray;
     else
         m_route = Route::None;
@@ -72,8 +73,11 @@ void DesktopNotifications::show(int id, const QString &title, const QString &bod
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), objectPath,
                                                        interfaceName, QStringLiteral("Notify"));
     const QString appName = QGuiApplication::applicationDisplayName();
+    // Until the service has said whether it reads markup, bodies are escaped: shown with an
+    // entity too many rather than read as markup.
     call << (appName.isEmpty() ? QStringLiteral("Velquora") : appName) << m_serviceIds.value(id, 0u)
-         << QString() << title << body << QStringList() << hints << qint32(-1);
+         << QString() << title << escapedBody(body, m_bodyMarkup.value_or(true)) << QStringList() << hints
+         << qint32(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<uint> reply = *w;
@@ -81,4 +85,46 @@ void DesktopNotifications::show(int id, const QString &title, const QString &bod
             m_serviceIds.insert(id, reply.value());
         w->deleteLater();
     });
+}
+
+void DesktopNotifications::askCapabilities()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), objectPath, interfaceName,
+                                                       QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        const QDBusPendingReply<QStringList> reply = *w;
+        m_bodyMarkup = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+        w->deleteLater();
+    });
+}
+
+QString DesktopNotifications::escapedBody(const QString &body, bool markup)
+{
+    if (!markup)
+        return body;
+    QString out;
+    out.reserve(body.size() + 16);
+    for (const QChar c : body) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }

@@ -32,11 +32,22 @@ public:
     enum class Route { None, Service, Tray };
     Route route() const { return m_route; }
     bool knowsServiceId(int id) const { return m_serviceIds.contains(id); }
+    // Whether the service reads markup in bodies ("body-markup"); none until it has answered.
+    std::optional<bool> bodyMarkup() const { return m_bodyMarkup; }
+
+    // A body as the service shows it: with markup read, "&", "<", ">" and quotes are written as
+    // entities, so that text (an agent's name, a path with "<") is shown as it is and never read
+    // as markup that would fail to parse or swallow a part. The summary is plain text to every
+    // service and goes as it is.
+    static QString escapedBody(const QString &body, bool markup);
 
 private:
+    void askCapabilities();
+
     std::optional<QDBusConnection> m_bus;
     QPointer<QSystemTrayIcon> m_tray;
     Route m_route = Route::None;
     // Our ids to the service's ids, so that showing an id again replaces its notification.
     QHash<int, uint> m_serviceIds;
+    std::optional<bool> m_bodyMarkup;
 };

@@ -25,8 +25,10 @@ public:
     };
     QList<Shown> shown;
     uint nextId = 41;
+    QStringList capabilities{QStringLiteral("body")};
 
 public Q_SLOTS:
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString &app, uint replaces, const QString &, const QString &summary, const QString &body,
                 const QStringList &, const QVariantMap &hints, int)
     {
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void webView_neverHandsOnTheToken();
     void notifications_withoutServiceOrTray_areOff();
     void notifications_goToTheDesktopService();
+    void notifications_bodyMarkupIsEscaped_data();
+    void notifications_bodyMarkupIsEscaped();
 
 private:
     QProcess m_bus;
@@ -306,6 +310,51 @@ void TestHostPlugins::notifications_goToTheDesktopService()
     QTRY_COMPARE(server.shown.size(), 3);
     QCOMPARE(server.shown.at(2).replaces, 0u);
     bus.unregisterService(QString::fromLatin1(DesktopNotifications::serviceName));
+}
+
+// A body goes to a service that reads markup with its markup characters written as entities, so
+// a name or a link address with "<" or "&" is shown whole instead of failing to parse; a service
+// that reads no markup gets the text as it is. The summary is plain text to every service.
+void TestHostPlugins::notifications_bodyMarkupIsEscaped_data()
+{
+    QTest::addColumn<bool>("markup");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("sent");
+    const QString body = QStringLiteral("Ada <ada@example.org> & \"co\" asks: see <https://x.org/a?b=1&c=2> <b>now</b>'s");
+    QTest::newRow("body-markup") << true << body
+                                 << QStringLiteral("Ada &lt;ada@example.org&gt; &amp; &quot;co&quot; asks: see "
+                                                   "&lt;https://x.org/a?b=1&amp;c=2&gt; &lt;b&gt;now&lt;/b&gt;&apos;s");
+    QTest::newRow("no markup") << false << body << body;
+    QTest::newRow("plain text") << true << QStringLiteral("Edit · main") << QStringLiteral("Edit · main");
+}
+
+void TestHostPlugins::notifications_bodyMarkupIsEscaped()
+{
+    QFETCH(bool, markup);
+    QFETCH(QString, body);
+    QFETCH(QString, sent);
+    if (m_busAddress.isEmpty())
+        QSKIP("dbus-daemon is not available");
+    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("velquora-markup"));
+    QVERIFY(bus.isConnected());
+    FakeNotificationServer server;
+    if (markup)
+        server.capabilities.append(QStringLiteral("body-markup"));
+    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                               QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService(QString::fromLatin1(DesktopNotifications::serviceName)));
+    DesktopNotifications notifications(nullptr, bus);
+    QVERIFY(notifications.initialize());
+    QTRY_VERIFY(notifications.bodyMarkup().has_value());
+    QCOMPARE(*notifications.bodyMarkup(), markup);
+    const QString title = QStringLiteral("<i>Ada</i> & co is waiting");
+    notifications.show(1, title, body, false);
+    QTRY_COMPARE(server.shown.size(), 1);
+    QCOMPARE(server.shown.at(0).body, sent);
+    QCOMPARE(server.shown.at(0).summary, title);
+    bus.unregisterService(QString::fromLatin1(DesktopNotifications::serviceName));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("velquora-markup"));
 }
 
 QTEST_MAIN(TestHostPlugins)
