@@ -5,6 +5,7 @@
 #include "core/text/i18n.h"
 #include "core/backend/local_backend.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 
@@ -294,10 +295,10 @@ void BackendLogDialog::syncButtons() {
   const bool stopping = m_stopBusy || (m_backend && m_backend->stopping());
   if (m_stop) {
     m_stop->setBusy(m_stopBusy);
-    m_stop->setEnabled(m_backend && !stopping && backendStopUseful(status, m_backend->hasChild()));
+    setEnabledKeepingFocus(m_stop, m_backend && !stopping && backendStopUseful(status, m_backend->hasChild()), this);
   }
   m_restart->setBusy(m_restartBusy);
-  m_restart->setEnabled(m_app && !m_restartBusy && !stopping && status != BackendStatus::Starting);
+  setEnabledKeepingFocus(m_restart, m_app && !m_restartBusy && !stopping && status != BackendStatus::Starting, this);
 }
 
 void BackendLogDialog::pressStop() {

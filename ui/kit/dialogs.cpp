@@ -3,6 +3,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/compositing.h"
 #include "ui/kit/dropdown.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/shadow.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -390,10 +391,10 @@ bool FormDialog::errorShown() const { return !m_error->isHidden(); }
 void FormDialog::setBusy(bool b) {
   m_busy = b;
   m_submit->setBusy(b);
-  m_submit->setEnabled(!b);
+  setEnabledKeepingFocus(m_submit, !b, this);
   if (m_cancel)
-    m_cancel->setEnabled(!b);
-  closeButton()->setEnabled(!b);
+    setEnabledKeepingFocus(m_cancel, !b, this);
+  setEnabledKeepingFocus(closeButton(), !b, this);
 }
 
 void FormDialog::submit() {

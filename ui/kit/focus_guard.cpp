@@ -62,13 +62,42 @@ void parkFocus(QWidget *leaving, QWidget *keeper)
         keeper->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+// Kept on a control whose focus was parked while it was off: the widget that had it, given the
+// focus back when the control comes on again unless the focus moved on meanwhile. A keeper that
+// is a control of its own (a text field) keeps it: the person may be typing there.
+constexpr char parkedFocus[] = "focusParkedWhileOff";
+constexpr char parkedByKeyboard[] = "focusParkedByKeyboard";
+} // namespace
+
 void setEnabledKeepingFocus(QWidget *w, bool enabled, QWidget *keeper)
 {
     if (!w || w->isEnabled() == enabled)
         return;
-    if (!enabled)
+    if (!enabled) {
+        QWidget *focused = QApplication::focusWidget();
+        const bool parks = keeper && keeper->focusPolicy() == Qt::NoFocus && holdsFocus(w)
+                           && !(keeper == w || w->isAncestorOf(keeper));
+        // A focus the keyboard gave keeps showing as such when it comes back.
+        const bool byKeyboard = parks && w->window()->testAttribute(Qt::WA_KeyboardFocusChange);
         parkFocus(w, keeper);
-    w->setEnabled(enabled);
+        w->setEnabled(false);
+        if (parks) {
+            w->setProperty(parkedFocus, QVariant::fromValue(QPointer<QWidget>(focused)));
+            w->setProperty(parkedByKeyboard, byKeyboard);
+        }
+        return;
+    }
+    w->setEnabled(true);
+    const QVariant parked = w->property(parkedFocus);
+    if (!parked.isValid())
+        return;
+    const bool byKeyboard = w->property(parkedByKeyboard).toBool();
+    w->setProperty(parkedFocus, QVariant());
+    w->setProperty(parkedByKeyboard, QVariant());
+    QWidget *back = parked.value<QPointer<QWidget>>();
+    if (keeper && back && QApplication::focusWidget() == keeper && back->isVisible() && back->isEnabled())
+        back->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 bool keyboardFocusReason(Qt::FocusReason reason)

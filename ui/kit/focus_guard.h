@@ -34,7 +34,9 @@ bool holdsFocus(const QWidget *w);
 void parkFocus(QWidget *leaving, QWidget *keeper);
 
 // Disables or enables a control; a focused control that gets disabled hands its focus to
-// `keeper` rather than to the next control in tab order.
+// `keeper` rather than to the next control in tab order. When the keeper is a plain container
+// (no focus of its own) the control takes the focus back once it is enabled again, unless the
+// focus moved on meanwhile.
 void setEnabledKeepingFocus(QWidget *w, bool enabled, QWidget *keeper);
 
 // Whether the focus of `w` came from the keyboard (Tab, Shift+Tab, a shortcut); a click or

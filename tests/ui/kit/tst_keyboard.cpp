@@ -275,6 +275,60 @@ private Q_SLOTS:
         second->setEnabled(false);
         QVERIFY(QApplication::focusWidget() != box);
     }
+
+    // Enabled again, a control takes back the focus it parked, unless the focus moved on or the
+    // keeper is a control the person may be typing in.
+    void focusComesBackWhenEnabledAgain_data()
+    {
+        QTest::addColumn<QString>("keeperKind"); // "box" or "field"
+        QTest::addColumn<bool>("moveMeanwhile");
+        QTest::addColumn<bool>("disableTheBox"); // the control's container goes off, not the control
+        QTest::addColumn<QString>("focusAfter");  // "control", "keeper" or "other"
+        QTest::newRow("parked on a container") << "box" << false << false << "control";
+        QTest::newRow("moved on meanwhile") << "box" << true << false << "other";
+        QTest::newRow("parked on a text field") << "field" << false << false << "keeper";
+        QTest::newRow("a container gives it back to its child") << "box" << false << true << "control";
+    }
+    void focusComesBackWhenEnabledAgain()
+    {
+        QFETCH(QString, keeperKind);
+        QFETCH(bool, moveMeanwhile);
+        QFETCH(bool, disableTheBox);
+        QFETCH(QString, focusAfter);
+        auto *box = new QWidget(m_win);
+        auto *row = new QVBoxLayout(box);
+        auto *inner = new QWidget(box);
+        auto *innerRow = new QVBoxLayout(inner);
+        auto *control = new AppButton(QStringLiteral("Save"), [] { return AppButtons::themeFilled(); }, inner);
+        auto *other = new QPushButton(QStringLiteral("other"), box);
+        auto *field = new QLineEdit(box);
+        innerRow->addWidget(control);
+        row->addWidget(inner);
+        row->addWidget(other);
+        row->addWidget(field);
+        m_win->layout()->addWidget(box);
+        box->show();
+        QWidget *keeper = keeperKind == QLatin1String("field") ? static_cast<QWidget *>(field) : box;
+        QWidget *off = disableTheBox ? inner : control;
+        field->setFocus();
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QVERIFY(control->showsFocusRing());
+        setEnabledKeepingFocus(off, false, keeper);
+        QCOMPARE(QApplication::focusWidget(), keeper);
+        if (moveMeanwhile)
+            other->setFocus();
+        setEnabledKeepingFocus(off, true, keeper);
+        QWidget *expected = focusAfter == QLatin1String("control") ? static_cast<QWidget *>(control)
+                            : focusAfter == QLatin1String("keeper") ? keeper
+                                                                    : other;
+        QCOMPARE(QApplication::focusWidget(), expected);
+        // Focus that came from the keyboard comes back showing its ring.
+        if (expected == control)
+            QVERIFY(control->showsFocusRing());
+        delete box;
+    }
 };
 
 QTEST_MAIN(TstKeyboard)

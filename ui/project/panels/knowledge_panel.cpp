@@ -7,6 +7,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/link_host.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
@@ -254,7 +255,7 @@ void KnowledgePanel::save()
                            {QStringLiteral("value"), value}, {QStringLiteral("category"), m_category}};
     m_saving = true;
     m_save->setBusy(true);
-    m_save->setEnabled(false);
+    setEnabledKeepingFocus(m_save, false, this);
     QPointer<KnowledgePanel> self(this);
     const QString sentKey = m_key->text();
     m_app->run(QStringLiteral("Save knowledge"),
@@ -265,7 +266,7 @@ void KnowledgePanel::save()
                        return;
                    self->m_saving = false;
                    self->m_save->setBusy(false);
-                   self->m_save->setEnabled(true);
+                   setEnabledKeepingFocus(self->m_save, true, self);
                    // Only what was saved is cleared: text typed meanwhile stays.
                    if (answer && self->m_key->text() == sentKey && self->m_value->toPlainText() == value)
                        self->reset();

@@ -6,6 +6,7 @@
 #include "core/model/records.h"
 #include "core/text/i18n.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/panel_label.h"
@@ -92,7 +93,7 @@ void PlanLimits::sync()
 {
     const bool loading = m_app->planUsageLoading();
     m_refresh->setText(loading ? ::tr(QStringLiteral("Loading…")) : ::tr(QStringLiteral("Refresh")));
-    m_refresh->setEnabled(!loading);
+    setEnabledKeepingFocus(m_refresh, !loading, this);
     if (m_revision == m_app->revisions().planUsage && m_content)
         return;
     m_revision = m_app->revisions().planUsage;

@@ -7,6 +7,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -303,7 +304,7 @@ void PlanPanel::add()
                            {QStringLiteral("slot_id"), slotJson(m_agent)}};
     m_adding = true;
     m_add->setBusy(true);
-    m_add->setEnabled(false);
+    setEnabledKeepingFocus(m_add, false, this);
     const QString sent = m_field->text();
     QPointer<PlanPanel> self(this);
     m_app->run(QStringLiteral("Add task"),
@@ -313,7 +314,7 @@ void PlanPanel::add()
                        return;
                    self->m_adding = false;
                    self->m_add->setBusy(false);
-                   self->m_add->setEnabled(true);
+                   setEnabledKeepingFocus(self->m_add, true, self);
                    // Text typed while the request ran is the person's next task: keep it.
                    if (answer && self->m_field->text() == sent)
                        self->m_field->clear();

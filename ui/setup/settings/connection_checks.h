@@ -26,6 +26,20 @@ std::optional<int> portFromField(const QString &text);
 // token is visible ASCII (it travels in a header); any length otherwise, an empty one too.
 std::optional<QString> connectionProblem(const ConnectionDraft &draft);
 
+// What a save stores: the fields of the draft's mode as checked by connectionProblem, and each
+// field hidden in that mode only when it passes its own mode's check; otherwise the value saved
+// now stays (the remote address, the port), and LAN access is stored off when the token is too
+// short for it. A value the person was told is refused is thus never stored.
+struct StoredConnection {
+  ConnMode mode = ConnMode::Local;
+  QString url;
+  QString token;
+  int port = 0;
+  bool lan = false;
+  QString dir;
+};
+StoredConnection storedConnection(const ConnectionDraft &draft, const QString &savedUrl, int savedPort);
+
 // Whether saving the draft makes the controller restart a local backend.
 bool draftRestartsBackend(const ConnectionDraft &draft, ConnMode savedMode, int savedPort, bool savedLan,
                           const QString &savedDir, int fallbackPort);

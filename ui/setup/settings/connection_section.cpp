@@ -5,6 +5,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/setup/remote/access_token.h"
@@ -212,7 +213,7 @@ void ConnectionSection::sync() {
     m_proxyPortRow->setVisible(m_proxyOn);
   m_error->setVisible(!m_error->text().isEmpty());
   m_save->setBusy(m_saving);
-  m_save->setEnabled(!m_saving);
+  setEnabledKeepingFocus(m_save, !m_saving, this);
 }
 
 ConnectionDraft ConnectionSection::draft() const {
@@ -298,8 +299,9 @@ void ConnectionSection::storeAndReconnect(const ConnectionDraft &d) {
     return;
   QPointer<ConnectionSection> self(this);
   QPointer<AppController> app = m_app;
-  const int port = portFromField(d.port).value_or(m_app->port());
-  const bool stored = m_app->saveSettings(d.mode, d.url.trimmed(), d.token.trimmed(), port, d.lan, d.dir.trimmed(), [self] {
+  // Fields hidden in this mode are stored only as far as their own checks allow.
+  const StoredConnection c = storedConnection(d, m_app->remoteUrl(), m_app->port());
+  const bool stored = m_app->saveSettings(c.mode, c.url, c.token, c.port, c.lan, c.dir, [self] {
     if (!self)
       return;
     self->awaitReconnect([self](std::optional<QString> failure) {
@@ -313,7 +315,14 @@ void ConnectionSection::storeAndReconnect(const ConnectionDraft &d) {
     });
   });
   if (!stored)
-    fail(AppController::tokenProblem(d.token.trimmed()).value_or(::tr(QStringLiteral("Not saved"))));
+    return fail(AppController::tokenProblem(c.token).value_or(::tr(QStringLiteral("Not saved"))));
+  // A hidden field whose value was not stored shows what was, unless edited meanwhile.
+  if (m_url->text() == d.url && d.url.trimmed() != c.url)
+    m_url->setText(c.url);
+  if (m_port->text() == d.port && portFromField(d.port) != c.port)
+    m_port->setText(QString::number(c.port));
+  if (m_lan == d.lan && d.lan != c.lan)
+    setLan(c.lan);
 }
 
 void ConnectionSection::awaitReconnect(std::function<void(std::optional<QString>)> done) {

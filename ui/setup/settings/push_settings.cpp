@@ -5,6 +5,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/setup/settings/push_key.h"
@@ -277,9 +278,9 @@ void PushSettings::sync() {
                                    : ::tr(QStringLiteral("Needs an APNs key from your Apple Developer account (see below).")));
   m_keyRow->setText(!m_keyName.isEmpty() ? m_keyName
                                          : (configured ? ::tr(QStringLiteral("saved")) : ::tr(QStringLiteral("none"))));
-  m_save->setEnabled(!m_busy);
+  setEnabledKeepingFocus(m_save, !m_busy, this);
   m_save->setBusy(m_busy);
-  m_test->setEnabled(!m_busy && configured);
+  setEnabledKeepingFocus(m_test, !m_busy && configured, this);
   m_messageLabel->setText(m_message);
   m_messageLabel->setVisible(!m_message.isEmpty());
   QPalette mp = m_messageLabel->palette();

@@ -6,6 +6,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -441,15 +442,15 @@ void ChangesPanel::syncSelectionViews()
     m_discard->updateGeometry();
     const bool act = actionable();
     m_list->setActionable(act);
-    m_selectAll->setEnabled(act);
-    m_commit->setEnabled(act && !m_busy);
-    m_discard->setEnabled(act && !m_busy);
-    m_init->setEnabled(!m_busy);
+    setEnabledKeepingFocus(m_selectAll, act, this);
+    setEnabledKeepingFocus(m_commit, act && !m_busy, this);
+    setEnabledKeepingFocus(m_discard, act && !m_busy, this);
+    setEnabledKeepingFocus(m_init, !m_busy, this);
     bool mergeRuns = m_merging;
     if (m_app && m_app->sid() && m_app->gitSlotId())
         mergeRuns = mergeRuns || AgentActionTracker::instance().running(*m_app->sid(), *m_app->gitSlotId(),
                                                                         QStringLiteral("merge"));
-    m_merge->setEnabled(!m_busy && !mergeRuns);
+    setEnabledKeepingFocus(m_merge, !m_busy && !mergeRuns, this);
 }
 
 void ChangesPanel::syncHighlight()

@@ -5,6 +5,7 @@
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
 #include "ui/kit/dropdown.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
@@ -300,7 +301,8 @@ void Composer::syncControls()
         m_interruptBox->setChecked(m_interrupt);
     }
     m_send->setBusy(m_sending);
-    m_send->setEnabled(!m_sending && !archived());
+    // The focus of a Send pressed by the keyboard goes to the text, where the next message is typed.
+    setEnabledKeepingFocus(m_send, !m_sending && !archived(), m_input);
 }
 
 QString Composer::statusText() const

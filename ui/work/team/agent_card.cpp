@@ -4,6 +4,7 @@
 #include "core/text/format.h"
 #include "core/text/i18n.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/frame_controls.h"
@@ -313,7 +314,7 @@ void AgentCard::syncBusy()
     for (int i = 0; i < m_buttons.size(); ++i) {
         const bool busy = tracker.running(m_ctx.sid, m_slot.id(), m_buttonKeys.at(i));
         m_buttons.at(i)->setBusy(busy);
-        m_buttons.at(i)->setEnabled(m_buttonEnabled.at(i) && !busy);
+        setEnabledKeepingFocus(m_buttons.at(i), m_buttonEnabled.at(i) && !busy, this);
     }
 }
 

@@ -156,6 +156,118 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_h->app->state(), waitMs);
     }
 
+    // What a save stores of the fields the mode hides: only values their own checks accept.
+    void hiddenFieldsAreStoredOnlyWhenAccepted_data()
+    {
+        QTest::addColumn<ConnectionDraft>("draft");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("lan");
+        const QString saved = QStringLiteral("http://saved.example:7900");
+        const auto local = [](const QString &url) {
+            ConnectionDraft d = localDraft(QStringLiteral("7901"));
+            d.url = url;
+            return d;
+        };
+        const auto remote = [](const QString &port, bool lan = false, const QString &token = {}) {
+            ConnectionDraft d;
+            d.mode = ConnMode::Remote;
+            d.url = QStringLiteral(" https://typed.example ");
+            d.port = port;
+            d.lan = lan;
+            d.token = token;
+            return d;
+        };
+        QTest::newRow("local, refused address") << local(QStringLiteral("example.org:7900")) << saved << 7901 << false;
+        QTest::newRow("local, ftp address") << local(QStringLiteral("ftp://example.org")) << saved << 7901 << false;
+        QTest::newRow("local, accepted address")
+            << local(QStringLiteral(" http://other.example:7902 ")) << "http://other.example:7902" << 7901 << false;
+        QTest::newRow("remote, port with letters") << remote(QStringLiteral("79a0")) << "https://typed.example" << 7900 << false;
+        QTest::newRow("remote, port 70000") << remote(QStringLiteral("70000")) << "https://typed.example" << 7900 << false;
+        QTest::newRow("remote, port 0") << remote(QStringLiteral("0")) << "https://typed.example" << 7900 << false;
+        QTest::newRow("remote, accepted port") << remote(QStringLiteral(" 7345 ")) << "https://typed.example" << 7345 << false;
+        QTest::newRow("remote, LAN with a short token")
+            << remote(QStringLiteral("7900"), true, QStringLiteral("abc123")) << "https://typed.example" << 7900 << false;
+        QTest::newRow("remote, LAN with a long token")
+            << remote(QStringLiteral("7900"), true, QStringLiteral("abcdefghijkl")) << "https://typed.example" << 7900 << true;
+    }
+    void hiddenFieldsAreStoredOnlyWhenAccepted()
+    {
+        QFETCH(ConnectionDraft, draft);
+        QFETCH(QString, url);
+        QFETCH(int, port);
+        QFETCH(bool, lan);
+        const StoredConnection c = storedConnection(draft, QStringLiteral("http://saved.example:7900"), 7900);
+        QCOMPARE(c.mode, draft.mode);
+        QCOMPARE(c.url, url);
+        QCOMPARE(c.port, port);
+        QCOMPARE(c.lan, lan);
+        QCOMPARE(c.token, draft.token.trimmed());
+    }
+
+    // As reported: an address refused in remote mode, then a save in local mode. The address
+    // stored stays the one saved before, and the hidden field shows it again.
+    void refusedAddressIsNotStoredByALocalSave()
+    {
+        ConnectionSection *s = section();
+        s->setReconnectTimeoutMs(15000);
+        const QString good = m_backend.url().toString();
+        s->urlField()->setText(QStringLiteral("192.168.1.10:7900"));
+        s->save();
+        QCOMPARE(s->errorText(), QStringLiteral("http://host:port"));
+        s->setMode(ConnMode::Local);
+        // The test backend's own port: local mode finds a backend answering there.
+        s->portField()->setText(QString::number(m_backend.url().port()));
+        s->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+        QCOMPARE(m_h->app->mode(), ConnMode::Local);
+        QCOMPARE(m_h->app->remoteUrl(), good);
+        QCOMPARE(m_h->prefs->string(QStringLiteral("remoteUrl")).value_or(QString()), good);
+        QCOMPARE(s->urlField()->text(), good);
+    }
+
+    // A save refused or failed gives the focus back to Save, never to "Backend log" beside it:
+    // Space pressed again saves again.
+    void refusedSaveKeepsTheFocusOnSave_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("port refused at once") << true << "70000" << "Port 1–65535";
+        QTest::newRow("server that is not there") << false << QStringLiteral("http://127.0.0.1:%1").arg(freePort())
+                                                  << "Saved, but";
+    }
+    void refusedSaveKeepsTheFocusOnSave()
+    {
+        QFETCH(bool, local);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        ConnectionSection *s = section();
+        s->setReconnectTimeoutMs(15000);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        if (local) {
+            s->setMode(ConnMode::Local);
+            s->portField()->setText(value);
+        } else {
+            s->urlField()->setText(value);
+        }
+        // Reached by the keyboard, as the person does: Shift+Tab from "Backend log".
+        s->logButton()->setFocus();
+        QTest::keyClick(s->logButton(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), s->saveButton());
+        QVERIFY(s->saveButton()->showsFocusRing());
+        for (int press = 0; press < 2; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_VERIFY_WITH_TIMEOUT(!s->saving(), waitMs);
+            QVERIFY2(s->errorText().startsWith(error), qPrintable(s->errorText()));
+            QCOMPARE(QApplication::focusWidget(), s->saveButton());
+            QVERIFY(s->saveButton()->showsFocusRing());
+            for (QWidget *w : QApplication::topLevelWidgets())
+                QVERIFY2(!(qobject_cast<ModalDialog *>(w) && w->isVisible()), "a dialog opened");
+        }
+    }
+
     void urlMessageIsTheSameInChinese()
     {
         setAppLang(QStringLiteral("zh"));

@@ -188,6 +188,41 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestLog(QStringLiteral("/api/push/status")).size(), 2, waitMs);
     }
 
+    // Save pressed from the keyboard is off while it runs; its focus waits beside it and comes
+    // back, never left on "Send a test push".
+    void keyboardSaveKeepsTheFocus_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("saved") << false;
+        QTest::newRow("refused by the backend") << true;
+    }
+    void keyboardSaveKeepsTheFocus()
+    {
+        QFETCH(bool, refused);
+        QVERIFY(setPush({{QStringLiteral("configured"), true}}));
+        if (refused) {
+            BackendFault fault;
+            fault.path = QStringLiteral("/api/push/config");
+            fault.status = 500;
+            fault.body = R"({"ok":false,"error":"store is read-only"})";
+            QVERIFY(m_backend.setFault(fault));
+        }
+        PushSettings *v = view();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(v->testButton()->isEnabled(), waitMs);
+        v->testButton()->setFocus();
+        QTest::keyClick(v->testButton(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), v->saveButton());
+        QTest::keyClick(v->saveButton(), Qt::Key_Space);
+        QVERIFY(v->busy());
+        QVERIFY(QApplication::focusWidget() != v->testButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->busy(), waitMs);
+        QCOMPARE(v->success(), !refused);
+        QCOMPARE(QApplication::focusWidget(), v->saveButton());
+        QVERIFY(v->saveButton()->showsFocusRing());
+    }
+
     void keyFileIsCheckedSentOnceAndForgotten()
     {
         PushSettings *v = view();
