@@ -71,22 +71,25 @@ void TourController::release(const QString &id)
     ownsActive = false;
 }
 
+bool TourController::claim(const QString &id, const QList<TourStep> &steps)
+{
+    if (steps.isEmpty() || !activeId().isEmpty() || prefs.flag(prefKey(id)).value_or(false))
+        return false;
+    activeId() = id;
+    ownsActive = true;
+    return true;
+}
+
 void TourController::showTourIfNeeded(const QString &id, const QList<TourStep> &steps, std::function<void()> done)
 {
     auto finish = [done] {
         if (done)
             done();
     };
-    if (steps.isEmpty() || !activeId().isEmpty()) {
+    if (!claim(id, steps)) {
         finish();
         return;
     }
-    if (prefs.flag(prefKey(id)).value_or(false)) {
-        finish();
-        return;
-    }
-    activeId() = id;
-    ownsActive = true;
     openWhenClear(id, steps, finish);
 }
 
@@ -170,14 +173,27 @@ void TourController::homeSequence()
             showTourIfNeeded(QStringLiteral("home"), Tours::home());
     };
     if (shell.isLocalMode() && !setupSeen(prefs)) {
+        // The home tour waits behind the wizard from now on, so that a tour asked for meanwhile
+        // (the session's) is dropped rather than coming first.
+        const bool claimed = claim(QStringLiteral("home"), Tours::home());
+        const QString home = QStringLiteral("home");
         waitUntil([this] { return splashFinished.value(); },
-                  [this, startHome] {
-                      if (!mounted())
+                  [this, startHome, claimed, home] {
+                      if (!mounted()) {
+                          if (claimed)
+                              release(home);
                           return;
+                      }
                       QPointer<TourController> self(this);
-                      shell.showSetupWizard([self, startHome] {
-                          if (self)
-                              startHome();
+                      shell.showSetupWizard([self, startHome, claimed, home] {
+                          if (!self)
+                              return;
+                          if (!claimed)
+                              return startHome();
+                          if (!self->mounted())
+                              return self->release(home);
+                          // Its texts in the language the wizard may have chosen.
+                          self->openWhenClear(home, Tours::home(), [] {});
                       });
                   });
         return;

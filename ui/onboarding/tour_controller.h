@@ -74,6 +74,9 @@ private:
     // Waits until clear, lets the window settle, and opens the tour if it is still clear.
     void openWhenClear(const QString &id, const QList<TourStep> &steps, std::function<void()> finish);
     void after(qint64 ms, std::function<void()> fn);
+    // Takes the one place of a waiting or showing tour for this one, unless it has no steps, was
+    // shown already or another tour holds the place.
+    bool claim(const QString &id, const QList<TourStep> &steps);
     void release(const QString &id);
     void homeSequence();
     void sessionSequence();

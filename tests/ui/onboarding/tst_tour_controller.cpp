@@ -39,6 +39,56 @@ private Q_SLOTS:
         QCOMPARE(h.tours.overlay()->card()->titleText(), QStringLiteral("Start with a team"));
     }
 
+    // The same with a session open from the start: the session sequence begins while the wizard
+    // is open, and still the home tour follows the wizard; the session tour and its tab tour
+    // are dropped unmarked for this run, and later tab changes bring their tours.
+    void firstLocalLaunchWithASession_wizardThenHome()
+    {
+        TourHarness h;
+        h.splash.set(false);
+        h.ws.local = true;
+        h.ws.onWizardOpened = [&] { h.setup.set(true); };
+        h.tours.maybeTours();
+        h.clock.advance(16);
+        h.tours.maybeTours();
+        h.clock.advance(3000);
+        h.splash.set(true);
+        h.clock.advance(200);
+        QCOMPARE(h.ws.wizardOpened, 1);
+        h.clock.advance(60000);
+        QVERIFY(h.opened.isEmpty());
+        h.prefs.setFlag(QStringLiteral("setup_done_v1"), true);
+        h.setup.set(false);
+        h.ws.closeWizard();
+        h.clock.advance(450);
+        QCOMPARE(h.opened, QStringList{QStringLiteral("home")});
+        h.clock.advance(5000);
+        QCOMPARE(h.opened, QStringList{QStringLiteral("home")});
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.shown(QStringLiteral("home")));
+        QVERIFY(!h.shown(QStringLiteral("session")));
+        QVERIFY(!h.shown(QStringLiteral("tab_chat")));
+
+        h.ws.selectTab(QStringLiteral("plan"));
+        h.tours.maybeTours();
+        h.clock.advance(500 + 450);
+        QCOMPARE(h.opened, (QStringList{QStringLiteral("home"), QStringLiteral("tab_plan")}));
+    }
+
+    // A shell that goes while the wizard is open lets go of the home tour's place.
+    void shellGoneBehindTheWizardFreesTheGuard()
+    {
+        auto h = std::make_unique<TourHarness>();
+        h->ws.local = true;
+        h->ws.onWizardOpened = [&] { h->setup.set(true); };
+        h->tours.maybeTours();
+        h->clock.advance(200);
+        QCOMPARE(h->ws.wizardOpened, 1);
+        QCOMPARE(TourController::activeTourId(), QStringLiteral("home"));
+        h.reset();
+        QCOMPARE(TourController::activeTourId(), QString());
+    }
+
     // The home tour comes 450 to 650 ms after the splash has finished (the 200 ms poll, then
     // 450 ms): in remote mode, and in local mode once the setup was done.
     void homeTourAfterTheSplash_data()
