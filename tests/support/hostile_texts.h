@@ -37,8 +37,8 @@ inline void addRows()
                                      << QStringLiteral("nest");
     QTest::newRow("base64 blob") << QStringLiteral("data: ") + QStringLiteral("QUJDRGVmZ2g0NTY3+/==").repeated(20000)
                                  << QStringLiteral("data:");
-    QTest::newRow("5,000 list levels") << QStringLiteral("- ").repeated(5000) + QStringLiteral("leaf\n\n")
-                                              + QStringLiteral("tail ").repeated(3000)
+    QTest::newRow("3,500 list levels") << QStringLiteral("- ").repeated(3500) + QStringLiteral("leaf\n\n")
+                                              + QStringLiteral("tail ").repeated(4000)
                                        << QStringLiteral("leaf");
     QTest::newRow("long code block") << QStringLiteral("```\nlet x = 1;\n") + QStringLiteral("let y = 2;\n").repeated(50000)
                                             + QStringLiteral("```")

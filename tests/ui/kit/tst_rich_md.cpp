@@ -1,3 +1,4 @@
+#include "tests/support/hostile_texts.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
@@ -306,33 +307,11 @@ private Q_SLOTS:
   }
 
   // Whatever an agent writes lays out in bounded time and stays readable inside its width.
-  void hostileTextStaysBounded_data() {
-    QTest::addColumn<QString>("md");
-    QTest::addColumn<QString>("readable");  // a text the layout must show, within the width
-    QTest::addColumn<int>("parts");         // once this many parts show
-    QString log;
-    while (log.size() < 5 * 1024 * 1024)
-      log += QStringLiteral("12:00:01 worker **ok** step `run` finished, next one queued and waiting\n");
-    QTest::newRow("5 MB message") << log << QStringLiteral("next one queued") << 1;
-    QTest::newRow("320,000 unbroken characters") << QString(320000, QLatin1Char('x')) << QStringLiteral("xxxx") << 1;
-    QTest::newRow("12,000 quote levels") << QString(12000, QLatin1Char('>')) + QStringLiteral(" deep text") << QStringLiteral("deep text") << 2;
-    QTest::newRow("100,000 asterisks") << QStringLiteral("start ") + QString(100000, QLatin1Char('*')) << QStringLiteral("start") << 1;
-    QTest::newRow("emphasis runs") << QStringLiteral("*a").repeated(60000) << QStringLiteral("aaaa") << 1;
-    QTest::newRow("nested brackets") << QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']')) << QStringLiteral("[[[[") << 1;
-    QTest::newRow("base64 blob") << QStringLiteral("data: ") + QStringLiteral("QUJDRGVmZ2g0NTY3+/==").repeated(20000) << QStringLiteral("data:") << 1;
-    QString lists;
-    for (int i = 0; i < 3000; ++i)
-      lists += QString(i * 2, QLatin1Char(' ')) + QStringLiteral("- item\n");
-    QTest::newRow("3,000 list levels") << lists << QStringLiteral("item") << 1;
-    QTest::newRow("code block") << QStringLiteral("```\n") + QStringLiteral("let x = 1;\n").repeated(200000) + QStringLiteral("```") << QStringLiteral("let x") << 1;
-    QTest::newRow("table rows") << QStringLiteral("|a|b|\n|-|-|\n") + QStringLiteral("|x|y|\n").repeated(100000) << QStringLiteral("y") << 1;
-    QTest::newRow("links") << QStringLiteral("[a](https://e.org) ").repeated(30000) << QStringLiteral("a") << 1;
-  }
+  void hostileTextStaysBounded_data() { hostile::addRows(); }
   void hostileTextStaysBounded() {
-    QFETCH(QString, md);
+    QFETCH(QString, text);
     QFETCH(QString, readable);
-    QFETCH(int, parts);
-    RichMd view(md, nullptr, true, 13.5);
+    RichMd view(text, nullptr, true, 13.5);
     const quint64 before = MdCache::instance().charactersLaidOut();
     const int height = view.heightForWidth(600);
     // Only a part is laid out, and the rest waits behind "Show more".
@@ -341,23 +320,22 @@ private Q_SLOTS:
     QVERIFY2(height > 20 && height < 200000, qPrintable(QString::number(height)));
     const auto lay = view.layoutFor(600);
     QVERIFY2(lay->idealWidth() <= 600, qPrintable(QString::number(lay->idealWidth())));
+    const QString shown = lay->textBetween(0, lay->length());
+    QVERIFY2(shown.contains(readable), qPrintable(shown.left(200)));
+    QVERIFY(!shown.contains(QChar(breakMark)));
+    // Its place is inside the width, past any indent the nesting asks for.
+    const QTextCursor found = lay->document()->find(readable.left(1));
+    QVERIFY(!found.isNull());
+    const QTextBlock block = found.block();
+    const QTextLine line = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
+    const double x = block.layout()->position().x() + line.cursorToX(found.selectionStart() - block.position());
+    QVERIFY2(x >= 0 && x < 600, qPrintable(QString::number(x)));
     // "Show more" lays out the next part as well.
     view.showMore();
     const auto more = view.layoutFor(600);
     QVERIFY(more->length() > lay->length());
     QVERIFY(more->height() >= lay->height());
     QVERIFY(more->idealWidth() <= 600);
-    const auto &readIn = parts == 1 ? lay : more;
-    const QString shown = readIn->textBetween(0, readIn->length());
-    QVERIFY2(shown.contains(readable), qPrintable(shown.left(200)));
-    QVERIFY(!shown.contains(QChar(breakMark)));
-    // Its place is inside the width, past any indent the nesting asks for.
-    const QTextCursor found = readIn->document()->find(readable.left(1));
-    QVERIFY(!found.isNull());
-    const QTextBlock block = found.block();
-    const QTextLine line = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
-    const double x = block.layout()->position().x() + line.cursorToX(found.selectionStart() - block.position());
-    QVERIFY2(x >= 0 && x < 600, qPrintable(QString::number(x)));
   }
 
   // Runs with no break opportunity get invisible ones, which a copy leaves out; a long

@@ -1,5 +1,6 @@
 #include "ui/work/chat/chat_list.h"
 
+#include "ui/kit/rich_md.h"
 #include "ui/work/chat/chat_list_metrics.h"
 
 #include <QScrollBar>
@@ -115,7 +116,8 @@ void ChatList::toBottom()
 
 void ChatList::expand(const QString &key)
 {
-    m_expanded.insert(key);
+    // Each "Show more" lays out one more part of the text.
+    m_expanded.insert(key, m_expanded.value(key, 0) + 1);
     for (size_t i = 0; i < m_geo.size(); ++i) {
         if (m_lastKeys.value(qsizetype(i)) == key)
             m_geo[i].exact = false;
@@ -157,7 +159,7 @@ QRect ChatList::bodyRect(qsizetype row) const
 
 QRect ChatList::showMoreRect(qsizetype row) const
 {
-    if (!isCollapsed(row))
+    if (!hasMore(row))
         return {};
     const QRect body = bodyRect(row);
     return QRect(body.left(), body.bottom() - 26, 120, 26);
@@ -169,6 +171,28 @@ bool ChatList::isCollapsed(qsizetype row) const
         return false;
     const Geo &g = m_geo[size_t(row)];
     return g.exact && g.collapsed && !m_expanded.contains(m_lastKeys.value(row));
+}
+
+bool ChatList::hasMore(qsizetype row) const
+{
+    if (row < 0 || row >= qsizetype(m_geo.size()))
+        return false;
+    const Geo &g = m_geo[size_t(row)];
+    return isCollapsed(row) || (g.exact && g.cut && g.parts == m_expanded.value(m_lastKeys.value(row), 0));
+}
+
+int ChatList::bodyLength(qsizetype row) const
+{
+    if (row < 0 || row >= qsizetype(m_geo.size()) || !m_geo[size_t(row)].body)
+        return 0;
+    return m_geo[size_t(row)].body->length();
+}
+
+QString ChatList::bodyShown(qsizetype row) const
+{
+    if (row < 0 || row >= qsizetype(m_geo.size()) || !m_geo[size_t(row)].body)
+        return {};
+    return m_geo[size_t(row)].body->textBetween(0, bodyLength(row));
 }
 
 bool ChatList::isLaidOut(qsizetype row) const

@@ -30,7 +30,8 @@ struct LiveRowData {
 
 // The painted chat list: one scroll area over the stream's rows and the live rows. Each row is
 // laid out once per width (message bodies from the kit's Markdown cache) when it first comes
-// into view; rows never seen keep an estimate. Scrolling keeps the first visible row where it
+// into view; rows never seen keep an estimate. A collapsed body lays out only its first lines;
+// an expanded one a part at a time (`mdPartChars`), the rest behind "Show more". Scrolling keeps the first visible row where it
 // is while rows above it change height, and follows the bottom only while pinned there.
 class ChatList : public QAbstractScrollArea
 {
@@ -60,7 +61,8 @@ public:
     void toBottom();
     bool pinned() const { return m_pinned; }
 
-    QSet<QString> &expanded() { return m_expanded; }
+    // Parts shown of each expanded body, by expansion key.
+    QHash<QString, qsizetype> &expanded() { return m_expanded; }
     QSet<QString> &expandedSystem() { return m_expandedSystem; }
     void expand(const QString &key);
     void toggleSystem(const QString &key);
@@ -72,7 +74,7 @@ public:
     // The row's rectangle in viewport coordinates (its top gap included).
     QRect rowRect(qsizetype row) const;
     QRect liveRect(int index) const;
-    // The "Show more" button of a collapsed row, the live row's expand button; empty when none.
+    // The "Show more" button of a collapsed or cut row, the live row's expand button; empty when none.
     QRect showMoreRect(qsizetype row) const;
     QRect liveToggleRect(int index) const;
     // The strip of a live row's bubble that holds its label, dots and elapsed time.
@@ -88,6 +90,11 @@ public:
     // Rows of the next page in the reading direction are still to be laid out on idle time.
     bool aheadPending() const { return m_aheadWanted || m_ahead.isActive(); }
     bool isCollapsed(qsizetype row) const;
+    // The row shows "Show more": collapsed, or expanded with parts still to come.
+    bool hasMore(qsizetype row) const;
+    // What a row's body lays out of its text: its length and the text as it reads.
+    int bodyLength(qsizetype row) const;
+    QString bodyShown(qsizetype row) const;
     bool isLaidOut(qsizetype row) const;
     // The rows that cross the viewport, first to last; empty (last < first) when none does, as
     // when live rows fill the view below the last row.
@@ -127,6 +134,8 @@ private:
         quint64 generation = 0;
         bool collapsed = false;
         bool longText = false;
+        qsizetype parts = 0;   // expanded parts laid out (0: not expanded)
+        bool cut = false;      // an expanded body with parts still to come
         bool systemOpen = false;
         int headerHeight = 0;
         int bubbleWidth = 0;
@@ -203,7 +212,8 @@ private:
     QList<LiveRowData> m_live;
     std::vector<LiveGeo> m_liveGeo;
     bool m_liveExpanded = true;
-    QSet<QString> m_expanded, m_expandedSystem;
+    QHash<QString, qsizetype> m_expanded;
+    QSet<QString> m_expandedSystem;
     bool m_pinned = true;
     bool m_placing = false;
     bool m_wasNearBottom = true;

@@ -183,7 +183,7 @@ void ChatList::contextMenuEvent(QContextMenuEvent *e)
                        [url = target.url.toString()] { QApplication::clipboard()->setText(url); });
     else if (target.kind == LinkTarget::Kind::File)
         menu.addAction(::tr(QStringLiteral("Copy path")), [path = target.path] { QApplication::clipboard()->setText(path); });
-    if (isCollapsed(row)) {
+    if (hasMore(row)) {
         const QString key = m_lastKeys.value(row);
         menu.addAction(::tr(QStringLiteral("Show more")), this, [this, key] { expand(key); });
     }

@@ -4,6 +4,7 @@
 #include "core/text/format.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/work/chat/chat_items.h"
 #include "ui/work/chat/chat_list_metrics.h"
 
@@ -142,10 +143,10 @@ bool ChatList::ensureLaidOut(qsizetype row)
     const ChatRow &r = m_stream->rows()[size_t(row)];
     const int width = contentWidth();
     const bool systemOpen = m_expandedSystem.contains(r.key);
-    const bool collapsed = r.kind == ChatRow::Kind::Message && !m_expanded.contains(r.key);
+    const qsizetype parts = r.kind == ChatRow::Kind::Message ? m_expanded.value(r.key, 0) : 0;
     const bool bodyMissing = r.kind == ChatRow::Kind::Message && !g.body;
     if (g.exact && g.width == width && g.generation == themeGeneration() && g.systemOpen == systemOpen
-        && g.collapsed == (g.longText && collapsed) && !bodyMissing)
+        && (g.parts == parts || !g.longText) && !bodyMissing)
         return false;
     const int before = g.height;
     ++m_layoutsMade;
@@ -170,13 +171,19 @@ bool ChatList::ensureLaidOut(qsizetype row)
         const QString text = messageText(row);
         const int cw = width - avatarColumn;
         const int bodyWidth = std::max(40, cw - 24);
-        g.body = MdCache::instance().get(text, bodyWidth, bodySize);
+        g.longText = isLongText(text);
+        g.collapsed = parts == 0 && g.longText;
+        g.parts = parts;
+        // A collapsed body shows its first lines, an expanded one the parts asked for: what is
+        // laid out is bounded, whatever the text's size.
+        const TextExcerpt shown = g.collapsed ? excerpt(text, collapsedChars, collapsedLines)
+                                              : excerpt(text, mdPartChars * std::max<qsizetype>(1, parts));
+        g.cut = !g.collapsed && shown.cut;
+        g.body = MdCache::instance().get(shown.text, bodyWidth, bodySize);
         if (std::find(m_held.begin(), m_held.end(), row) == m_held.end())
             m_held.push_back(row);
-        g.longText = isLongText(text);
-        g.collapsed = collapsed && g.longText;
         const int full = ceilInt(g.body->height());
-        g.bodyHeight = g.collapsed ? collapsedBody : full;
+        g.bodyHeight = g.collapsed ? collapsedBody : full + (g.cut ? showMoreHeight : 0);
         g.bubbleWidth = g.collapsed ? cw : std::clamp(ceilInt(g.body->idealWidth()) + 24, 48, cw);
         g.headerHeight = 0;
         if (!r.continuation) {

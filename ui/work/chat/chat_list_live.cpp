@@ -2,6 +2,7 @@
 
 #include "core/text/i18n.h"
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/work/chat/chat_items.h"
 #include "ui/work/chat/chat_list_metrics.h"
 
@@ -13,6 +14,26 @@
 
 using namespace ChatListMetrics;
 
+namespace {
+
+// The end of a live text, enough to fill the expanded box at any width: from a line's start
+// where one is near, never inside a surrogate pair.
+QString liveTail(const QString &text)
+{
+    constexpr qsizetype tailChars = 6000;
+    if (text.size() <= tailChars)
+        return text;
+    qsizetype from = text.size() - tailChars;
+    const qsizetype feed = text.indexOf(QLatin1Char('\n'), from);
+    if (feed >= 0 && feed < from + tailChars / 4)
+        from = feed + 1;
+    else if (text.at(from).isLowSurrogate())
+        ++from;
+    return text.mid(from);
+}
+
+} // namespace
+
 void ChatList::layoutLive(int index)
 {
     LiveGeo &g = m_liveGeo[size_t(index)];
@@ -23,7 +44,8 @@ void ChatList::layoutLive(int index)
     g.labelWidth = ceilInt(QFontMetricsF(uiFont(12.5)).horizontalAdvance(g.label));
     g.nameWidth = ceilInt(QFontMetricsF(uiFont(13.5, 600)).horizontalAdvance(d.name));
     const int cw = contentWidth() - avatarColumn;
-    const QString text = showsLiveText(a) ? a.text() : QString();
+    // The box shows the end of the text: only its last part is laid out.
+    const QString text = showsLiveText(a) ? liveTail(a.text()) : QString();
     // The text is shaped again only when it, the width or the look changed; expanding or
     // collapsing the box only changes how much of it shows.
     if (g.width != cw || g.text != text || g.generation != themeGeneration() || g.height == 0) {
@@ -34,7 +56,7 @@ void ChatList::layoutLive(int index)
         g.textHeight = 0;
         if (!text.isEmpty()) {
             ++m_liveLayoutsMade;
-            auto layout = std::make_shared<QTextLayout>(text, uiFont(12.5));
+            auto layout = std::make_shared<QTextLayout>(withBreakMarks(text), uiFont(12.5));
             QTextOption option;
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout->setTextOption(option);

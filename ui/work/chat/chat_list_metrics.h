@@ -22,6 +22,9 @@ namespace ChatListMetrics {
 inline constexpr int padSide = 16, padTop = 8, padBottom = 16;
 inline constexpr int avatarColumn = 46;       // 36 px column and the 10 px gap
 inline constexpr int collapsedBody = 280;
+// What a collapsed body lays out of its text: enough lines to fill its 280 px at any width.
+inline constexpr int collapsedLines = 40;
+inline constexpr int collapsedChars = 8000;
 inline constexpr int bandHeight = 58;         // 30 px of fade above the 28 px "Show more" strip
 inline constexpr int nearEnd = 80;
 inline constexpr double bodySize = 13.5;

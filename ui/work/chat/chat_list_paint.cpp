@@ -230,6 +230,8 @@ void ChatList::paintMessage(QPainter &p, qsizetype row, int y)
     g.body->paint(p, body.topLeft(), selected ? std::min(m_selAnchor, m_selPos) : -1,
                   selected ? std::max(m_selAnchor, m_selPos) : -1);
     p.restore();
+    if (g.cut && hasMore(row))
+        paintShowMore(p, showMoreRect(row));
     if (g.collapsed && !m_expanded.contains(r.key)) {
         p.save();
         p.setClipPath(shape);
@@ -241,9 +243,7 @@ void ChatList::paintMessage(QPainter &p, qsizetype row, int y)
         p.fillRect(QRectF(band.left(), band.top(), band.width(), 30), fade);
         p.fillRect(QRectF(band.left(), band.top() + 30, band.width(), band.height() - 30), t.surface);
         p.restore();
-        p.setFont(uiFont(13, 600));
-        p.setPen(linkInk());
-        p.drawText(showMoreRect(row), Qt::AlignLeft | Qt::AlignVCenter, ::tr(QStringLiteral("Show more")));
+        paintShowMore(p, showMoreRect(row));
     }
 }
 

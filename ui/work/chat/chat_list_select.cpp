@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QTextCursor>
 
 // Selection and the text a row or the selection copies.
 
@@ -35,12 +34,7 @@ QString ChatList::selectedText() const
     const Geo &g = m_geo[size_t(m_selRow)];
     if (!g.body)
         return {};
-    QTextCursor c(g.body->document());
-    c.setPosition(std::min(m_selAnchor, m_selPos));
-    c.setPosition(std::max(m_selAnchor, m_selPos), QTextCursor::KeepAnchor);
-    return c.selectedText()
-        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
-        .replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return g.body->textBetween(m_selAnchor, m_selPos);
 }
 
 void ChatList::copyRowText(qsizetype row) const

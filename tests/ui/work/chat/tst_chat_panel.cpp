@@ -4,10 +4,12 @@
 // be copied, id-less messages keep their own expansion, a long history shown from its end behaves
 // as one made whole, and the chat at rest paints nothing but its dots.
 #include "chat_harness.h"
+#include "tests/support/hostile_texts.h"
 #include "tests/support/paint_log.h"
 
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
+#include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/chat/chat_list.h"
@@ -543,6 +545,44 @@ private Q_SLOTS:
         f.h->app->selectSession(QStringLiteral("demo-web"));
         QTRY_COMPARE_WITH_TIMEOUT(f.h->app->sid(), std::optional<QString>(QStringLiteral("demo-web")), waitMs);
         QTRY_VERIFY(list->isCollapsed(row));
+    }
+
+    // Whatever an agent writes, the chat opens at once: a long message collapsed to its first
+    // lines (only those laid out), readable within the width, and "Show more" laying out one
+    // part at a time; a live reply of any size shows its end.
+    void hostileMessagesStayBounded_data() { hostile::addRows(); }
+    void hostileMessagesStayBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readable);
+        const qint64 now = currentMsSinceEpoch();
+        const QJsonObject live{{QStringLiteral("1"), QJsonObject{{QStringLiteral("busy"), true},
+                                                                 {QStringLiteral("phase"), QStringLiteral("writing")},
+                                                                 {QStringLiteral("text"), text},
+                                                                 {QStringLiteral("since"), now - 1000}}}};
+        const quint64 laidOut = MdCache::instance().charactersLaidOut();
+        Fixture f = open(QJsonArray{message(7, QStringLiteral("peer-ada"), text, now - 1000, {{QStringLiteral("from_slot_id"), 1}})},
+                         live);
+        QVERIFY(f.panel);
+        ChatList *list = f.panel->list();
+        const qsizetype row = list->rowCount() - 1;
+        QTRY_VERIFY(list->isLaidOut(row));
+        QVERIFY(list->isCollapsed(row));
+        QCOMPARE(list->rowRect(row).height(), 12 + 24 + 280 + 16);
+        QVERIFY2(list->bodyLength(row) < mdPartChars, qPrintable(QString::number(list->bodyLength(row))));
+        QVERIFY(MdCache::instance().charactersLaidOut() - laidOut <= quint64(2 * mdPartChars));
+        QVERIFY2(list->bodyShown(row).contains(readable), qPrintable(list->bodyShown(row).left(200)));
+        QVERIFY(list->liveRect(0).height() < 400);
+        // "Show more": the first part, then the next.
+        click(list, list->showMoreRect(row).center());
+        QVERIFY(!list->isCollapsed(row));
+        QVERIFY(list->hasMore(row));
+        const int first = list->bodyLength(row);
+        QVERIFY2(first > 0 && first < mdPartChars * 11 / 10, qPrintable(QString::number(first)));
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->value() + list->showMoreRect(row).top() - list->viewport()->height() / 2);
+        click(list, list->showMoreRect(row).center());
+        QVERIFY(list->bodyLength(row) > first);
     }
 
     void idlessMessagesKeepTheirOwnExpansion()
