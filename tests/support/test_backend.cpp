@@ -343,6 +343,11 @@ bool TestBackend::pushState()
     return !control("POST", QStringLiteral("push")).isUndefined();
 }
 
+bool TestBackend::holdPushes(bool hold)
+{
+    return !control("POST", QStringLiteral("push/hold"), QJsonObject{{QStringLiteral("hold"), hold}}).isUndefined();
+}
+
 bool TestBackend::sendWsText(const QString &text)
 {
     return !control("POST", QStringLiteral("ws/text"), QJsonObject{{QStringLiteral("text"), text}}).isUndefined();

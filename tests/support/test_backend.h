@@ -97,6 +97,9 @@ public:
     QJsonObject model();
     QJsonObject dashboard();
     bool pushState();
+    // While held, the model's changes push nothing, so an answer reaches the client before the
+    // push it caused; releasing sends one push when any was held back.
+    bool holdPushes(bool hold);
     bool sendWsText(const QString &text);
     bool closeSockets(const QString &which = QStringLiteral("ws"), int code = 1001);
     bool refuseUpgrades(int count, int status = 403, const QString &path = QString());

@@ -151,11 +151,14 @@ void settingsDialog(QWidget *context, AppController *app, const QString &sid, co
     provided().settingsDialog(context, app, sid, slot);
 }
 
-void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly)
+void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly, ReleaseProgress progress)
 {
-    if (!provided().gateRelease)
+    if (!provided().gateRelease) {
+        if (progress)
+            progress(ReleaseStep::Dropped);
         return missing("gateRelease");
-    provided().gateRelease(context, app, sid, approvedOnly);
+    }
+    provided().gateRelease(context, app, sid, approvedOnly, std::move(progress));
 }
 
 } // namespace CentreActions

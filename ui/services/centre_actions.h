@@ -35,15 +35,21 @@ void sendBackDialog(QWidget *context, AppController *app, const QString &sid,
 void roleDialog(QWidget *context, AppController *app, const QString &sid, const Slot &slot);
 void settingsDialog(QWidget *context, AppController *app, const QString &sid, const Slot &slot);
 
+// How a release went, for the control that asked for it: nothing was sent (refused, nothing to
+// release, the person said no), the confirmed request went out, the backend released, or it failed.
+enum class ReleaseStep { Dropped, Sent, Released, Failed };
+using ReleaseProgress = std::function<void(ReleaseStep)>;
+
 // Releases the whole team, or only its approved agents, after the person confirmed who.
-void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly);
+void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly,
+                 ReleaseProgress progress = {});
 
 struct Implementations {
     std::function<void(QWidget *, AppController *, const QString &)> addAgentDialog;
     std::function<void(QWidget *, AppController *, const QString &, std::optional<qint64>)> sendBackDialog;
     std::function<void(QWidget *, AppController *, const QString &, const Slot &)> roleDialog;
     std::function<void(QWidget *, AppController *, const QString &, const Slot &)> settingsDialog;
-    std::function<void(QWidget *, AppController *, const QString &, bool)> gateRelease;
+    std::function<void(QWidget *, AppController *, const QString &, bool, ReleaseProgress)> gateRelease;
 };
 // Hands in the implementations; a call whose implementation is missing does nothing and says
 // so in the log.

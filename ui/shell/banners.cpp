@@ -4,6 +4,7 @@
 #include "core/model/dashboard_state.h"
 #include "ui/services/centre_actions.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/press_guard.h"
 
 #include <QEvent>
 
@@ -67,6 +68,7 @@ BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
+    m_guard = new PressGuard(this);
     for (BannerAction a : banner.actions) {
         const bool filled = centre::bannerActionFilled(a);
         auto *b = new AppButton(centre::bannerActionLabel(a), [filled] {
@@ -80,7 +82,12 @@ BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent
         b->setCursor(Qt::PointingHandCursor);
         // A label is never clipped: the row makes room, or the actions wrap under the text.
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(b, &QAbstractButton::clicked, this, [this, a] { act(a); });
+        m_guard->guard(b);
+        // The session is taken when the press begins: the one whose banner the person saw.
+        connect(b, &QAbstractButton::pressed, this, [this] {
+            m_pressedSid = m_app && m_app->state() ? m_app->state()->sessionId().value_or(QString()) : QString();
+        });
+        connect(b, &QAbstractButton::clicked, this, [this, a] { act(a, std::exchange(m_pressedSid, QString())); });
         row->addWidget(b, 0, Qt::AlignVCenter);
         m_buttons.append(b);
     }
@@ -97,6 +104,23 @@ BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent
     }
     restyle();
     connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
+    // A push after the answer that still shows the banner means the backend kept it waiting.
+    if (app)
+        connect(app, &AppController::changed, this, [this] {
+            if (m_answer == Answer::Answered && m_app && m_app->revisions().state > m_answeredAt)
+                setAnswer(Answer::None);
+        });
+}
+
+void BannerView::setAnswer(Answer answer)
+{
+    const bool wasOff = m_answer != Answer::None;
+    m_answer = answer;
+    for (AppButton *b : std::as_const(m_buttons))
+        setEnabledKeepingFocus(b, m_answer == Answer::None, this);
+    // Buttons that come back are inert for a moment, as when they appear.
+    if (wasOff && m_answer == Answer::None)
+        m_guard->restart();
 }
 
 void BannerView::setBanner(const Banner &banner)
@@ -166,19 +190,37 @@ void BannerView::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-void BannerView::act(BannerAction action)
+void BannerView::act(BannerAction action, const QString &sid)
 {
     AppController *app = m_app;
-    if (!app || !app->state())
+    if (!app || !app->state() || answering())
         return;
-    const QString sid = app->state()->sessionId().value_or(QString());
     switch (action) {
     case BannerAction::SendBack:
         CentreActions::sendBackDialog(this, app, sid);
         break;
-    case BannerAction::ApproveRelease:
-        CentreActions::gateRelease(this, app, sid, true);
+    case BannerAction::ApproveRelease: {
+        QPointer<BannerView> self(this);
+        CentreActions::gateRelease(this, app, sid, true, [self](CentreActions::ReleaseStep step) {
+            if (!self)
+                return;
+            switch (step) {
+            case CentreActions::ReleaseStep::Dropped:
+                break;
+            case CentreActions::ReleaseStep::Sent:
+                self->setAnswer(Answer::Sending);
+                break;
+            case CentreActions::ReleaseStep::Released:
+                self->m_answeredAt = self->m_app ? self->m_app->revisions().state : 0;
+                self->setAnswer(Answer::Answered);
+                break;
+            case CentreActions::ReleaseStep::Failed:
+                self->setAnswer(Answer::None);
+                break;
+            }
+        });
         break;
+    }
     case BannerAction::EndQa:
         CentreActions::toggleQa(this, app);
         break;

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class AppController;
+class PressGuard;
 class QLabel;
 class QVBoxLayout;
 
@@ -27,16 +28,26 @@ public:
     bool actionsWrapped() const { return m_wrapped; }
     // Below this width of the text column the actions move under it.
     static constexpr int minTextWidth = 260;
+    // A release the banner asked for is on its way, or answered while the banner still stands:
+    // its buttons stay off until the push that takes the banner away.
+    bool answering() const { return m_answer != Answer::None; }
+    PressGuard *pressGuard() const { return m_guard; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    enum class Answer { None, Sending, Answered };
     void arrange(int width);
     void restyle();
-    void act(centre::BannerAction action);
+    void act(centre::BannerAction action, const QString &sid);
+    void setAnswer(Answer answer);
     QPointer<AppController> m_app;
+    Answer m_answer = Answer::None;
+    quint64 m_answeredAt = 0;   // the state revision when the answer came
+    QString m_pressedSid;        // the session on screen when the press began
+    PressGuard *m_guard = nullptr;
     centre::Banner m_banner;
     QWidget *m_box;
     class QGridLayout *m_grid = nullptr;

@@ -59,8 +59,9 @@ void provideScreenServices()
     centre.settingsDialog = [](QWidget *context, AppController *app, const QString &sid, const Slot &slot) {
         ::settingsDialog(context, app, sid, slot);
     };
-    centre.gateRelease = [](QWidget *context, AppController *app, const QString &sid, bool approvedOnly) {
-        ::gateRelease(context, app, sid, approvedOnly);
+    centre.gateRelease = [](QWidget *context, AppController *app, const QString &sid, bool approvedOnly,
+                            CentreActions::ReleaseProgress progress) {
+        ::gateRelease(context, app, sid, approvedOnly, std::move(progress));
     };
     CentreActions::provide(std::move(centre));
 

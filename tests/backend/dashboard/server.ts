@@ -31,6 +31,8 @@
 //                                          sessions:[…]}; pushes
 //   GET  /__control/dashboard              the state that /ws would push now
 //   POST /__control/push                   pushes the state to every /ws socket now
+//   POST /__control/push/hold    {hold}    while held, changes push nothing (an answer goes out
+//                                          before its push); releasing sends one push if any was held
 //   POST /__control/ws/text      {text}    one raw text frame to every /ws socket
 //   POST /__control/ws/close     {code?, reason?, which?: "ws"|"term"|"all", abrupt?}  closes sockets
 //                                          (abrupt: drops them without a close frame)
@@ -138,6 +140,8 @@ const logLimit = 5000;
 
 let model: Model = normaliseModel(demoModel() as unknown as JsonObject);
 let faults: Fault[] = [];
+let pushesHeld = false;
+let pushHeld = false;
 let requestLog: LogEntry[] = [];
 let seq = 0;
 let socketSeq = 0;
@@ -243,6 +247,10 @@ function dashboardState(): JsonObject {
 }
 
 function pushState(): void {
+  if (pushesHeld) {
+    pushHeld = true;
+    return;
+  }
   const frame = JSON.stringify({ type: "state", data: dashboardState() });
   for (const ws of dashSockets) ws.sendText(frame);
 }
@@ -531,6 +539,8 @@ async function answerControl(req: Request, url: URL, server: Server): Promise<Re
       rawListeners = [];
       model = normaliseModel(demoModel() as unknown as JsonObject);
       faults = [];
+      pushesHeld = false;
+      pushHeld = false;
       requestLog = [];
       refusals["/ws"].count = 0;
       refusals["/ws/term"].count = 0;
@@ -549,6 +559,15 @@ async function answerControl(req: Request, url: URL, server: Server): Promise<Re
     case "POST /push":
       pushState();
       return ok({ sockets: dashSockets.size });
+    case "POST /push/hold": {
+      pushesHeld = b.hold === true;
+      const held = pushHeld;
+      if (!pushesHeld && pushHeld) {
+        pushHeld = false;
+        pushState();
+      }
+      return ok({ held });
+    }
     case "POST /ws/text": {
       if (typeof b.text !== "string") return fail(400, "text is required");
       for (const ws of dashSockets) ws.sendText(b.text);

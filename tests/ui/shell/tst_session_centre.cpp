@@ -1,6 +1,7 @@
 // The session centre on a real controller connected to the test backend: pages, the bar's
 // compact rule and buttons, the strip, the banners, the actions it posts and the calls into
 // work that is not built yet.
+#include "tests/support/manual_clock.h"
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
@@ -26,6 +27,7 @@
 #include "ui/work/team/agents_panel.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/scroll_row.h"
+#include "ui/kit/press_guard.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/shell/session_menu.h"
@@ -39,6 +41,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QWheelEvent>
+#include <QScopeGuard>
 
 using namespace centre_test;
 
@@ -634,6 +637,89 @@ private Q_SLOTS:
         QVERIFY(d);
         d->confirmButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/broker/restart")).size(), 1, waitMs);
+    }
+
+    // Approve & Release answered before its push: the banner's buttons stay off until the push
+    // takes the banner away, and another press opens no second confirmation and sends nothing.
+    void approveReleaseStaysOffUntilItsPush()
+    {
+        ManualClock clock;
+        PressGuard::setClock(&clock);
+        const auto restore = qScopeGuard([] { PressGuard::setClock(nullptr); });
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
+            e.insert(QStringLiteral("awaitingHuman"), true);
+            e.insert(QStringLiteral("approvals"), QJsonArray());
+            QJsonArray slots = e.value(QStringLiteral("slots")).toArray();
+            for (qsizetype i = 0; i < slots.size(); ++i) {
+                QJsonObject slot = slots.at(i).toObject();
+                slot.insert(QStringLiteral("task_state"), QStringLiteral("approved"));
+                slots.replace(i, slot);
+            }
+            e.insert(QStringLiteral("slots"), slots);
+        })));
+        SessionCentre centre(&app());
+        centre.resize(1300, 760);
+        centre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&centre));
+        BannerView *awaiting = centre.banners()->views().first();
+        QCOMPARE(awaiting->kind(), centre::BannerKind::AwaitingHuman);
+        AppButton *release = awaiting->buttons().at(1);
+        QVERIFY(m_backend.holdPushes(true));
+        clock.advance(PressGuard::intervalMs());
+        QTest::mouseClick(release, Qt::LeftButton);
+        ConfirmDialog *d = openConfirm();
+        QVERIFY(d);
+        d->confirmButton->click();
+        QVERIFY(requestsSettled(app()));
+        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/agents/release-all")).size(), 1);
+        clock.advance(PressGuard::intervalMs());
+        QTest::mouseClick(release, Qt::LeftButton);
+        QTest::mouseClick(awaiting->buttons().at(0), Qt::LeftButton);
+        QVERIFY(!openConfirm());
+        QVERIFY(!openFormDialog());
+        QVERIFY(awaiting->answering());
+        QVERIFY(!release->isEnabled());
+        // The push comes without the wait: the banner goes.
+        QVERIFY(m_backend.holdPushes(false));
+        QTRY_VERIFY_WITH_TIMEOUT(centre.banners()->views().isEmpty(), waitMs);
+        QVERIFY(requestsSettled(app()));
+        QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/agents/release-all")).size(), 1);
+    }
+
+    // The Q&A banner above goes: the broker's banner moves up under the pointer and ignores a
+    // press until it has stood still for the double-click interval.
+    void bannerMovedUpIgnoresPresses()
+    {
+        ManualClock clock;
+        PressGuard::setClock(&clock);
+        const auto restore = qScopeGuard([] { PressGuard::setClock(nullptr); });
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
+            e.insert(QStringLiteral("qaMode"), true);
+            e.insert(QStringLiteral("approvals"), QJsonArray());
+            e.insert(QStringLiteral("brokerMissing"), QJsonArray{QStringLiteral("qa")});
+        })));
+        SessionCentre centre(&app());
+        centre.resize(1300, 760);
+        centre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&centre));
+        QCOMPARE(centre.banners()->views().size(), 2);
+        BannerView *broker = centre.banners()->views().at(1);
+        QCOMPARE(broker->kind(), centre::BannerKind::BrokerOutdated);
+        const int before = broker->buttons().first()->mapTo(&centre, QPoint(0, 0)).y();
+        clock.advance(PressGuard::intervalMs());
+        QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
+            e.insert(QStringLiteral("qaMode"), false);
+        })));
+        QCOMPARE(centre.banners()->views(), QList<BannerView *>{broker});
+        QApplication::processEvents();
+        QVERIFY(broker->buttons().first()->mapTo(&centre, QPoint(0, 0)).y() < before);
+        QTest::mouseClick(broker->buttons().first(), Qt::LeftButton);
+        QVERIFY(!openConfirm());
+        clock.advance(PressGuard::intervalMs());
+        QTest::mouseClick(broker->buttons().first(), Qt::LeftButton);
+        ConfirmDialog *d = openConfirm();
+        QVERIFY(d);
+        d->finish(0);
     }
 
     void barAndBannerCalls_data()

@@ -113,6 +113,7 @@ ActivityPanel::ActivityPanel(AppController *app, QWidget *parent)
     // tab can give while the timeline keeps a few rows; beyond that they scroll among themselves.
     m_cards = new ApprovalCards(app, this);
     m_cards->installEventFilter(this);
+    connect(m_cards, &ApprovalCards::focusFreed, this, &ActivityPanel::focusList);
     m_cardsScroll = new QScrollArea(this);
     m_cardsScroll->setWidget(m_cards);
     m_cardsScroll->setWidgetResizable(true);
@@ -168,8 +169,13 @@ void ActivityPanel::onChanged(Changes what)
         retranslate();
     if (what & Change::Ui)
         mirrorControllerFilter();
-    if (what & (Change::State | Change::Session))
+    if (what & (Change::State | Change::Session)) {
         syncState();
+    } else if (m_app->revisions().state != m_stateRev) {
+        // A push that changed nothing still tells an answered card that the backend kept it.
+        m_stateRev = m_app->revisions().state;
+        m_cards->sync();
+    }
     if (what & (Change::Activity | Change::Session))
         syncLog();
     if (what & Change::Tick)
@@ -368,8 +374,16 @@ bool ActivityPanel::focusWork()
     if (cards.isEmpty() || !cards.first()->noteField()->isEnabled())
         return false;
     m_cardsScroll->ensureWidgetVisible(cards.first(), 0, 0);
-    cards.first()->noteField()->setFocus(Qt::ShortcutFocusReason);
+    cards.first()->takeFocus();
     return true;
+}
+
+void ActivityPanel::focusList()
+{
+    if (m_timeline->isVisible())
+        m_timeline->setFocus(Qt::ShortcutFocusReason);
+    else
+        m_pick->setFocus(Qt::ShortcutFocusReason);
 }
 
 void ActivityPanel::openAgentSettings()

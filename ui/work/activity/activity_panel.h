@@ -46,6 +46,8 @@ public:
     // The keyboard comes to the tab: to the first waiting approval's note (its answers follow
     // it in Tab order), else nowhere in particular. Answers whether it took the focus.
     bool focusWork();
+    // The keyboard goes to the timeline (the filter bar while the log is empty).
+    void focusList();
     Pick *agentPick() const { return m_pick; }
     QCheckBox *teamBox() const { return m_team; }
     QCheckBox *thinkingBox() const { return m_thinking; }

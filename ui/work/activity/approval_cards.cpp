@@ -5,13 +5,17 @@
 #include "core/text/format.h"
 #include "core/text/i18n.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/focus_guard.h"
 #include "ui/kit/plain_text.h"
+#include "ui/kit/press_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/diff_lines.h"
 #include "ui/work/activity/diff_view.h"
 #include "ui/work/activity/style_activity.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
@@ -260,9 +264,28 @@ ApprovalCard::ApprovalCard(AppController *app, const Approval &approval, QWidget
     flow->addWidget(m_always);
     flow->addWidget(m_allow);
     layout->addWidget(controls);
-    connect(m_deny, &QAbstractButton::clicked, this, [this] { decide(QStringLiteral("deny")); });
-    connect(m_always, &QAbstractButton::clicked, this, [this] { decide(QStringLiteral("always")); });
-    connect(m_allow, &QAbstractButton::clicked, this, [this] { decide(QStringLiteral("allow")); });
+    m_guard = new PressGuard(this);
+    const std::pair<AppButton *, QString> answers[] = {
+        {m_deny, QStringLiteral("deny")}, {m_always, QStringLiteral("always")}, {m_allow, QStringLiteral("allow")}};
+    for (const auto &[button, decision] : answers) {
+        m_guard->guard(button);
+        // The approval is named when the press begins: the one the person saw under the pointer.
+        connect(button, &QAbstractButton::pressed, this, [this] { m_pressedId = approvalId(m_approval); });
+        connect(button, &QAbstractButton::clicked, this, [this, decision = decision] {
+            const std::optional<qint64> pressed = std::exchange(m_pressedId, std::nullopt);
+            answer(decision, pressed);
+        });
+    }
+    for (QWidget *w : {static_cast<QWidget *>(m_note), static_cast<QWidget *>(m_deny), static_cast<QWidget *>(m_always),
+                       static_cast<QWidget *>(m_allow)})
+        w->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        const bool inside = now && (now == this || isAncestorOf(now));
+        if (inside != m_focusInside) {
+            m_focusInside = inside;
+            update();
+        }
+    });
 
     retranslate();
     rebuildInput();
@@ -286,8 +309,9 @@ void ApprovalCard::retranslate()
 void ApprovalCard::syncButtons()
 {
     const bool answerable = approvalId(m_approval).has_value();
+    // A focused answer that goes off leaves the keyboard with its card, never with the next one.
     for (AppButton *b : {m_deny, m_always, m_allow})
-        b->setEnabled(answerable && !m_busy);
+        setEnabledKeepingFocus(b, answerable && m_phase == Phase::Open, this);
     const QString noId = answerable ? QString()
                                     : ::tr(QStringLiteral("This request has no id, so it cannot be answered from here.")).toHtmlEscaped();
     m_deny->setToolTip(noId);
@@ -357,29 +381,66 @@ void ApprovalCard::setApproval(const Approval &approval, const DashboardState *s
 
 QString ApprovalCard::note() const { return m_note->text(); }
 
-void ApprovalCard::setBusy(bool busy)
+void ApprovalCard::setPhase(Phase phase)
 {
-    m_busy = busy;
+    m_phase = phase;
     syncButtons();
 }
 
-void ApprovalCard::decide(const QString &decision)
+void ApprovalCard::stillListed(quint64 stateRevision)
+{
+    if (m_phase != Phase::Answered || stateRevision <= m_answeredAt)
+        return;
+    setPhase(Phase::Open);
+    m_guard->restart();
+}
+
+void ApprovalCard::takeFocus()
+{
+    m_note->setFocus(Qt::ShortcutFocusReason);
+}
+
+void ApprovalCard::decide(const QString &decision) { answer(decision, approvalId(m_approval)); }
+
+void ApprovalCard::answer(const QString &decision, std::optional<qint64> pressedId)
 {
     const auto id = approvalId(m_approval);
-    if (m_busy || !id || !m_app)
+    if (m_phase != Phase::Open || !id || pressedId != id || !m_app)
         return;
     const auto sid = m_app->requireSid();
     if (!sid)
         return;
     // Captured now: the request answers what the card showed when the person decided.
     const QJsonObject body = decideBody(*sid, *id, decision, m_note->text());
-    setBusy(true);
+    setPhase(Phase::Sending);
     QPointer<ApprovalCard> self(this);
     m_app->run(QStringLiteral("Approval"), m_app->postAction(QStringLiteral("approvals/decide"), body),
-               [self](const std::optional<QJsonValue> &) {
-                   if (self)
-                       self->setBusy(false);
+               [self](const std::optional<QJsonValue> &answer) {
+                   if (!self)
+                       return;
+                   if (answer) {
+                       // Answered: the answers stay off until the push that removes the card.
+                       self->m_answeredAt = self->m_app->revisions().state;
+                       self->setPhase(Phase::Answered);
+                   } else {
+                       // The failure toast is up; the answers come back, inert for a moment.
+                       self->setPhase(Phase::Open);
+                       self->m_guard->restart();
+                   }
                });
+}
+
+bool ApprovalCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // The ring is for the keyboard: a click into the card draws none.
+        if (reason == Qt::MouseFocusReason || keyboardFocusReason(reason)) {
+            m_mouseFocus = reason == Qt::MouseFocusReason;
+            update();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ApprovalCard::paintEvent(QPaintEvent *)
@@ -389,6 +450,8 @@ void ApprovalCard::paintEvent(QPaintEvent *)
     p.setPen(QPen(ActivityStyle::cardBorder(), 1));
     p.setBrush(ActivityStyle::cardFill());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    if (showsFocusRing())
+        paintFocusRing(p, QRectF(rect()), 10);
 }
 
 // ---- ApprovalCards -----------------------------------------------------------------------
@@ -414,8 +477,12 @@ void ApprovalCards::sync()
     if (state)
         for (const Slot &s : state->slots())
             slotsKey = slotsKey * 31 + qHash(slotKey(s, s.id()));
-    if (shown == m_shown && slotsKey == m_slotsKey)
+    const quint64 revision = m_app ? m_app->revisions().state : 0;
+    if (shown == m_shown && slotsKey == m_slotsKey) {
+        for (ApprovalCard *card : std::as_const(m_order))
+            card->stillListed(revision);
         return;
+    }
     m_shown = shown;
     m_slotsKey = slotsKey;
 
@@ -438,8 +505,15 @@ void ApprovalCards::sync()
             card = new ApprovalCard(m_app, a, this);
         order.append(card);
     }
-    for (ApprovalCard *gone : std::as_const(existing))
-        gone->deleteLater();
+    // The keyboard in a card that goes moves on to the card that takes its place (or the one
+    // before it, when it was the last); a push never moves a focus that is elsewhere.
+    int focusedGone = -1;   // where the card that held the keyboard stood in the new order
+    for (int i = 0, kept = 0; i < m_order.size() && focusedGone < 0; ++i) {
+        if (order.contains(m_order[i]))
+            kept = int(order.indexOf(m_order[i])) + 1;
+        else if (holdsFocus(m_order[i]))
+            focusedGone = kept;
+    }
     for (ApprovalCard *gone : std::as_const(existing))
         m_layout->removeWidget(gone);
     // Place the cards in the state's order without taking any out: a card that keeps its place
@@ -451,7 +525,17 @@ void ApprovalCards::sync()
         }
         order[i]->show();
     }
+    if (focusedGone >= 0 && !order.isEmpty())
+        order[std::min(focusedGone, int(order.size()) - 1)]->takeFocus();
+    else if (focusedGone >= 0)
+        Q_EMIT focusFreed();
+    for (ApprovalCard *gone : std::as_const(existing)) {
+        gone->hide();
+        gone->deleteLater();
+    }
     m_order = order;
+    for (ApprovalCard *card : std::as_const(m_order))
+        card->stillListed(revision);
     setVisible(!m_order.isEmpty());
     m_layout->setContentsMargins(12, m_order.isEmpty() ? 0 : 10, 12, m_order.isEmpty() ? 0 : 4);
 }

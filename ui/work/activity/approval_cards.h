@@ -2,7 +2,9 @@
 
 // The pending tool-call approvals of the session, one card each, above the timeline. Cards are
 // reconciled by approval id across state pushes, so a typed note, the focus in it and a
-// decision on its way survive whatever else the push changed.
+// decision on its way survive whatever else the push changed. One press answers one approval,
+// the one the person saw: an answered card keeps its answers off until the push that removes
+// it, and a card that has just appeared or moved ignores presses for a moment (PressGuard).
 
 #include "core/model/records.h"
 
@@ -17,6 +19,7 @@
 
 class AppButton;
 class AppController;
+class PressGuard;
 class DashboardState;
 class QLabel;
 class QLineEdit;
@@ -44,9 +47,20 @@ public:
     void refreshAge();
     void retranslate();
 
-    // Sends "allow", "always" or "deny"; ignored while a decision is on its way or without an id.
+    // Sends "allow", "always" or "deny" for this card's approval; ignored while a decision is on
+    // its way or answered, and without an id.
     void decide(const QString &decision);
-    bool busy() const { return m_busy; }
+    // A decision is on its way, or was answered and the card waits for the push that removes it.
+    bool busy() const { return m_phase != Phase::Open; }
+    bool answered() const { return m_phase == Phase::Answered; }
+    // A state push (of this revision) still lists the approval. One that came after the answer
+    // means the backend kept it: the card can be answered again.
+    void stillListed(quint64 stateRevision);
+    // Takes the keyboard: the note field, whose answers follow it in Tab order.
+    void takeFocus();
+    // The focus is in the card and came from the keyboard: the card draws its ring.
+    bool showsFocusRing() const { return m_focusInside && !m_mouseFocus; }
+    PressGuard *pressGuard() const { return m_guard; }
     QString note() const;
 
     QLabel *headline() const { return m_headline; }
@@ -66,16 +80,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setBusy(bool busy);
+    enum class Phase { Open, Sending, Answered };
+    void answer(const QString &decision, std::optional<qint64> pressedId);
+    void setPhase(Phase phase);
     void syncButtons();
     void rebuildInput();
     void refreshHeader(const DashboardState *state);
 
     AppController *m_app;
     Approval m_approval;
-    bool m_busy = false;
+    Phase m_phase = Phase::Open;
+    quint64 m_answeredAt = 0;              // the state revision when the answer came
+    std::optional<qint64> m_pressedId;     // the approval under the press that is under way
+    PressGuard *m_guard = nullptr;
+    bool m_focusInside = false;
+    bool m_mouseFocus = false;
     QWidget *m_avatarHost = nullptr;
     QWidget *m_avatar = nullptr;
     QLabel *m_headline = nullptr;
@@ -102,6 +124,10 @@ public:
     void refreshAges();
     void retranslate();
     QList<ApprovalCard *> cards() const { return m_order; }
+
+Q_SIGNALS:
+    // The card that held the keyboard went and none is left to take it.
+    void focusFreed();
 
 private:
     AppController *m_app;

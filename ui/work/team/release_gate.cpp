@@ -42,23 +42,29 @@ std::optional<QStringList> releasedDifference(const QList<Slot> &confirmed, cons
 
 } // namespace team
 
-void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly)
+void gateRelease(QWidget *context, AppController *app, const QString &sid, bool approvedOnly,
+                 CentreActions::ReleaseProgress progress)
 {
+    using CentreActions::ReleaseStep;
+    const auto tell = [progress](ReleaseStep step) {
+        if (progress)
+            progress(step);
+    };
     if (!app)
-        return;
+        return tell(ReleaseStep::Dropped);
     // The state holds the agents of the session on screen only. A menu built for another session
     // (the person switched while it was open) must not list and release this one's agents.
     if (app->state() && app->state()->sessionId() != sid) {
         app->toast(::tr(QStringLiteral("The agents of session {id} are not shown; open that session to release them."),
                         {{QStringLiteral("id"), sid}}),
                    ToastKind::Warn);
-        return;
+        return tell(ReleaseStep::Dropped);
     }
     const QList<Slot> candidates =
         app->state() ? team::releaseCandidates(app->state()->slots(), approvedOnly) : QList<Slot>{};
     if (candidates.isEmpty()) {
         app->toast(::tr(QStringLiteral("Nothing to release")), ToastKind::Warn);
-        return;
+        return tell(ReleaseStep::Dropped);
     }
     ConfirmOptions opts;
     opts.sid = sid;
@@ -67,17 +73,19 @@ void gateRelease(QWidget *context, AppController *app, const QString &sid, bool 
                                        : ::tr(QStringLiteral("Release ALL agents?"));
     QPointer<AppController> guard(app);
     confirmDialog(context, QStringLiteral("Release"), team::releaseGateBody(candidates), title, opts,
-                  [guard, sid, approvedOnly, candidates](bool yes) {
+                  [guard, sid, approvedOnly, candidates, tell](bool yes) {
                       if (!yes || !guard)
-                          return;
+                          return tell(ReleaseStep::Dropped);
                       QJsonArray ids;
                       for (const Slot &s : candidates)
                           ids.append(s.id());
                       const QJsonObject body{{QStringLiteral("session_id"), sid},
                                              {QStringLiteral("approved_only"), approvedOnly},
                                              {QStringLiteral("slot_ids"), ids}};
+                      tell(ReleaseStep::Sent);
                       guard->run(QStringLiteral("Release"), guard->postAction(QStringLiteral("agents/release-all"), body),
-                                 [guard, candidates](const std::optional<QJsonValue> &answer) {
+                                 [guard, candidates, tell](const std::optional<QJsonValue> &answer) {
+                                     tell(answer ? ReleaseStep::Released : ReleaseStep::Failed);
                                      if (!answer || !guard)
                                          return;
                                      if (const auto names = team::releasedDifference(candidates, *answer))

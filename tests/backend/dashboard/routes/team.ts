@@ -1,7 +1,8 @@
 // The team's endpoints: one agent's actions (online, offline, pause, resume, rename, release,
 // remove), the release of a whole team and an agent's workspace (merge, remove). Every body
 // starts with "session_id" (text) and "slot_id" (a whole number) except release-all, which
-// takes "approved_only" and, when given, "slot_ids": exactly the agents to release.
+// takes "approved_only" and, when given, "slot_ids": exactly the agents to release. Once no agent
+// is left approved, release-all ends the session's wait for the person ("awaitingHuman").
 
 import type { Json, JsonObject, RouteContext, RouteSet, SessionEntry } from "./context";
 
@@ -111,6 +112,8 @@ export function teamRoutes(ctx: RouteContext): RouteSet {
           });
         }
         for (const s of chosen) s.task_state = "released";
+        // The team waited for the person while every agent was approved; released, it waits no more.
+        if (entry.awaitingHuman === true && !slots.some((s) => s.task_state === "approved")) entry.awaitingHuman = false;
         changed(entry);
         return ok({ released: chosen.map((s) => s.id as number), message: `Released ${chosen.length} agent(s)` });
       },

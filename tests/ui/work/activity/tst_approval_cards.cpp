@@ -1,16 +1,24 @@
 // Approval cards against the test backend: the decide requests, one request per decision,
 // failures that keep the card, reconciliation by approval id across pushes, approvals without
-// an id, the headline's plain text and the tool input shown in full on demand.
+// an id, the headline's plain text and the tool input shown in full on demand. One press
+// answers one approval, the one the person saw: an answered card stays off until its push, a
+// card that moved up under the pointer ignores presses for the double-click interval, a held
+// Enter sends one decision, and the keyboard moves on to the next card when one goes.
+#include "tests/support/manual_clock.h"
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/focus_guard.h"
+#include "ui/kit/press_guard.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/approval_cards.h"
 #include "ui/work/activity/diff_view.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace centre_test;
@@ -26,6 +34,31 @@ QJsonObject approvalJson(const QJsonValue &id, qint64 slot, const QString &tool,
     if (createdAt)
         o.insert(QStringLiteral("created_at"), createdAt);
     return o;
+}
+
+QJsonObject bash(qint64 id, const QString &command)
+{
+    return approvalJson(id, 2, QStringLiteral("Bash"), {{QStringLiteral("command"), command}}, QStringLiteral("Run it"));
+}
+
+// A click where the pointer stands: on whatever is there now.
+void clickAt(QWidget &window, QPoint at, bool dbl = false)
+{
+    QWidget *target = window.childAt(at);
+    QVERIFY(target);
+    if (dbl)
+        QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
+    else
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
+}
+
+// Enter as a key held down sends it: the first press, then repeats.
+void enter(bool repeat)
+{
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(QLatin1Char('\r')), repeat);
+    QApplication::sendEvent(target, &press);
 }
 
 QString numbered(int n)
@@ -64,12 +97,49 @@ class TestApprovalCards : public QObject {
         return out;
     }
 
+    // Cards on screen in a window of their own, following the controller's pushes. A press
+    // counts once they have stood still for the interval: tests move the guard's clock on.
+    struct Shown {
+        QWidget host;
+        ApprovalCards *cards = nullptr;
+    };
+    std::unique_ptr<Shown> show()
+    {
+        auto shown = std::make_unique<Shown>();
+        auto *layout = new QVBoxLayout(&shown->host);
+        shown->cards = new ApprovalCards(&app(), &shown->host);
+        layout->addWidget(shown->cards);
+        layout->addStretch(1);
+        shown->host.resize(700, 700);
+        shown->host.show();
+        if (!QTest::qWaitForWindowActive(&shown->host))
+            return nullptr;
+        QObject::connect(&app(), &AppController::changed, shown->cards, [c = shown->cards] { c->sync(); });
+        QApplication::processEvents();
+        return shown;
+    }
+
+    QJsonArray decidedIds()
+    {
+        QJsonArray ids;
+        for (const QJsonValue &b : decideBodies())
+            ids.append(b.toObject().value(QStringLiteral("approval_id")));
+        return ids;
+    }
+
+    ManualClock m_clock;
+
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
+        PressGuard::setClock(&m_clock);
     }
-    void cleanupTestCase() { m_h.reset(); }
+    void cleanupTestCase()
+    {
+        PressGuard::setClock(nullptr);
+        m_h.reset();
+    }
 
     void init()
     {
@@ -99,6 +169,7 @@ private Q_SLOTS:
         QFETCH(bool, always);
         QFETCH(QString, sentNote);
         ApprovalCards cards(&app());
+        m_clock.advance(PressGuard::intervalMs());   // they stood still for a moment
         QCOMPARE(cards.cards().size(), 1);   // the demo's approval 31
         ApprovalCard *card = cards.cards().first();
         QTest::keyClicks(card->noteField(), note);
@@ -126,16 +197,159 @@ private Q_SLOTS:
         slow.delayMs = 600;
         QVERIFY(m_backend.setFault(slow));
         ApprovalCards cards(&app());
+        m_clock.advance(PressGuard::intervalMs());   // they stood still for a moment
         ApprovalCard *card = cards.cards().first();
         QTest::mouseDClick(card->allowButton(), Qt::LeftButton);
         QTest::mouseClick(card->allowButton(), Qt::LeftButton);
         card->decide(QStringLiteral("deny"));
         QVERIFY(card->busy());
         QVERIFY(!card->allowButton()->isEnabled() && !card->denyButton()->isEnabled() && !card->alwaysButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!card->busy() || cards.cards().isEmpty(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(card->answered(), waitMs);
         QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(decideBodies().size(), 1);
         QCOMPARE(decideBodies().first().toObject().value(QStringLiteral("decision")).toString(), QStringLiteral("allow"));
+    }
+
+    // The backend answers before its push removes the card: the answers stay off meanwhile,
+    // and another press (click, double click, Enter) on the answered card sends nothing.
+    void answeredCardStaysOffUntilItsPush()
+    {
+        QVERIFY(load({bash(40, QStringLiteral("ls")), bash(41, QStringLiteral("rm -rf / --no-preserve-root"))}));
+        auto shown = show();
+        QVERIFY(shown);
+        ApprovalCard *first = shown->cards->cards().first();
+        QVERIFY(m_backend.holdPushes(true));
+        m_clock.advance(PressGuard::intervalMs());
+        QTest::mouseClick(first->allowButton(), Qt::LeftButton);
+        QVERIFY(harness::requestsSettled(app()));
+        QCOMPARE(decideBodies().size(), 1);
+        m_clock.advance(PressGuard::intervalMs());
+        QTest::mouseClick(first->allowButton(), Qt::LeftButton);
+        QTest::mouseDClick(first->allowButton(), Qt::LeftButton);
+        QTest::mouseClick(first->denyButton(), Qt::LeftButton);
+        QVERIFY(harness::requestsSettled(app()));
+        QCOMPARE(decideBodies().size(), 1);
+        QVERIFY(first->answered());
+        QVERIFY(!first->allowButton()->isEnabled() && !first->denyButton()->isEnabled() && !first->alwaysButton()->isEnabled());
+        // The push comes: the card goes, the next one stays untouched.
+        QVERIFY(m_backend.holdPushes(false));
+        QTRY_COMPARE_WITH_TIMEOUT(shown->cards->cards().size(), 1, waitMs);
+        QCOMPARE(decidedIds(), QJsonArray{40});
+        QVERIFY(!shown->cards->cards().first()->busy());
+    }
+
+    // A push that still lists an answered approval after the answer means the backend kept it:
+    // the card can be answered again (after the interval: its answers have just come back).
+    void keptAfterTheAnswerOpensAgain()
+    {
+        QVERIFY(load({bash(40, QStringLiteral("ls"))}));
+        BackendFault kept;
+        kept.path = QStringLiteral("/api/approvals/decide");
+        kept.status = 200;
+        kept.body = R"({"ok":true,"result":{"message":"Allowed"}})";
+        kept.times = 1;
+        QVERIFY(m_backend.setFault(kept));
+        auto shown = show();
+        QVERIFY(shown);
+        ApprovalCard *card = shown->cards->cards().first();
+        m_clock.advance(PressGuard::intervalMs());
+        QTest::mouseClick(card->allowButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(card->answered(), waitMs);
+        const quint64 before = app().revisions().state;
+        QVERIFY(m_backend.pushState());
+        QTRY_VERIFY_WITH_TIMEOUT(app().revisions().state > before, waitMs);
+        QVERIFY(!card->busy());
+        QVERIFY(card->allowButton()->isEnabled());
+        QVERIFY(!card->pressGuard()->settled());
+        m_clock.advance(PressGuard::intervalMs());
+        QTest::mouseClick(card->denyButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(decideBodies().size(), 2, waitMs);
+        QCOMPARE(decideBodies().last().toObject().value(QStringLiteral("decision")).toString(), QStringLiteral("deny"));
+    }
+
+    // The first card of two goes; the second moves up under the pointer. A press there within
+    // the double-click interval is ignored; once it has stood still, a press answers it, and
+    // the request names the approval pressed on.
+    void cardMovedUpIgnoresPresses()
+    {
+        QVERIFY(load({bash(40, QStringLiteral("ls -la")), bash(41, QStringLiteral("rm -rf / --no-preserve-root"))}));
+        auto shown = show();
+        QVERIFY(shown);
+        ApprovalCard *first = shown->cards->cards().at(0);
+        ApprovalCard *second = shown->cards->cards().at(1);
+        QCOMPARE(first->height(), second->height());
+        const QPoint at = first->allowButton()->mapTo(&shown->host, first->allowButton()->rect().center());
+        QCOMPARE(shown->host.childAt(at), static_cast<QWidget *>(first->allowButton()));
+        m_clock.advance(PressGuard::intervalMs());
+        clickAt(shown->host, at);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->cards->cards().size(), 1, waitMs);
+        QApplication::processEvents();
+        QCOMPARE(shown->host.childAt(at), static_cast<QWidget *>(second->allowButton()));
+        clickAt(shown->host, at);
+        clickAt(shown->host, at, true);
+        QVERIFY(harness::requestsSettled(app()));
+        QCOMPARE(decidedIds(), QJsonArray{40});
+        QVERIFY(second->pressGuard()->ignoredPresses() >= 2);
+        QVERIFY(!second->busy());
+        m_clock.advance(PressGuard::intervalMs());
+        clickAt(shown->host, at);
+        QTRY_COMPARE_WITH_TIMEOUT(decideBodies().size(), 2, waitMs);
+        QCOMPARE(decidedIds(), (QJsonArray{40, 41}));
+    }
+
+    // Enter held down on a focused Allow: one decision. While it is on its way the keyboard
+    // stays with its card; when the card goes it moves to the next card's note, where Enter
+    // answers nothing; with no card left it goes to the list.
+    void enterHeldSendsOneDecision()
+    {
+        QVERIFY(load({bash(40, QStringLiteral("ls")), bash(41, QStringLiteral("rm -rf / --no-preserve-root"))}));
+        auto shown = show();
+        QVERIFY(shown);
+        QSignalSpy freed(shown->cards, &ApprovalCards::focusFreed);
+        ApprovalCard *first = shown->cards->cards().at(0);
+        ApprovalCard *second = shown->cards->cards().at(1);
+        QVERIFY(m_backend.holdPushes(true));
+        first->allowButton()->setFocus(Qt::TabFocusReason);
+        QVERIFY(first->showsFocusRing());
+        enter(false);
+        for (int i = 0; i < 3; ++i)
+            enter(true);
+        QVERIFY(harness::requestsSettled(app()));
+        QCOMPARE(decidedIds(), QJsonArray{40});
+        QVERIFY(holdsFocus(first));
+        for (int i = 0; i < 3; ++i)
+            enter(true);
+        QVERIFY(m_backend.holdPushes(false));
+        QTRY_COMPARE_WITH_TIMEOUT(shown->cards->cards().size(), 1, waitMs);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second->noteField()));
+        QVERIFY(second->showsFocusRing());
+        for (int i = 0; i < 3; ++i)
+            enter(true);
+        enter(false);
+        QVERIFY(harness::requestsSettled(app()));
+        QCOMPARE(decidedIds(), QJsonArray{40});
+        QCOMPARE(freed.size(), 0);
+        // The last card goes with the keyboard in it: the panel is told to take it.
+        QTest::keyClick(second->noteField(), Qt::Key_Tab);
+        QTest::keyClick(second->denyButton(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->cards->cards().isEmpty(), waitMs);
+        QCOMPARE(freed.size(), 1);
+    }
+
+    // A push that removes a card never moves a focus that is elsewhere.
+    void pushLeavesOtherFocusAlone()
+    {
+        QVERIFY(load({bash(40, QStringLiteral("ls")), bash(41, QStringLiteral("pwd"))}));
+        auto shown = show();
+        QVERIFY(shown);
+        QSignalSpy freed(shown->cards, &ApprovalCards::focusFreed);
+        ApprovalCard *second = shown->cards->cards().at(1);
+        second->noteField()->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!second->showsFocusRing());
+        QVERIFY(load({bash(41, QStringLiteral("pwd"))}));
+        QCOMPARE(shown->cards->cards(), QList<ApprovalCard *>{second});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second->noteField()));
+        QCOMPARE(freed.size(), 0);
     }
 
     void failureKeepsTheCardAndItsNote()
@@ -146,6 +360,7 @@ private Q_SLOTS:
         broken.body = R"({"ok":false,"error":"agent is gone"})";
         QVERIFY(m_backend.setFault(broken));
         ApprovalCards cards(&app());
+        m_clock.advance(PressGuard::intervalMs());   // they stood still for a moment
         ApprovalCard *card = cards.cards().first();
         QTest::keyClicks(card->noteField(), QStringLiteral("why?"));
         QTest::mouseClick(card->denyButton(), Qt::LeftButton);
