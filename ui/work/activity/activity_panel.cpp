@@ -8,6 +8,7 @@
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
 #include "ui/services/centre_actions.h"
+#include "ui/work/activity/approval_area.h"
 #include "ui/work/activity/approval_cards.h"
 #include "ui/work/activity/timeline_view.h"
 
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,19 +110,12 @@ ActivityPanel::ActivityPanel(AppController *app, QWidget *parent)
     connect(m_settings, &QAbstractButton::clicked, this, &ActivityPanel::openAgentSettings);
 
     // Pending approvals, outside the timeline's scrolling: as tall as the cards, up to what the
-    // tab can give while the timeline keeps a few rows; beyond that they scroll among themselves.
-    m_cards = new ApprovalCards(app, this);
-    m_cards->installEventFilter(this);
-    connect(m_cards, &ApprovalCards::focusFreed, this, &ActivityPanel::focusList);
-    m_cardsScroll = new QScrollArea(this);
-    m_cardsScroll->setWidget(m_cards);
-    m_cardsScroll->setWidgetResizable(true);
-    m_cardsScroll->setFrameShape(QFrame::NoFrame);
-    m_cardsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_cardsScroll->viewport()->setAutoFillBackground(false);
-    m_cards->setAutoFillBackground(false);
-    layout->addWidget(m_cardsScroll);
-    TourKeys::actApprovals.attach(m_cardsScroll);
+    // tab can give while the timeline keeps a few rows; beyond that they scroll card by card.
+    m_area = new ApprovalArea(app, this);
+    m_area->cards()->installEventFilter(this);
+    connect(m_area->cards(), &ApprovalCards::focusFreed, this, &ActivityPanel::focusList);
+    layout->addWidget(m_area);
+    TourKeys::actApprovals.attach(m_area);
 
     // The timeline, or the note while the log is empty.
     m_body = new QWidget(this);
@@ -174,12 +167,12 @@ void ActivityPanel::onChanged(Changes what)
     } else if (m_app->revisions().state != m_stateRev) {
         // A push that changed nothing still tells an answered card that the backend kept it.
         m_stateRev = m_app->revisions().state;
-        m_cards->sync();
+        approvals()->sync();
     }
     if (what & (Change::Activity | Change::Session))
         syncLog();
     if (what & Change::Tick)
-        m_cards->refreshAges();
+        approvals()->refreshAges();
 }
 
 void ActivityPanel::resetSession()
@@ -202,7 +195,7 @@ void ActivityPanel::retranslate()
     m_slotsKey.clear();   // the "all agents" choice is translated
     rebuildPick();
     updateCount();
-    m_cards->retranslate();
+    approvals()->retranslate();
     m_timeline->invalidateAll();
     placeNewest();
 }
@@ -282,7 +275,7 @@ void ActivityPanel::syncState()
     m_stateSeen = true;
     m_stateRev = rev;
     m_timeline->setState(m_app->state());
-    m_cards->sync();
+    approvals()->sync();
     rebuildPick();
     placeCards();
 }
@@ -346,34 +339,27 @@ void ActivityPanel::placeNewest()
     m_newest->setGeometry((m_body->width() - s.width()) / 2, m_body->height() - s.height() - 16, s.width(), s.height());
 }
 
+ApprovalCards *ActivityPanel::approvals() const { return m_area->cards(); }
+
 void ActivityPanel::placeCards()
 {
-    const bool any = !m_cards->cards().isEmpty();
-    m_cardsScroll->setVisible(any);
-    if (!any)
-        return;
-    // Each card fits the room whole, its header and its answers in view: a long tool input
-    // scrolls inside its card. A small card keeps its own height, and so does the area.
-    const int barHeight = m_bar->hasHeightForWidth() ? m_bar->heightForWidth(this->width()) : m_bar->sizeHint().height();
-    const int room = qMax(minCardsRoom, height() - barHeight - minTimelineRoom);
-    const QMargins m = m_cards->layout()->contentsMargins();
-    const int width = qMax(1, m_cardsScroll->viewport()->width() > 0 ? m_cardsScroll->viewport()->width() : this->width());
-    const int cardWidth = qMax(1, width - m.left() - m.right());
-    for (ApprovalCard *card : m_cards->cards())
-        card->setInputCap(qMax(minInputRoom, room - m.top() - m.bottom() - card->chromeHeight(cardWidth)));
-    m_cards->layout()->activate();
-    const int natural = m_cards->hasHeightForWidth() ? m_cards->heightForWidth(width) : m_cards->sizeHint().height();
-    const int h = qMin(natural, room);
-    if (m_cardsScroll->height() != h || m_cardsScroll->minimumHeight() != h)
-        m_cardsScroll->setFixedHeight(h);
+    // The cards come first: they get what one card needs to show whole, and the timeline keeps
+    // a few rows of the rest. In a short window the timeline keeps only its least height, and a
+    // card taller than its frame scrolls there.
+    const int barHeight = m_bar->hasHeightForWidth() ? m_bar->heightForWidth(width()) : m_bar->sizeHint().height();
+    const int free = height() - barHeight;
+    int room = qMax(m_area->leastRoom(), free - minTimelineRoom);
+    if (free > 0)
+        room = qMax(0, qMin(room, free - m_body->minimumSizeHint().height()));
+    m_area->place(room);
 }
 
 bool ActivityPanel::focusWork()
 {
-    const QList<ApprovalCard *> cards = m_cards->cards();
+    const QList<ApprovalCard *> cards = approvals()->cards();
     if (cards.isEmpty() || !cards.first()->noteField()->isEnabled())
         return false;
-    m_cardsScroll->ensureWidgetVisible(cards.first(), 0, 0);
+    m_area->reveal(cards.first());
     cards.first()->takeFocus();
     return true;
 }
@@ -412,12 +398,15 @@ void ActivityPanel::paintEvent(QPaintEvent *)
     p.fillRect(rect(), theme().surface);
     const int y = m_bar->geometry().bottom();
     p.fillRect(QRect(0, y, width(), 1), theme().border);
+    // Under the cards a line: a timeline row cut there reads as the list's own edge.
+    if (m_area->isVisible())
+        p.fillRect(QRect(0, m_body->geometry().top(), width(), 1), theme().border);
 }
 
 bool ActivityPanel::eventFilter(QObject *watched, QEvent *event)
 {
     // A card's content changed its height (a diff shown whole, a note wrapped): place again.
-    if (watched == m_cards && event->type() == QEvent::LayoutRequest && !m_placing) {
+    if (m_area && watched == m_area->cards() && event->type() == QEvent::LayoutRequest && !m_placing) {
         m_placing = true;
         placeCards();
         m_placing = false;

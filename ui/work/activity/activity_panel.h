@@ -17,13 +17,13 @@
 
 class AppButton;
 class AppController;
+class ApprovalArea;
 class ApprovalCards;
 class DashboardState;
 class EmptyNote;
 class Pick;
 class QCheckBox;
 class QLabel;
-class QScrollArea;
 class TimelineView;
 
 // The agent whose settings "Agent settings" opens: the filtered agent when the state has it,
@@ -40,9 +40,9 @@ public:
     explicit ActivityPanel(AppController *app, QWidget *parent = nullptr);
 
     TimelineView *timeline() const { return m_timeline; }
-    ApprovalCards *approvals() const { return m_cards; }
+    ApprovalCards *approvals() const;
     // The frame that holds the approval cards (and scrolls between them when they are many).
-    QScrollArea *approvalsArea() const { return m_cardsScroll; }
+    ApprovalArea *approvalsArea() const { return m_area; }
     // The keyboard comes to the tab: to the first waiting approval's note (its answers follow
     // it in Tab order), else nowhere in particular. Answers whether it took the focus.
     bool focusWork();
@@ -80,11 +80,9 @@ private:
     void setShowNewest(bool on);
     void placeNewest();
     void placeCards();
-    // The timeline keeps at least this much of the tab below the approval cards; the cards
-    // get at least minCardsRoom, and a card's tool input at least minInputRoom.
+    // The timeline keeps this much of the tab below the approval cards, once they have what one
+    // card needs to show whole.
     static constexpr int minTimelineRoom = 140;
-    static constexpr int minCardsRoom = 180;
-    static constexpr int minInputRoom = 60;
     bool m_placing = false;
     void resetSession();
 
@@ -99,8 +97,7 @@ private:
     QLabel *m_thinkingLabel = nullptr;
     QLabel *m_count = nullptr;
     AppButton *m_settings = nullptr;
-    QScrollArea *m_cardsScroll = nullptr;
-    ApprovalCards *m_cards = nullptr;
+    ApprovalArea *m_area = nullptr;
     QWidget *m_body = nullptr;
     TimelineView *m_timeline = nullptr;
     EmptyNote *m_empty = nullptr;

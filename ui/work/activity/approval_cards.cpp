@@ -102,6 +102,19 @@ QWidget *inputWidget(const QList<InputBlock> &blocks, AppController *app)
     return box;
 }
 
+// The note beside the answers: 320 px wide where there is room, narrower in a narrow card
+// rather than cut by its edge.
+class NoteField : public QLineEdit
+{
+public:
+    explicit NoteField(QWidget *parent) : QLineEdit(parent)
+    {
+        setMinimumWidth(120);
+        setMaximumWidth(320);
+    }
+    QSize sizeHint() const override { return {320, QLineEdit::sizeHint().height()}; }
+};
+
 // The tool input inside a card: its natural height up to a cap, scrolling beyond it, so that a
 // long diff never pushes the card's answers out of sight.
 class InputScroll : public QScrollArea
@@ -254,8 +267,7 @@ ApprovalCard::ApprovalCard(AppController *app, const Approval &approval, QWidget
 
     auto *controls = new QWidget(this);
     auto *flow = new FlowLayout(controls, 8, 8);
-    m_note = new QLineEdit(controls);
-    m_note->setFixedWidth(320);
+    m_note = new NoteField(controls);
     flow->addWidget(m_note);
     m_deny = new AppButton(QString(), [] { return AppButtons::outlined(theme().error); }, controls);
     m_always = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, controls);
@@ -525,9 +537,11 @@ void ApprovalCards::sync()
         }
         order[i]->show();
     }
-    if (focusedGone >= 0 && !order.isEmpty())
-        order[std::min(focusedGone, int(order.size()) - 1)]->takeFocus();
-    else if (focusedGone >= 0)
+    if (focusedGone >= 0 && !order.isEmpty()) {
+        ApprovalCard *next = order[std::min(focusedGone, int(order.size()) - 1)];
+        next->takeFocus();
+        Q_EMIT focusMoved(next);
+    } else if (focusedGone >= 0)
         Q_EMIT focusFreed();
     for (ApprovalCard *gone : std::as_const(existing)) {
         gone->hide();

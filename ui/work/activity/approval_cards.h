@@ -126,6 +126,8 @@ public:
     QList<ApprovalCard *> cards() const { return m_order; }
 
 Q_SIGNALS:
+    // The card that held the keyboard went: the keyboard moved on to this card.
+    void focusMoved(const ApprovalCard *card);
     // The card that held the keyboard went and none is left to take it.
     void focusFreed();
 

@@ -8,6 +8,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/activity_panel.h"
+#include "ui/work/activity/approval_area.h"
 #include "ui/work/activity/approval_cards.h"
 #include "ui/work/activity/timeline_view.h"
 

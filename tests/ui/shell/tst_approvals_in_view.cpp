@@ -1,0 +1,204 @@
+// Every waiting approval can be answered where it stands, in the real workspace against the test
+// backend: at every window height and with one to four cards of short or long input, each card's
+// answers can be brought into view and pressed, and the decision reaches the backend. Pictures of
+// the activity tab with several cards (light, dark, English, Chinese; 1024×768 and 1440×900) go to
+// <build>/screenshots/approvals_<look>_<size>.png.
+#include "centre_harness.h"
+#include "shell_harness.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/screenshot_looks.h"
+#include "tests/support/workspace_shell.h"
+
+#include "core/text/i18n.h"
+#include "ui/kit/press_guard.h"
+#include "ui/kit/style.h"
+#include "ui/kit/widgets.h"
+#include "ui/shell/session_centre.h"
+#include "ui/shell/shell.h"
+#include "ui/work/activity/activity_panel.h"
+#include "ui/work/activity/approval_area.h"
+#include "ui/work/activity/approval_cards.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+using centre_test::editedModel;
+using centre_test::loadAndWait;
+
+namespace {
+
+QString fileLines(int n)
+{
+    QStringList lines;
+    for (int i = 1; i <= n; ++i)
+        lines.append(QStringLiteral("export const step%1 = compute(%1); // line %1 of the generated module").arg(i));
+    return lines.join(u'\n');
+}
+
+// A waiting approval: a Write of `lines` lines, or a one-line command when lines is 0.
+QJsonObject approval(qint64 id, qint64 slot, int lines)
+{
+    const QJsonObject input = lines > 0
+        ? QJsonObject{{"file_path", QStringLiteral("src/generated/module_%1.ts").arg(id)}, {"content", fileLines(lines)}}
+        : QJsonObject{{"command", QStringLiteral("bun run migrate --step %1").arg(id)}, {"description", "Applies the next migration"}};
+    return {{"id", id}, {"slot_id", slot}, {"tool", lines > 0 ? "Write" : "Bash"},
+            {"title", lines > 0 ? QStringLiteral("Write module %1").arg(id) : QStringLiteral("Run migration %1").arg(id)},
+            {"created_at", QDateTime::currentMSecsSinceEpoch() - 60000 * id}, {"input", input}};
+}
+
+// One notch of a mouse wheel over the frame of the cards: up (+1) or down (-1).
+void notch(ApprovalArea *area, int direction)
+{
+    const QPointF at(area->viewport()->width() / 2.0, 8);
+    QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, direction * QWheelEvent::DefaultDeltasPerStep),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &wheel);
+}
+
+// Where a widget stands in its window, and whether the person sees it there whole: inside the
+// frame's viewport and not covered by anything.
+QRect inWindow(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+bool seenWhole(const ApprovalArea *area, const QWidget *w)
+{
+    const QRect view = inWindow(area->viewport());
+    const QRect at = inWindow(w);
+    return w->isVisible() && view.contains(at) && w->window()->childAt(at.center()) == w;
+}
+
+ActivityPanel *activityOf(Shell *shell)
+{
+    auto *centre = static_cast<SessionCentre *>(shell->centre());
+    return qobject_cast<ActivityPanel *>(centre->tabView());
+}
+
+} // namespace
+
+class TestApprovalsInView : public QObject {
+    Q_OBJECT
+    TestBackend m_backend;
+
+    // The demo session with these approvals waiting, on the activity tab of a shell of that size.
+    bool waiting(ShellHarness &h, const QJsonArray &approvals)
+    {
+        h.connect();
+        if (!loadAndWait(m_backend, *h.app, editedModel(m_backend, [&](QJsonObject &e) { e.insert("approvals", approvals); })))
+            return false;
+        h.app->setTab(QStringLiteral("activity"));
+        return QTest::qWaitFor([&] { return h.app->state() && h.app->state()->approvals().size() == approvals.size(); }, shellWaitMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        AppFonts::loadAvailableFonts();
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+    }
+
+    void init() { QVERIFY(m_backend.reset()); }
+
+    void cleanupTestCase() { looks::applyLook(false, QStringLiteral("en")); }
+
+    // A table of windows × cards: every card's answers can be brought into view with the wheel
+    // over the cards and pressed, the farthest first, and each decision reaches the backend.
+    void everyCardAnswerable_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QList<int>>("lines");   // per card: lines of the file it writes, 0 a command
+        const QList<QSize> windows{{1024, 600}, {1024, 768}, {1440, 900}, {1920, 1080}};
+        const QList<std::pair<const char *, QList<int>>> sets{
+            {"one long", {80}}, {"long then short", {80, 0}}, {"four short", {0, 0, 0, 0}}, {"four long", {80, 120, 60, 200}}};
+        for (const QSize &w : windows)
+            for (const auto &[name, lines] : sets)
+                QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3").arg(w.width()).arg(w.height()).arg(QLatin1String(name)))) << w << lines;
+    }
+
+    void everyCardAnswerable()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QList<int>, lines);
+        looks::applyLook(false, QStringLiteral("en"));
+        ManualClock clock;
+        PressGuard::setClock(&clock);
+        const auto restore = qScopeGuard([] { PressGuard::setClock(nullptr); });
+        ShellHarness h(m_backend.url().toString());
+        QJsonArray approvals;
+        for (int i = 0; i < lines.size(); ++i)
+            approvals.append(approval(50 + i, 1 + i % 3, lines.at(i)));
+        QVERIFY(waiting(h, approvals));
+        auto shell = workspace_test::showShell(h.app.get(), window.width(), window.height());
+        QVERIFY(shell);
+        ActivityPanel *panel = activityOf(shell.get());
+        QVERIFY(panel);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->approvals()->cards().size(), lines.size(), shellWaitMs);
+        looks::settle();
+        ApprovalArea *area = panel->approvalsArea();
+        QList<qint64> decided;
+        for (int i = int(lines.size()) - 1; i >= 0; --i) {
+            ApprovalCard *card = panel->approvals()->cards().at(i);
+            QCOMPARE(approvalId(card->approval()), std::optional<qint64>(50 + i));
+            AppButton *allow = card->allowButton();
+            for (int turn = 0; turn < 12 && !seenWhole(area, allow); ++turn) {
+                notch(area, inWindow(allow).top() < inWindow(area->viewport()).top() ? 1 : -1);
+                QApplication::processEvents();
+            }
+            QVERIFY2(seenWhole(area, allow), qPrintable(QStringLiteral("card %1's answers out of sight").arg(i)));
+            QVERIFY(seenWhole(area, card->denyButton()));
+            // It stood still a moment, then the person presses where they see Allow.
+            clock.advance(PressGuard::intervalMs());
+            QWidget *under = shell->childAt(inWindow(allow).center());
+            QCOMPARE(under, static_cast<QWidget *>(allow));
+            QTest::mouseClick(under, Qt::LeftButton);
+            decided.append(50 + i);
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestLog(QStringLiteral("/api/approvals/decide")).size(), decided.size(), shellWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(panel->approvals()->cards().size(), i, shellWaitMs);
+            QApplication::processEvents();
+        }
+        QList<qint64> sent;
+        for (const QJsonValue &r : m_backend.requestLog(QStringLiteral("/api/approvals/decide")))
+            sent.append(r.toObject().value(QStringLiteral("body")).toObject().value(QStringLiteral("approval_id")).toInteger());
+        QCOMPARE(sent, decided);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QSize>("size");
+        looks::forEachLook([](bool dark, const QString &lang) {
+            for (const QSize size : {QSize(1024, 768), QSize(1440, 900)})
+                QTest::newRow(qPrintable(looks::lookName(dark, lang) + QStringLiteral("_%1x%2").arg(size.width()).arg(size.height())))
+                    << dark << lang << size;
+        });
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, lang);
+        QFETCH(QSize, size);
+        looks::applyLook(dark, lang);
+        ShellHarness h(m_backend.url().toString());
+        h.app->setLang(lang);
+        QVERIFY(waiting(h, {approval(31, 2, 80), approval(32, 1, 0), approval(33, 3, 0)}));
+        auto shell = workspace_test::showShell(h.app.get(), size.width(), size.height());
+        QVERIFY(shell);
+        ActivityPanel *panel = activityOf(shell.get());
+        QVERIFY(panel);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->approvals()->cards().size(), 3, shellWaitMs);
+        looks::settle();
+        const QImage img = shell->grab().toImage();
+        // A line parts the cards from the timeline under them.
+        ApprovalArea *area = panel->approvalsArea();
+        const QPoint under = area->mapTo(shell.get(), QPoint(area->width() / 2, area->height()));
+        QCOMPARE(img.pixelColor(under * img.devicePixelRatio()), theme().border);
+        const QString name = QStringLiteral("approvals_%1_%2x%3.png").arg(looks::lookName(dark, lang)).arg(size.width()).arg(size.height());
+        QVERIFY(img.save(looks::shotDir() + QLatin1Char('/') + name));
+    }
+};
+
+QTEST_MAIN(TestApprovalsInView)
+#include "tst_approvals_in_view.moc"
