@@ -18,6 +18,7 @@ struct Config {
     QString token;     // sent in a header by the module's URL scheme, never put in an address
     QString sessionId;
     std::function<void()> mediaUnsupported; // the media file cannot be played here
+    std::function<void()> mediaPlayable;    // the player has read enough of its file to play it
     std::function<void()> pageStarted;      // a page process runs the page
     // The page process could not be launched, crashed, was killed or ended: the page shows
     // nothing more.
@@ -45,7 +46,7 @@ protected:
 // The module's one exported function; the version guards against a module of another build.
 // It answers null, with the reason in `unavailable`, when the engine cannot start here (the
 // engine would otherwise end the whole program).
-constexpr int version = 2;
+constexpr int version = 3;
 constexpr char createSymbol[] = "velquora_web_create";
 using Create = Page *(*)(int version, const Config &config, QWidget *parent, QString *unavailable);
 

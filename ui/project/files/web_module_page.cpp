@@ -148,7 +148,7 @@ private:
 class EnginePage : public QWidget, public WebModule::Page {
 public:
     EnginePage(const WebModule::Config &config, QWidget *parent)
-        : QWidget(parent), m_mediaUnsupported(config.mediaUnsupported)
+        : QWidget(parent), m_mediaUnsupported(config.mediaUnsupported), m_mediaPlayable(config.mediaPlayable)
     {
         ProjectFileScheme::registerOnce();
         // No storage name: off the record, nothing kept on disk, no cookies shared with anyone.
@@ -239,7 +239,8 @@ public:
 
 private:
     // Asks the player (from the application's own script world: the page's scripts stay off)
-    // whether it could read its file; a missing codec or file is reported as unsupported.
+    // whether it could read its file; a missing codec or file is reported as unsupported, and
+    // a file it can play as playable, once (the asking stops then).
     void probeMedia(int round, int attempt)
     {
         if (round != m_probeRound)
@@ -257,7 +258,10 @@ private:
                 if (state == QLatin1String("error")) {
                     if (self->m_mediaUnsupported)
                         self->m_mediaUnsupported();
-                } else if (state != QLatin1String("ok") && attempt < probeAttempts) {
+                } else if (state == QLatin1String("ok")) {
+                    if (self->m_mediaPlayable)
+                        self->m_mediaPlayable();
+                } else if (attempt < probeAttempts) {
                     QTimer::singleShot(probeEveryMs, self, [self, round, attempt] {
                         if (self)
                             self->probeMedia(round, attempt + 1);
@@ -277,6 +281,7 @@ private:
     }
 
     std::function<void()> m_mediaUnsupported;
+    std::function<void()> m_mediaPlayable;
     QWebEngineProfile *m_profile = nullptr;
     ProjectFileScheme *m_scheme = nullptr;
     ContainedPage *m_page = nullptr;

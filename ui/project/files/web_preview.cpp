@@ -86,6 +86,10 @@ public:
             if (self)
                 Q_EMIT self->mediaUnsupported();
         };
+        config.mediaPlayable = [self] {
+            if (self)
+                Q_EMIT self->mediaPlayable();
+        };
         config.pageStarted = [self] {
             if (self)
                 self->m_running = true;

@@ -40,6 +40,8 @@ public:
 Q_SIGNALS:
     // The media file cannot be played here (no codec for it, or no such file).
     void mediaUnsupported();
+    // The player has read enough of the media file to play it; nothing more is asked of it.
+    void mediaPlayable();
     // The page will show nothing: its process ended or never started. `reason` is for the person.
     void pageFailed(const QString &reason);
 

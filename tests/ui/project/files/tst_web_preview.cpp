@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QNetworkDatagram>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -81,6 +82,7 @@ private Q_SLOTS:
         QCOMPARE(report().queryItemValue(QStringLiteral("href")), QStringLiteral("velquora-file://project/site/index.html"));
         QCOMPARE(report().queryItemValue(QStringLiteral("cookie")), QString());
         QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(QStringLiteral("site/pic.svg")), 20000);
+        // A refused navigation or pop-up leaves no trace to wait for: this is the one fixed wait.
         QTest::qWait(1500);
         QCOMPARE(reports(QStringLiteral("navigated")).size(), 0);
         QCOMPARE(reports(QStringLiteral("popup")).size(), 0);
@@ -327,8 +329,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pane.contentKind(), QStringLiteral("none"), 90000);
         app().openPreview(QStringLiteral("tone.wav"));
         QCOMPARE(pane.contentKind(), QStringLiteral("web"));
+        QSignalSpy playable(pane.webView(), &WebPreview::mediaPlayable);
         QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(QStringLiteral("tone.wav")), 60000);
-        QTest::qWait(2500);
+        // The player says it can play the file, and the asking ends there: the player stays.
+        QTRY_COMPARE_WITH_TIMEOUT(playable.count(), 1, 60000);
         QCOMPARE(pane.contentKind(), QStringLiteral("web"));
     }
 
@@ -362,6 +366,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(loggedPaths(m_backend, QStringLiteral("/api/fs/raw")).contains(path) ||
                                          !m_backend.requestLog(QStringLiteral("/api/fs/html")).isEmpty(),
                                      60000);
+            // Time for the page to paint: only the picture depends on it.
             QTest::qWait(2500);
             const QString name = (path.endsWith(QLatin1String(".html")) ? QStringLiteral("html") : QStringLiteral("office")) +
                                  (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
@@ -389,7 +394,9 @@ private Q_SLOTS:
         app().openPreview(QStringLiteral("b.md"));
         QTRY_COMPARE_WITH_TIMEOUT(pane.contentKind(), QStringLiteral("markdown"), waitMs);
         QTRY_VERIFY(!web);
-        QTest::qWait(1000);
+        // Once the late answer has come (and gone nowhere), the pane still shows the Markdown.
+        QVERIFY(transfersSettled(app(), &pane));
+        QCOMPARE(m_backend.requestLog(QStringLiteral("/api/fs/html")).size(), 1);
         QCOMPARE(pane.contentKind(), QStringLiteral("markdown"));
     }
 };
