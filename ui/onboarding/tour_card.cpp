@@ -301,6 +301,11 @@ void TourCard::placeCard(const QRectF &r)
         setGeometry(g);
 }
 
+bool TourCard::atRest() const
+{
+    return clock.now() - changedAt > diamondMs;
+}
+
 void TourCard::tick()
 {
     if (clock.now() - changedAt <= diamondMs + 20)

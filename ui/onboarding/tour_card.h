@@ -44,6 +44,8 @@ public:
 
     // Values that move with time (the progress diamonds) are read on each frame.
     void tick();
+    // Whether the diamonds have finished moving to the current step.
+    bool atRest() const;
 
 Q_SIGNALS:
     void nextRequested();

@@ -125,6 +125,12 @@ bool TourOverlay::isAnimating() const
     return ticker->isRunning();
 }
 
+bool TourOverlay::atRest() const
+{
+    const qint64 now = clock.now();
+    return pendingGo < 0 && now - moveStart >= moveMs && now - openedAt >= fadeInMs && cardWidget->atRest();
+}
+
 void TourOverlay::showStep()
 {
     if (steps.isEmpty())

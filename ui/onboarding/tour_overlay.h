@@ -36,6 +36,9 @@ public:
     const QList<TourStep> &tourSteps() const { return steps; }
     bool isClosed() const { return closedFlag; }
     bool isAnimating() const;
+    // Whether the frame has come to rest: no step pending, the hole on its control, the card
+    // faded in and its diamonds still (the glow keeps breathing). The next frame shows it so.
+    bool atRest() const;
     TourCard *card() const { return cardWidget; }
 
     // Moves to step i: below 0 nothing, at or past the end the tour closes.

@@ -116,6 +116,27 @@ private Q_SLOTS:
         QCOMPARE(o->hole(), grown(to, 6));
     }
 
+    // The frame is at rest once the hole has reached its control, the card has faded in and its
+    // diamonds have moved: what a picture of a step waits for.
+    void comesToRestAfterEachMove()
+    {
+        TourHarness h;
+        h.tours.showTourIfNeeded(QStringLiteral("test"), Tours::session());
+        for (int i = 0; i < 100 && !h.tours.overlay(); ++i)
+            h.clock.advance(5);
+        TourOverlay *o = h.tours.overlay();
+        QVERIFY(o);
+        QVERIFY(!o->atRest()); // fading in
+        h.clock.advance(TourOverlay::fadeInMs);
+        QVERIFY(o->atRest());
+        h.press(Qt::Key_Right);
+        QVERIFY(!o->atRest()); // gliding, the diamonds moving
+        h.clock.advance(TourOverlay::moveMs - 1);
+        QVERIFY(!o->atRest());
+        h.clock.advance(1);
+        QVERIFY(o->atRest());
+    }
+
     // A control that disappears while its step is shown shrinks the hole to the window's
     // centre; the card stays usable.
     void vanishedControlShrinksTheHole()

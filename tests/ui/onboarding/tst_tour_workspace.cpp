@@ -103,8 +103,10 @@ class TestTourWorkspace : public QObject {
         const TourKey *key = o->tourSteps().first().target;
         const QRectF expected = controlRect(key->widget(), o).adjusted(-6, -6, 6, 6);
         QTRY_VERIFY_WITH_TIMEOUT(sameRect(o->hole(), expected), shellWaitMs);
-        // Let the card's fade and the diamonds finish so the picture shows the resting card.
-        QTest::qWait(int(TourOverlay::moveMs + TourOverlay::fadeInMs));
+        // The picture shows the resting card: the glide, the card's fade and the diamonds done.
+        QTRY_VERIFY_WITH_TIMEOUT(o->atRest(), shellWaitMs);
+        o->refreshFrame();
+        QVERIFY(!o->card()->graphicsEffect());
         const QImage img = shell.grab().toImage();
         QVERIFY(img.save(shotPath(name)));
         // Inside the hole the workspace shows as it is; outside, the veil darkens it.
@@ -173,7 +175,8 @@ private Q_SLOTS:
         shoot(shell, o, QStringLiteral("tour-workspace-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
         o->go(1);
         QTRY_COMPARE_WITH_TIMEOUT(o->index(), 1, shellWaitMs);
-        QTest::qWait(int(TourOverlay::moveMs + 60));
+        QTRY_VERIFY_WITH_TIMEOUT(o->atRest(), shellWaitMs);
+        o->refreshFrame();
         QVERIFY(shell.grab().save(
             shotPath(QStringLiteral("tour-workspace-preview-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))));
         QTest::keyClick(o, Qt::Key_Escape);
