@@ -1,8 +1,10 @@
 // A flood of output through the terminal session and its view (model, scrollback and painting
 // at display rate, as on screen) against the same bytes fed to a bare libvterm screen.
-//   terminal_rate_ratio = our bytes per second / bare bytes per second (1 = as fast as bare)
+//   terminal_rate_ratio = our bytes per second / bare bytes per second (1 = as fast as bare), in
+//                         CPU time of the thread (the view paints on it too)
 //   terminal_scrollback_full_*_mb = heap held by a session with a full 10,000-line history
 
+#include "bench/support/thread_clock.h"
 #include "core/terminal/term_session.h"
 #include "ui/terminal/terminal_view.h"
 
@@ -19,7 +21,10 @@
 #include <vector>
 
 namespace {
+// Pacing (the event loop's turns, time limits) in wall time; what is measured in CPU time of this
+// thread, which other work on a shared machine tilts little. The view paints on this thread too.
 using Clock = std::chrono::steady_clock;
+using Cpu = ThreadCpuClock;
 
 constexpr qsizetype totalBytes = 10 * 1024 * 1024;
 constexpr qsizetype chunkBytes = 4096; // about what one socket frame carries
@@ -53,10 +58,10 @@ double bare(const QByteArray &bytes)
     vterm_set_utf8(vt, 1);
     VTermScreen *screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
-    const auto start = Clock::now();
+    const auto start = Cpu::now();
     for (qsizetype at = 0; at < bytes.size(); at += chunkBytes)
         vterm_input_write(vt, bytes.constData() + at, size_t(std::min(chunkBytes, bytes.size() - at)));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Cpu::now() - start).count();
     vterm_free(vt);
     return seconds;
 }
@@ -75,8 +80,8 @@ double ours(const QByteArray &bytes, int *paints)
     if (session.columns() != cols || session.rows() != rows)
         std::fprintf(stderr, "view fitted %dx%d instead of %dx%d\n", session.columns(), session.rows(), cols, rows);
     const int before = view.paintCount();
-    const auto start = Clock::now();
-    auto pumped = start;
+    const auto start = Cpu::now();
+    auto pumped = Clock::now();
     for (qsizetype at = 0; at < bytes.size(); at += chunkBytes) {
         session.handleBinaryFrame(bytes.mid(at, chunkBytes));
         // The event loop runs often enough for the view's frame timers to fire on time; what
@@ -98,7 +103,7 @@ double ours(const QByteArray &bytes, int *paints)
         QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Cpu::now() - start).count();
     *paints = view.paintCount() - before;
     return seconds;
 }
@@ -108,10 +113,10 @@ double modelOnly(const QByteArray &bytes)
 {
     TermSession session(std::nullopt, QStringLiteral("bench"));
     session.resize(cols, rows);
-    const auto start = Clock::now();
+    const auto start = Cpu::now();
     for (qsizetype at = 0; at < bytes.size(); at += chunkBytes)
         session.handleBinaryFrame(bytes.mid(at, chunkBytes));
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return std::chrono::duration<double>(Cpu::now() - start).count();
 }
 
 // Heap bytes held by a session whose history is full: 10,000 lines of the flood's text (at

@@ -169,32 +169,44 @@ struct TermSession::Scrollback {
         return a;
     }
 
+    // Cells whose looks are the same bytes need no packing: a run goes on.
+    static bool sameLooks(const VTermScreenCell &a, const VTermScreenCell &b)
+    {
+        return std::memcmp(&a.attrs, &b.attrs, sizeof a.attrs) == 0 && std::memcmp(&a.fg, &b.fg, sizeof a.fg) == 0
+            && std::memcmp(&a.bg, &b.bg, sizeof a.bg) == 0;
+    }
+
     static void store(Line &line, const VTermScreenCell *cells, int used)
     {
-        static thread_local std::u16string chars;
         static thread_local std::vector<Run> runs;
-        chars.clear();
         runs.clear();
         line.aside.clear();
+        // Sized exactly: growing in place would round the storage up.
+        if (line.chars.capacity() < size_t(used))
+            line.chars = std::u16string(size_t(used), u'\0');
+        else
+            line.chars.resize(size_t(used));
+        char16_t *chars = line.chars.data();
         for (int col = 0; col < used; ++col) {
             const VTermScreenCell &c = cells[col];
             const uint32_t base = c.chars[0];
             if (base == wideContinuation) {
-                chars.push_back(continuationUnit);
+                chars[col] = continuationUnit;
             } else if (base >= asideUnit || (base != 0 && c.chars[1] != 0)) {
-                chars.push_back(asideUnit);
+                chars[col] = asideUnit;
                 std::u32string all;
                 for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
                     all.push_back(c.chars[i]);
                 line.aside.emplace_back(quint16(col), std::move(all));
             } else {
-                chars.push_back(char16_t(base));
+                chars[col] = char16_t(base);
             }
+            if (col > 0 && sameLooks(cells[col - 1], c))
+                continue;
             const Run run{quint16(col), packAttrs(c.attrs), packColor(c.fg), packColor(c.bg)};
             if (runs.empty() || runs.back().attrs != run.attrs || runs.back().fg != run.fg || runs.back().bg != run.bg)
                 runs.push_back(run);
         }
-        line.chars.assign(chars);
         line.runs.assign(runs.begin(), runs.end());
         // A reused line keeps the storage of a longer one otherwise.
         if (line.chars.capacity() > line.chars.size() + 8)
@@ -614,9 +626,17 @@ void TermSession::resize(int cols, int rows)
 
 void TermSession::addDamage(const QRect &rect)
 {
+    // A flood scrolls the whole screen: once all of it is damaged there is nothing to add.
+    if (damage_.size() == 1 && damage_.front() == QRect(0, 0, cols_, rows_))
+        return;
     QRect merged = rect.intersected(QRect(0, 0, cols_, rows_));
     if (merged.isEmpty())
         return;
+    // Damage inside a rectangle already noted adds nothing.
+    for (const QRect &r : std::as_const(damage_)) {
+        if (r.contains(merged))
+            return;
+    }
     // Fold in every rectangle that overlaps or touches, until none does.
     for (bool again = true; again;) {
         again = false;

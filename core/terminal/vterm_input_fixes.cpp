@@ -46,6 +46,46 @@ int slotsOf(QByteArrayView params)
     return 1 + int(std::count_if(params.begin(), params.end(), separator));
 }
 
+// Whether text attributes pass through unchanged: no faint, hidden or font argument outside a
+// colour group and no more argument slots than the library holds. The groups are read as
+// putSgr reads them, so a sequence this lets through is one putSgr would write back unchanged.
+bool sgrUnchanged(QByteArrayView params)
+{
+    if (slotsOf(params) > VtermInputFixes::maxArguments)
+        return false;
+    qsizetype skip = 0; // arguments still to go of a colour group
+    bool colourKind = false; // the next argument says how many belong to the colour group
+    qsizetype at = 0;
+    for (bool more = true; more;) {
+        const qsizetype end = params.indexOf(';', at);
+        more = end >= 0;
+        const QByteArrayView arg = params.sliced(at, (more ? end : params.size()) - at);
+        at = end + 1;
+        if (colourKind) {
+            colourKind = false;
+            skip = arg == "5" ? 1 : arg == "2" ? 3 : 0;
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        if ((arg == "38" || arg == "48" || arg == "58") && more) {
+            colourKind = true;
+            continue;
+        }
+        // A number as QByteArray::toInt reads it; anything else (sub-parameters) is kept as is.
+        if (arg.isEmpty() || arg.size() > 9 || !std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        int n = 0;
+        for (char c : arg)
+            n = n * 10 + (c - '0');
+        if (n == 2 || n == 8 || n == 22 || n == 28 || (n >= 10 && n <= 19))
+            return false;
+    }
+    return true;
+}
+
 int fontFor(bool dim, bool hidden)
 {
     if (dim && hidden)
@@ -73,6 +113,11 @@ void VtermInputFixes::process(QByteArrayView bytes, const Sink &sink)
             i = end;
             if (i == size)
                 break;
+            // Most sequences are short control sequences read whole from this piece.
+            if (const qsizetype read = wholeCsi(QByteArrayView(data + i, size - i))) {
+                i += read;
+                continue;
+            }
         }
         step(data[i]);
         ++i;
@@ -237,6 +282,35 @@ void VtermInputFixes::step(char c)
         return;
     }
     }
+}
+
+qsizetype VtermInputFixes::wholeCsi(QByteArrayView bytes)
+{
+    // Only a sequence that ends within this piece, has nothing but parameter and intermediate
+    // bytes before its final byte and is well below the length limit; anything else goes
+    // through the byte-wise reading, which knows every other case.
+    constexpr qsizetype shortSequence = 64;
+    if (bytes.size() < 3 || bytes[1] != '[')
+        return 0;
+    const qsizetype limit = std::min(bytes.size(), shortSequence);
+    qsizetype end = 2;
+    while (end < limit && (isParameter(bytes[end]) || isIntermediate(bytes[end])))
+        ++end;
+    if (end == limit || !isFinal(bytes[end]))
+        return 0;
+    const QByteArrayView seq = bytes.first(end + 1);
+    const QByteArrayView body = seq.sliced(2, end - 2);
+    const char final = bytes[end];
+    const bool plain = std::all_of(body.begin(), body.end(), isParameter);
+    const bool modes = (final == 'h' || final == 'l') && body.startsWith('?') && body.contains(';');
+    const bool sgr = final == 'm' && (body.isEmpty() || (isParameter(body.front()) && body.front() < 0x3c));
+    if (plain && (modes || (sgr && !body.isEmpty() && !sgrUnchanged(body)))) {
+        pending_ = seq.toByteArray();
+        finishCsi();
+    } else if (slotsOf(body) <= maxArguments) {
+        put(seq);
+    }
+    return seq.size();
 }
 
 void VtermInputFixes::finishCsi()

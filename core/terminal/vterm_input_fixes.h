@@ -59,6 +59,9 @@ private:
     void put(QByteArrayView bytes);
     void flush();
     void toText();
+    // Reads a control sequence that lies whole at the start of `bytes` (which begin with ESC)
+    // as the byte-wise reading would, without copying it; answers the bytes read, 0 for none.
+    qsizetype wholeCsi(QByteArrayView bytes);
     void finishCsi();
     void putSgr(const QByteArray &params);
     void putPieces(const QList<QByteArray> &groups, char final, const QByteArray &prefix, int perSequence);

@@ -440,6 +440,58 @@ private Q_SLOTS:
             QVERIFY2(!session.lineText(row).contains(QLatin1Char(';')), qPrintable(session.lineText(row)));
     }
 
+    // A sequence that arrives whole in one frame is read as one cut into single bytes is: the
+    // same cells, looks and modes.
+    void sequencesReadAlikeWholeOrByteByByte_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain attributes") << QByteArray("a\x1b[1;4;31mb\x1b[0mc\x1b[mdone");
+        QTest::newRow("faint among others") << QByteArray("\x1b[1;2;34mX\x1b[22mY");
+        QTest::newRow("faint written with a zero") << QByteArray("\x1b[02mX\x1b[0;008mY");
+        QTest::newRow("hidden, then revealed") << QByteArray("\x1b[8mX\x1b[28mY");
+        QTest::newRow("a program's font") << QByteArray("\x1b[2mA\x1b[11mX");
+        QTest::newRow("indexed colours of 2 and 8") << QByteArray("\x1b[38;5;2mX\x1b[48;5;8mY\x1b[58;5;22mZ");
+        QTest::newRow("true colour holding 2, 8 and 22") << QByteArray("\x1b[38;2;2;8;22mX\x1b[48;2;28;2;2;2mY");
+        QTest::newRow("faint right after a colour") << QByteArray("\x1b[38;2;1;2;3;2mX\x1b[48;5;9;8mY");
+        QTest::newRow("a colour of one argument") << QByteArray("\x1b[38;7;2mX");
+        QTest::newRow("colour codes at the end") << QByteArray("\x1b[1;38mX\x1b[2;48mY");
+        QTest::newRow("sub-parameters") << QByteArray("\x1b[4:3mX\x1b[38:2::1:2:3mY");
+        QTest::newRow("17 arguments") << QByteArray("\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;4mX");
+        QTest::newRow("17 arguments to a cursor move") << QByteArray("\x1b[3;5H\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1HX");
+        QTest::newRow("modes together") << QByteArray("\x1b[?1049;1000hX\x1b[?25;7lY");
+        QTest::newRow("cursor, erase, scroll region") << QByteArray("abc\x1b[2;3Hd\x1b[K\x1b[1;5r\x1b[2J\x1b[HX");
+        QTest::newRow("a private attribute") << QByteArray("\x1b[>4;2mX");
+        QTest::newRow("an intermediate byte") << QByteArray("\x1b[2 qX\x1b[!pY");
+        QTest::newRow("a control inside the arguments") << QByteArray("\x1b[1\n;2mX");
+        QTest::newRow("a sequence left open at the end") << QByteArray("X\x1b[1;3");
+    }
+    void sequencesReadAlikeWholeOrByteByByte()
+    {
+        QFETCH(QByteArray, bytes);
+        TermSession whole(std::nullopt, QStringLiteral("t"));
+        whole.handleBinaryFrame(bytes);
+        TermSession bytewise(std::nullopt, QStringLiteral("t"));
+        for (char c : bytes)
+            bytewise.handleBinaryFrame(QByteArray(1, c));
+        QCOMPARE(whole.altScreen(), bytewise.altScreen());
+        QCOMPARE(whole.mouseMode(), bytewise.mouseMode());
+        QCOMPARE(whole.cursor().row, bytewise.cursor().row);
+        QCOMPARE(whole.cursor().col, bytewise.cursor().col);
+        QCOMPARE(whole.cursor().visible, bytewise.cursor().visible);
+        for (int row = 0; row < whole.rows(); ++row) {
+            for (int col = 0; col < whole.columns(); ++col) {
+                const TermCell a = whole.cell(row, col);
+                const TermCell b = bytewise.cell(row, col);
+                const QByteArray where = "row " + QByteArray::number(row) + ", column " + QByteArray::number(col);
+                QVERIFY2(a.text == b.text && a.width == b.width && a.fg == b.fg && a.bg == b.bg, where.constData());
+                QVERIFY2(a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.dim == b.dim
+                             && a.hidden == b.hidden && a.reverse == b.reverse && a.strike == b.strike
+                             && a.blink == b.blink,
+                         where.constData());
+            }
+        }
+    }
+
     // Faint and hidden text are kept per cell, each ended on its own; colour arguments that hold
     // a 2 or an 8 are not mistaken for them, and a program's own font choice changes neither.
     void faintAndHiddenText_data()
