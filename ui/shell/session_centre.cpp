@@ -177,6 +177,7 @@ void SessionCentre::ensureTabView()
         m_viewLang = appLang();
         return;
     }
+    const bool switched = m_view != nullptr;
     if (m_view) {
         m_viewLayout->removeWidget(m_view);
         m_view->hide();
@@ -188,6 +189,9 @@ void SessionCentre::ensureTabView()
     m_viewTab = tab;
     m_viewLang = appLang();
     ++m_viewBuilds;
+    // Switching to the activity tab while approvals wait hands the keyboard to the first of them.
+    if (auto *activity = qobject_cast<ActivityPanel *>(m_view); activity && switched)
+        activity->focusWork();
 }
 
 namespace {

@@ -189,6 +189,9 @@ private Q_SLOTS:
         ActivityPanel *panel = activityOf(shell.get());
         QVERIFY(panel);
         QTRY_COMPARE_WITH_TIMEOUT(panel->approvals()->cards().size(), 3, shellWaitMs);
+        // The keyboard in the first card: its ring shows.
+        QVERIFY(panel->focusWork());
+        QVERIFY(panel->approvals()->cards().first()->showsFocusRing());
         looks::settle();
         const QImage img = shell->grab().toImage();
         // A line parts the cards from the timeline under them.

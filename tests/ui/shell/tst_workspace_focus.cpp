@@ -1,6 +1,8 @@
 // The workspace with the keyboard, against the test backend: the picker and the session menu
 // give the focus back and keep Tab inside; a push never moves the focus; the window's keys
-// reach it from a focused terminal; the pane resizer follows the pointer back from its limit.
+// reach it from a focused terminal; the pane resizer follows the pointer back from its limit;
+// switching to the activity tab puts the keyboard in the first waiting approval, and it moves on
+// as the approvals are answered.
 #include "centre_harness.h"
 #include "shell_harness.h"
 #include "tests/support/screenshot_looks.h"
@@ -21,6 +23,10 @@
 #include "ui/terminal/terminal_view.h"
 #include "ui/shell/left_pane.h"
 #include "ui/shell/session_picker.h"
+#include "ui/shell/tab_strip.h"
+#include "ui/work/activity/activity_panel.h"
+#include "ui/work/activity/approval_cards.h"
+#include "ui/work/activity/timeline_view.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -132,6 +138,76 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), start);
         key(Qt::Key_B, Qt::ControlModifier);
         QVERIFY(!shell->leftOpen());
+    }
+
+    // However the person switches to the activity tab while approvals wait, the keyboard lands in
+    // the first card, which shows its ring, and Tab walks its answers. An answered card hands the
+    // keyboard to the next one, the last one to the timeline.
+    void switchingToActivityFocusesTheFirstCard_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("a click on the tab") << "click";
+        QTest::newRow("the tab strip's keys") << "keys";
+        QTest::newRow("the banner's Review") << "review";
+    }
+    void switchingToActivityFocusesTheFirstCard()
+    {
+        QFETCH(QString, way);
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        QVERIFY(loadAndWait(m_backend, *h.app, editedModel(m_backend, [](QJsonObject &e) {
+            QJsonArray approvals = e.value(QStringLiteral("approvals")).toArray();
+            approvals.append(QJsonObject{{"id", 32}, {"slot_id", 1}, {"tool", "Bash"}, {"title", "List"}, {"input", QJsonObject{{"command", "ls"}}}});
+            e.insert(QStringLiteral("approvals"), approvals);
+        })));
+        h.app->setTab(QStringLiteral("chat"));
+        auto shell = showShell(h.app.get(), 1440, 900);
+        QVERIFY(shell);
+        auto *centre = static_cast<SessionCentre *>(shell->centre());
+        TabStripRow *strip = centre->tabStrip()->row();
+        const int activityTab = int(centre::tabIds().indexOf(QStringLiteral("activity")));
+        if (way == QLatin1String("click")) {
+            QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(activityTab).center());
+        } else if (way == QLatin1String("keys")) {
+            strip->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Home);
+            for (int i = 0; i < activityTab; ++i)
+                key(Qt::Key_Right);
+            key(Qt::Key_Return);
+        } else {
+            BannerView *approvals = nullptr;
+            for (BannerView *v : centre->banners()->views())
+                if (v->kind() == centre::BannerKind::Approvals)
+                    approvals = v;
+            QVERIFY(approvals);
+            approvals->buttons().first()->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Return);
+        }
+        QCOMPARE(h.app->tab(), QStringLiteral("activity"));
+        flush();
+        auto *activity = qobject_cast<ActivityPanel *>(centre->tabView());
+        QVERIFY(activity);
+        QCOMPARE(activity->approvals()->cards().size(), 2);
+        ApprovalCard *first = activity->approvals()->cards().at(0);
+        ApprovalCard *second = activity->approvals()->cards().at(1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first->noteField()));
+        QVERIFY(first->showsFocusRing());
+        QVERIFY(!second->showsFocusRing());
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first->allowButton()));
+        QVERIFY(first->showsFocusRing());
+        // Answered, the first goes: the keyboard moves to the second card's note.
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(activity->approvals()->cards().size(), 1, shellWaitMs);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second->noteField()));
+        QVERIFY(second->showsFocusRing());
+        // The last one goes: the keyboard rests on the timeline.
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second->denyButton()));
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(activity->approvals()->cards().isEmpty(), shellWaitMs);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(activity->timeline()));
     }
 
     // The session menu of a row gives the focus back where it was when it closes.
