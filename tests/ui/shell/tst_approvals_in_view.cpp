@@ -5,12 +5,11 @@
 // <build>/screenshots/approvals_<look>_<size>.png.
 #include "centre_harness.h"
 #include "shell_harness.h"
-#include "tests/support/manual_clock.h"
+#include "tests/support/press_clock.h"
 #include "tests/support/screenshot_looks.h"
 #include "tests/support/workspace_shell.h"
 
 #include "core/text/i18n.h"
-#include "ui/kit/press_guard.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/shell/session_centre.h"
@@ -21,7 +20,6 @@
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -121,9 +119,7 @@ private Q_SLOTS:
         QFETCH(QSize, window);
         QFETCH(QList<int>, lines);
         looks::applyLook(false, QStringLiteral("en"));
-        ManualClock clock;
-        PressGuard::setClock(&clock);
-        const auto restore = qScopeGuard([] { PressGuard::setClock(nullptr); });
+        PressClock presses;
         ShellHarness h(m_backend.url().toString());
         QJsonArray approvals;
         for (int i = 0; i < lines.size(); ++i)
@@ -148,7 +144,7 @@ private Q_SLOTS:
             QVERIFY2(seenWhole(area, allow), qPrintable(QStringLiteral("card %1's answers out of sight").arg(i)));
             QVERIFY(seenWhole(area, card->denyButton()));
             // It stood still a moment, then the person presses where they see Allow.
-            clock.advance(PressGuard::intervalMs());
+            presses.settle();
             QWidget *under = shell->childAt(inWindow(allow).center());
             QCOMPARE(under, static_cast<QWidget *>(allow));
             QTest::mouseClick(under, Qt::LeftButton);

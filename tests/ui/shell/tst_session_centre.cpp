@@ -1,7 +1,7 @@
 // The session centre on a real controller connected to the test backend: pages, the bar's
 // compact rule and buttons, the strip, the banners, the actions it posts and the calls into
 // work that is not built yet.
-#include "tests/support/manual_clock.h"
+#include "tests/support/press_clock.h"
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
@@ -27,7 +27,6 @@
 #include "ui/work/team/agents_panel.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/scroll_row.h"
-#include "ui/kit/press_guard.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/shell/session_menu.h"
@@ -41,7 +40,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QWheelEvent>
-#include <QScopeGuard>
 
 using namespace centre_test;
 
@@ -643,9 +641,7 @@ private Q_SLOTS:
     // takes the banner away, and another press opens no second confirmation and sends nothing.
     void approveReleaseStaysOffUntilItsPush()
     {
-        ManualClock clock;
-        PressGuard::setClock(&clock);
-        const auto restore = qScopeGuard([] { PressGuard::setClock(nullptr); });
+        PressClock presses;
         QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
             e.insert(QStringLiteral("awaitingHuman"), true);
             e.insert(QStringLiteral("approvals"), QJsonArray());
@@ -665,14 +661,14 @@ private Q_SLOTS:
         QCOMPARE(awaiting->kind(), centre::BannerKind::AwaitingHuman);
         AppButton *release = awaiting->buttons().at(1);
         QVERIFY(m_backend.holdPushes(true));
-        clock.advance(PressGuard::intervalMs());
+        presses.settle();
         QTest::mouseClick(release, Qt::LeftButton);
         ConfirmDialog *d = openConfirm();
         QVERIFY(d);
         d->confirmButton->click();
         QVERIFY(requestsSettled(app()));
         QCOMPARE(bodiesOf(m_backend, QStringLiteral("/api/agents/release-all")).size(), 1);
-        clock.advance(PressGuard::intervalMs());
+        presses.settle();
         QTest::mouseClick(release, Qt::LeftButton);
         QTest::mouseClick(awaiting->buttons().at(0), Qt::LeftButton);
         QVERIFY(!openConfirm());
@@ -690,9 +686,7 @@ private Q_SLOTS:
     // press until it has stood still for the double-click interval.
     void bannerMovedUpIgnoresPresses()
     {
-        ManualClock clock;
-        PressGuard::setClock(&clock);
-        const auto restore = qScopeGuard([] { PressGuard::setClock(nullptr); });
+        PressClock presses;
         QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
             e.insert(QStringLiteral("qaMode"), true);
             e.insert(QStringLiteral("approvals"), QJsonArray());
@@ -706,7 +700,7 @@ private Q_SLOTS:
         BannerView *broker = centre.banners()->views().at(1);
         QCOMPARE(broker->kind(), centre::BannerKind::BrokerOutdated);
         const int before = broker->buttons().first()->mapTo(&centre, QPoint(0, 0)).y();
-        clock.advance(PressGuard::intervalMs());
+        presses.settle();
         QVERIFY(loadAndWait(m_backend, app(), editedModel(m_backend, [](QJsonObject &e) {
             e.insert(QStringLiteral("qaMode"), false);
         })));
@@ -715,7 +709,7 @@ private Q_SLOTS:
         QVERIFY(broker->buttons().first()->mapTo(&centre, QPoint(0, 0)).y() < before);
         QTest::mouseClick(broker->buttons().first(), Qt::LeftButton);
         QVERIFY(!openConfirm());
-        clock.advance(PressGuard::intervalMs());
+        presses.settle();
         QTest::mouseClick(broker->buttons().first(), Qt::LeftButton);
         ConfirmDialog *d = openConfirm();
         QVERIFY(d);

@@ -4,7 +4,7 @@
 // answers one approval, the one the person saw: an answered card stays off until its push, a
 // card that moved up under the pointer ignores presses for the double-click interval, a held
 // Enter sends one decision, and the keyboard moves on to the next card when one goes.
-#include "tests/support/manual_clock.h"
+#include "tests/support/press_clock.h"
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
@@ -127,17 +127,17 @@ class TestApprovalCards : public QObject {
         return ids;
     }
 
-    ManualClock m_clock;
+    std::unique_ptr<PressClock> m_presses;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
-        PressGuard::setClock(&m_clock);
+        m_presses = std::make_unique<PressClock>();
     }
     void cleanupTestCase()
     {
-        PressGuard::setClock(nullptr);
+        m_presses.reset();
         m_h.reset();
     }
 
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QFETCH(bool, always);
         QFETCH(QString, sentNote);
         ApprovalCards cards(&app());
-        m_clock.advance(PressGuard::intervalMs());   // they stood still for a moment
+        m_presses->settle();   // they stood still for a moment
         QCOMPARE(cards.cards().size(), 1);   // the demo's approval 31
         ApprovalCard *card = cards.cards().first();
         QTest::keyClicks(card->noteField(), note);
@@ -197,7 +197,7 @@ private Q_SLOTS:
         slow.delayMs = 600;
         QVERIFY(m_backend.setFault(slow));
         ApprovalCards cards(&app());
-        m_clock.advance(PressGuard::intervalMs());   // they stood still for a moment
+        m_presses->settle();   // they stood still for a moment
         ApprovalCard *card = cards.cards().first();
         QTest::mouseDClick(card->allowButton(), Qt::LeftButton);
         QTest::mouseClick(card->allowButton(), Qt::LeftButton);
@@ -219,11 +219,11 @@ private Q_SLOTS:
         QVERIFY(shown);
         ApprovalCard *first = shown->cards->cards().first();
         QVERIFY(m_backend.holdPushes(true));
-        m_clock.advance(PressGuard::intervalMs());
+        m_presses->settle();
         QTest::mouseClick(first->allowButton(), Qt::LeftButton);
         QVERIFY(harness::requestsSettled(app()));
         QCOMPARE(decideBodies().size(), 1);
-        m_clock.advance(PressGuard::intervalMs());
+        m_presses->settle();
         QTest::mouseClick(first->allowButton(), Qt::LeftButton);
         QTest::mouseDClick(first->allowButton(), Qt::LeftButton);
         QTest::mouseClick(first->denyButton(), Qt::LeftButton);
@@ -252,7 +252,7 @@ private Q_SLOTS:
         auto shown = show();
         QVERIFY(shown);
         ApprovalCard *card = shown->cards->cards().first();
-        m_clock.advance(PressGuard::intervalMs());
+        m_presses->settle();
         QTest::mouseClick(card->allowButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(card->answered(), waitMs);
         const quint64 before = app().revisions().state;
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(!card->busy());
         QVERIFY(card->allowButton()->isEnabled());
         QVERIFY(!card->pressGuard()->settled());
-        m_clock.advance(PressGuard::intervalMs());
+        m_presses->settle();
         QTest::mouseClick(card->denyButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(decideBodies().size(), 2, waitMs);
         QCOMPARE(decideBodies().last().toObject().value(QStringLiteral("decision")).toString(), QStringLiteral("deny"));
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(first->height(), second->height());
         const QPoint at = first->allowButton()->mapTo(&shown->host, first->allowButton()->rect().center());
         QCOMPARE(shown->host.childAt(at), static_cast<QWidget *>(first->allowButton()));
-        m_clock.advance(PressGuard::intervalMs());
+        m_presses->settle();
         clickAt(shown->host, at);
         QTRY_COMPARE_WITH_TIMEOUT(shown->cards->cards().size(), 1, waitMs);
         QApplication::processEvents();
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QCOMPARE(decidedIds(), QJsonArray{40});
         QVERIFY(second->pressGuard()->ignoredPresses() >= 2);
         QVERIFY(!second->busy());
-        m_clock.advance(PressGuard::intervalMs());
+        m_presses->settle();
         clickAt(shown->host, at);
         QTRY_COMPARE_WITH_TIMEOUT(decideBodies().size(), 2, waitMs);
         QCOMPARE(decidedIds(), (QJsonArray{40, 41}));
@@ -360,7 +360,7 @@ private Q_SLOTS:
         broken.body = R"({"ok":false,"error":"agent is gone"})";
         QVERIFY(m_backend.setFault(broken));
         ApprovalCards cards(&app());
-        m_clock.advance(PressGuard::intervalMs());   // they stood still for a moment
+        m_presses->settle();   // they stood still for a moment
         ApprovalCard *card = cards.cards().first();
         QTest::keyClicks(card->noteField(), QStringLiteral("why?"));
         QTest::mouseClick(card->denyButton(), Qt::LeftButton);
