@@ -1,0 +1,59 @@
+#include "ui/kit/tap_surface.h"
+
+#include "ui/kit/focus_guard.h"
+#include "ui/kit/focus_ring.h"
+
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TapSurface::TapSurface(std::function<void()> onTap, QWidget *parent)
+    : ThemedWidget(parent), m_onTap(std::move(onTap)) {
+  setFocusPolicy(m_onTap ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TapSurface::keyPressEvent(QKeyEvent *e) {
+  if (m_onTap && activatesControl(e) && !e->isAutoRepeat()) {
+    m_onTap();
+    return;
+  }
+  ThemedWidget::keyPressEvent(e);
+}
+
+void TapSurface::focusInEvent(QFocusEvent *e) {
+  m_keyFocus = keyboardFocusReason(e->reason());
+  update();
+  ThemedWidget::focusInEvent(e);
+}
+
+void TapSurface::focusOutEvent(QFocusEvent *e) {
+  m_keyFocus = false;
+  update();
+  ThemedWidget::focusOutEvent(e);
+}
+
+void TapSurface::enterEvent(QEnterEvent *) {
+  if (!m_onTap)
+    return;
+  m_hover = true;
+  update();
+}
+void TapSurface::leaveEvent(QEvent *) {
+  m_hover = m_pressed = false;
+  update();
+}
+void TapSurface::mousePressEvent(QMouseEvent *e) {
+  if (!m_onTap || e->button() != Qt::LeftButton)
+    return QWidget::mousePressEvent(e);
+  m_pressed = true;
+  update();
+}
+void TapSurface::mouseReleaseEvent(QMouseEvent *e) {
+  if (!m_onTap)
+    return QWidget::mouseReleaseEvent(e);
+  const bool fire = m_pressed && rect().contains(e->position().toPoint());
+  m_pressed = false;
+  update();
+  if (fire)
+    m_onTap();
+}
