@@ -1,6 +1,7 @@
 #include "ui/kit/rich_md.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/md_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
 #include "ui/kit/widgets.h"
@@ -95,12 +96,6 @@ private:
   BreakMarker m_marker;
 };
 
-unsigned mdFlags() {
-  // GitHub's dialect without www and e-mail autolinks (neither is a link this view opens);
-  // raw HTML stays text.
-  return MD_FLAG_PERMISSIVEURLAUTOLINKS | MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_NOHTML;
-}
-
 // Spans that the plain file pattern cannot see: code blocks of every kind, code spans of any
 // fence length. Offsets are UTF-16 positions of the source.
 QList<std::pair<qsizetype, qsizetype>> codeSpans(const QString &text) {
@@ -115,7 +110,7 @@ QList<std::pair<qsizetype, qsizetype>> codeSpans(const QString &text) {
   ctx.base = utf8.constData();
   ctx.size = size_t(utf8.size());
   MD_PARSER parser{};
-  parser.flags = mdFlags();
+  parser.flags = mdDialectFlags();
   parser.enter_block = [](MD_BLOCKTYPE t, void *, void *u) -> int {
     auto *c = static_cast<Ctx *>(u);
     if (t == MD_BLOCK_CODE) {
@@ -181,27 +176,6 @@ QList<std::pair<qsizetype, qsizetype>> codeSpans(const QString &text) {
   for (const auto &[s, e] : ctx.bytes)
     out.append({map[std::min(s, ctx.size)], map[std::min(e, ctx.size)]});
   return out;
-}
-
-QString decodeEntity(const QString &e) {
-  static const QHash<QString, QString> named = {
-      {QStringLiteral("&amp;"), QStringLiteral("&")},   {QStringLiteral("&lt;"), QStringLiteral("<")},
-      {QStringLiteral("&gt;"), QStringLiteral(">")},    {QStringLiteral("&quot;"), QStringLiteral("\"")},
-      {QStringLiteral("&apos;"), QStringLiteral("'")},  {QStringLiteral("&nbsp;"), QString(QChar(0xA0))},
-      {QStringLiteral("&copy;"), QStringLiteral("©")},  {QStringLiteral("&reg;"), QStringLiteral("®")},
-      {QStringLiteral("&mdash;"), QStringLiteral("—")}, {QStringLiteral("&ndash;"), QStringLiteral("–")},
-      {QStringLiteral("&hellip;"), QStringLiteral("…")}, {QStringLiteral("&middot;"), QStringLiteral("·")},
-  };
-  if (e.startsWith(QLatin1String("&#"))) {
-    bool ok = false;
-    const bool hex = e.size() > 3 && (e.at(2) == QLatin1Char('x') || e.at(2) == QLatin1Char('X'));
-    const uint cp = hex ? e.mid(3, e.size() - 4).toUInt(&ok, 16) : e.mid(2, e.size() - 3).toUInt(&ok, 10);
-    if (!ok || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return QString(QChar(QChar::ReplacementCharacter));
-    const char32_t c = cp;
-    return QString::fromUcs4(&c, 1);
-  }
-  return named.value(e, e);
 }
 
 struct Builder {
@@ -510,7 +484,7 @@ struct Builder {
         for (auto it = ent.globalMatch(href); it.hasNext();) {
           const auto m = it.next();
           decoded += QStringView(href).mid(last, m.capturedStart() - last);
-          decoded += decodeEntity(m.captured(0));
+          decoded += decodeMdEntity(m.captured(0));
           last = m.capturedEnd();
         }
         href = decoded + QStringView(href).mid(last);
@@ -585,7 +559,7 @@ struct Builder {
       lineBreak(fmt());
       break;
     case MD_TEXT_ENTITY:
-      put(decodeEntity(QString::fromUtf8(s, qsizetype(n))), fmt());
+      put(decodeMdEntity(QString::fromUtf8(s, qsizetype(n))), fmt());
       break;
     default:
       put(QString::fromUtf8(s, qsizetype(n)), fmt());
@@ -772,7 +746,7 @@ std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, i
   b.fmts.append(b.base);
 
   MD_PARSER parser{};
-  parser.flags = mdFlags();
+  parser.flags = mdDialectFlags();
   parser.enter_block = [](MD_BLOCKTYPE ty, void *d, void *u) -> int {
     static_cast<Builder *>(u)->enterBlock(ty, d);
     return 0;
@@ -937,8 +911,12 @@ QString MdLayout::textBetween(int from, int to) const {
   QTextCursor c(document());
   c.setPosition(std::min(from, to));
   c.setPosition(std::max(from, to), QTextCursor::KeepAnchor);
-  return withoutBreakMarks(
-      c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n')));
+  // Block and line breaks read as line feeds; so do the marks where a table's frame and each of
+  // its cells begin and where the table ends, which a copy would otherwise carry along.
+  QString text = c.selectedText();
+  for (const QChar mark : {QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator), QChar(0xFDD0), QChar(0xFDD1)})
+    text.replace(mark, QLatin1Char('\n'));
+  return withoutBreakMarks(std::move(text));
 }
 
 void MdLayout::paint(QPainter &p, const QPointF &at, int selStart, int selEnd) const {

@@ -1,4 +1,5 @@
 #include "tests/support/hostile_texts.h"
+#include "ui/kit/md_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
@@ -425,6 +426,37 @@ private Q_SLOTS:
     QVERIFY(view.showMoreRect().isEmpty());
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(view.selectedText(), text.trimmed());
+  }
+
+  // The plain text of a whole Markdown text, made without a layout, reads as a copy of the
+  // whole laid-out text does.
+  void visibleTextMatchesAWholeCopy_data() {
+    QTest::addColumn<QString>("md");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("alpha beta\nsecond line") << QStringLiteral("alpha beta\nsecond line");
+    QTest::newRow("paragraphs") << QStringLiteral("one\n\ntwo") << QStringLiteral("one\ntwo");
+    QTest::newRow("spans") << QStringLiteral("a **b** _c_ `d` ~~e~~") << QStringLiteral("a b c d e");
+    QTest::newRow("heading") << QStringLiteral("# Title\n\nbody") << QStringLiteral("Title\nbody");
+    QTest::newRow("bullets") << QStringLiteral("Charlie\n\n- x\n- y") << QStringLiteral("Charlie\n•\tx\n•\ty");
+    QTest::newRow("nested") << QStringLiteral("1. one\n   - inner\n2. two") << QStringLiteral("1.\tone\n◦\tinner\n2.\ttwo");
+    QTest::newRow("loose list") << QStringLiteral("- a\n\n- b") << QStringLiteral("•\ta\n•\tb");
+    QTest::newRow("tasks") << QStringLiteral("- [ ] open\n- [x] done") << QStringLiteral("• ☐\topen\n• ☑\tdone");
+    QTest::newRow("code block") << QStringLiteral("see\n\n```\nint a;\nint b;\n```\nafter") << QStringLiteral("see\nint a;\nint b;\nafter");
+    QTest::newRow("quote") << QStringLiteral("> quoted\n> more\n\nout") << QStringLiteral("quoted\nmore\nout");
+    QTest::newRow("links and entities") << QStringLiteral("[site](https://example.org) &amp; &#x4E2D; https://x.org/y")
+                                        << QStringLiteral("site & 中 https://x.org/y");
+    QTest::newRow("file reference") << QStringLiteral("edit src/api/charge.ts:12 now") << QStringLiteral("edit src/api/charge.ts:12 now");
+    QTest::newRow("rule") << QStringLiteral("above\n\n---\n\nbelow") << QStringLiteral("above\n\nbelow");
+    QTest::newRow("table") << QStringLiteral("before\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nafter") << QStringLiteral("before\n\na\nb\n1\n2\nafter");
+    QTest::newRow("html stays text") << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b>");
+  }
+
+  void visibleTextMatchesAWholeCopy() {
+    QFETCH(QString, md);
+    QFETCH(QString, text);
+    QCOMPARE(mdVisibleText(md, MdLineBreaks::Kept), text);
+    const auto lay = buildMdLayout(md, 400, 13.5);
+    QCOMPARE(lay->textBetween(0, lay->length()), text);
   }
 
   void richMd_selectionCopiesText() {

@@ -9,7 +9,12 @@
 
 using namespace ChatListMetrics;
 
-ChatList::ChatList(LinkHost *links, QWidget *parent) : QAbstractScrollArea(parent), m_links(links)
+ChatList::ChatList(LinkHost *links, QWidget *parent)
+    : QAbstractScrollArea(parent), m_links(links), m_dragScroll([this](int dy) {
+          // The view scrolls (laying out and joining rows as it goes) and the selection follows.
+          verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+          setFocusPoint(m_dragPos);
+      })
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -54,7 +59,6 @@ void ChatList::rowsChanged(const ChatStream::Update &update)
         }
         m_geo.assign(size_t(n), Geo{});
         m_held.clear();
-        m_selRow = -1;
         for (qsizetype i = 0; i < n; ++i)
             m_geo[size_t(i)].height = estimate(i);
         recomputeTops(0);
@@ -65,6 +69,7 @@ void ChatList::rowsChanged(const ChatStream::Update &update)
         m_lastKeys.reserve(n);
         for (const ChatRow &r : m_stream->rows())
             m_lastKeys.append(r.kind == ChatRow::Kind::Day ? QString() : r.key);
+        remapSelection(0);
         if (!anchorKey.isEmpty()) {
             const qsizetype at = m_lastKeys.indexOf(anchorKey);
             updateRange();
@@ -81,8 +86,7 @@ void ChatList::rowsChanged(const ChatStream::Update &update)
             const ChatRow &r = m_stream->rows()[size_t(i)];
             m_lastKeys.append(r.kind == ChatRow::Kind::Day ? QString() : r.key);
         }
-        if (m_selRow >= from)
-            m_selRow = -1;
+        remapSelection(from);
         recomputeTops(from);
     }
     place();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/model/records.h"
+#include "ui/kit/row_selection.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/work/chat/chat_stream.h"
 
 #include <QAbstractScrollArea>
@@ -99,10 +101,23 @@ public:
     // The rows that cross the viewport, first to last; empty (last < first) when none does, as
     // when live rows fill the view below the last row.
     std::pair<qsizetype, qsizetype> visibleRows() const;
-    // The plain text of a row's message (what "Copy text" copies) and the selection.
+    // The plain text of a row's message (what "Copy text" copies).
     QString rowText(qsizetype row) const;
-    QString selectedText() const;
     void copyRowText(qsizetype row) const;
+    // One selection across the rows, headers included: a press and drag (or Shift+click)
+    // selects from any point of a row to any point of another, Ctrl+A selects every row the
+    // list holds. Its text reads in row order, a row per line: a message as "name · time"
+    // (its header, when it shows one) and its text as it shows.
+    QString selectedText() const;
+    bool hasSelection() const { return !m_sel.isEmpty(); }
+    void selectAll();
+    void clearSelection();
+    // The message body's rectangle and the header line's (viewport coordinates); empty when
+    // the row shows none.
+    QRect bodyRect(qsizetype row) const;
+    QRect headerRect(qsizetype row) const;
+    // A drag beyond the view's edge is scrolling it.
+    bool dragScrolling() const { return m_dragScroll.running(); }
     const QList<LiveRowData> &live() const { return m_live; }
 
 Q_SIGNALS:
@@ -200,8 +215,24 @@ private:
     void liveFrame(bool dots);
     // The dots run only while the list is shown with a live row in view.
     void updateDots();
-    QRect bodyRect(qsizetype row) const;      // viewport coordinates
     void setValueQuietly(int value);
+    // Selection: the point under a viewport position, the rows' keys the ends hold on to, and
+    // the text of a row between two of its points.
+    SelPoint pointAt(const QPoint &pos) const;
+    int headerOffsetAt(qsizetype row, const QPoint &pos) const;
+    QString headerText(const ChatRow &row) const;
+    QString selKey(qsizetype row) const;
+    // Finds the ends again among the rows from `from` on (rows before it did not move);
+    // drops the selection when a row is gone.
+    void remapSelection(qsizetype from);
+    void setFocusPoint(const QPoint &pos);
+    QString rowSlice(qsizetype row, const SelPoint &from, const SelPoint &to) const;
+    std::shared_ptr<const MdLayout> bodyLayout(qsizetype row) const;
+    TextExcerpt shownBody(qsizetype row, bool *collapsed = nullptr) const;
+    std::unique_ptr<QTextLayout> systemLayout(qsizetype row, const QRect &text) const;
+    QRect systemTextRect(qsizetype row) const;
+    QRect dayLabelRect(qsizetype row) const;
+    void paintHeaderSelection(QPainter &p, qsizetype row, const QList<HeaderPiece> &pieces, const QPoint &origin);
     void checkBottom();
 
     LinkHost *m_links;
@@ -233,9 +264,11 @@ private:
     mutable QHash<QString, QPixmap> m_pixmaps;
     mutable quint64 m_pixmapGeneration = 0;
     qsizetype m_hoverRow = -1;
-    // Selection inside one message body (document positions).
-    qsizetype m_selRow = -1;
-    int m_selAnchor = -1, m_selPos = -1;
+    // The selection: a message row's header is its part 0 ("name · time"), its body part 1
+    // (positions of the body's layout); day and system rows have their text as part 1.
+    RowSelection m_sel;
     bool m_selecting = false;
     QString m_pressAnchor;
+    DragScroller m_dragScroll;
+    QPoint m_dragPos;
 };

@@ -80,8 +80,10 @@ void ChatList::headRowsAdded(qsizetype count)
     m_lastKeys = std::move(keys);
     for (qsizetype &row : m_held)
         row += count;
-    if (m_selRow >= 0)
-        m_selRow += count;
+    if (m_sel.active()) {
+        m_sel.anchor.row += count;
+        m_sel.focus.row += count;
+    }
     if (m_hoverRow >= 0)
         m_hoverRow += count;
     recomputeTops(0);

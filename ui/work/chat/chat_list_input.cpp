@@ -41,32 +41,41 @@ void ChatList::mousePressEvent(QMouseEvent *e)
     if (e->button() != Qt::LeftButton || !m_stream)
         return QAbstractScrollArea::mousePressEvent(e);
     const QPoint pos = e->position().toPoint();
-    const qsizetype row = rowAtY(pos.y() + verticalScrollBar()->value());
     m_pressAnchor.clear();
-    if (m_selRow >= 0) {
-        const qsizetype old = m_selRow;
-        m_selRow = -1;
-        viewport()->update(rowRect(old));
+    m_dragPos = pos;
+    // Shift extends the selection there is to the point pressed.
+    if ((e->modifiers() & Qt::ShiftModifier) && m_sel.active()) {
+        m_selecting = true;
+        setFocusPoint(pos);
+        return;
     }
-    if (row < 0 || !rowRect(row).contains(pos) || m_stream->rows()[size_t(row)].kind != ChatRow::Kind::Message
-        || !m_geo[size_t(row)].body)
-        return;
-    const QRect body = bodyRect(row);
-    if (!body.contains(pos) || showMoreRect(row).contains(pos))
-        return;
-    const QPointF at = pos - body.topLeft();
-    m_pressAnchor = m_geo[size_t(row)].body->anchorAt(at);
-    m_selRow = row;
-    m_selAnchor = m_selPos = m_geo[size_t(row)].body->hitTest(at);
-    m_selecting = true;
+    clearSelection();
+    const qsizetype row = rowAtY(pos.y() + verticalScrollBar()->value());
+    for (int i = 0; i < m_live.size(); ++i) {
+        if (liveToggleRect(i).contains(pos))
+            return;
+    }
+    if (row >= 0 && rowRect(row).contains(pos) && m_stream->rows()[size_t(row)].kind == ChatRow::Kind::Message
+        && m_geo[size_t(row)].body) {
+        const QRect body = bodyRect(row);
+        if (showMoreRect(row).contains(pos))
+            return;
+        if (body.contains(pos))
+            m_pressAnchor = m_geo[size_t(row)].body->anchorAt(pos - body.topLeft());
+    }
+    m_sel.anchor = m_sel.focus = pointAt(pos);
+    m_sel.anchorKey = m_sel.focusKey = selKey(m_sel.anchor.row);
+    m_selecting = m_sel.active();
 }
 
 void ChatList::mouseMoveEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
-    if (m_selecting && m_selRow >= 0 && m_geo[size_t(m_selRow)].body) {
-        m_selPos = m_geo[size_t(m_selRow)].body->hitTest(pos - bodyRect(m_selRow).topLeft());
-        viewport()->update(rowRect(m_selRow));
+    if (m_selecting) {
+        m_dragPos = pos;
+        setFocusPoint(pos);
+        // Beyond the top or bottom edge the view scrolls, and the selection with it.
+        m_dragScroll.follow(pos, viewport()->height());
         return;
     }
     const qsizetype row = rowAtY(pos.y() + verticalScrollBar()->value());
@@ -82,8 +91,10 @@ void ChatList::mouseMoveEvent(QMouseEvent *e)
             if (showMoreRect(row).contains(pos)
                 || (body.contains(pos) && !m_geo[size_t(row)].body->anchorAt(pos - body.topLeft()).isEmpty()))
                 shape = Qt::PointingHandCursor;
-            else if (body.contains(pos))
+            else if (body.contains(pos) || headerRect(row).contains(pos))
                 shape = Qt::IBeamCursor;
+        } else if (r.kind == ChatRow::Kind::Day) {
+            shape = Qt::IBeamCursor;
         }
     }
     for (int i = 0; i < m_live.size(); ++i) {
@@ -104,8 +115,11 @@ void ChatList::mouseReleaseEvent(QMouseEvent *e)
     if (e->button() != Qt::LeftButton || !m_stream)
         return QAbstractScrollArea::mouseReleaseEvent(e);
     const QPoint pos = e->position().toPoint();
-    const bool selecting = m_selecting;
     m_selecting = false;
+    m_dragScroll.stop();
+    // A drag that selected something is not a click on what it ends over.
+    if (!m_sel.isEmpty())
+        return;
     for (int i = 0; i < m_live.size(); ++i) {
         if (liveToggleRect(i).contains(pos)) {
             Q_EMIT liveToggleRequested();
@@ -126,7 +140,7 @@ void ChatList::mouseReleaseEvent(QMouseEvent *e)
         expand(r.key);
         return;
     }
-    if (selecting && row == m_selRow && m_selAnchor == m_selPos && !m_pressAnchor.isEmpty() && m_geo[size_t(row)].body
+    if (!m_pressAnchor.isEmpty() && m_geo[size_t(row)].body
         && m_geo[size_t(row)].body->anchorAt(pos - bodyRect(row).topLeft()) == m_pressAnchor) {
         const QString target = m_pressAnchor;
         m_pressAnchor.clear();
@@ -152,6 +166,14 @@ void ChatList::keyPressEvent(QKeyEvent *e)
             QApplication::clipboard()->setText(s);
         return;
     }
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && hasSelection()) {
+        clearSelection();
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(e);
 }
 
@@ -163,20 +185,23 @@ void ChatList::contextMenuEvent(QContextMenuEvent *e)
     QPoint pos = e->pos();
     if (e->reason() == QContextMenuEvent::Keyboard)
         pos = QPoint(viewport()->width() / 2, viewport()->height() / 2);
-    const qsizetype row = rowAtY(pos.y() + verticalScrollBar()->value());
-    if (row < 0 || !rowRect(row).contains(pos) || m_stream->rows()[size_t(row)].kind == ChatRow::Kind::Day)
+    qsizetype row = rowAtY(pos.y() + verticalScrollBar()->value());
+    if (row >= 0 && (!rowRect(row).contains(pos) || m_stream->rows()[size_t(row)].kind == ChatRow::Kind::Day))
+        row = -1;
+    // The row and the selection are captured now: the list may change while the menu is open.
+    const QString selection = selectedText();
+    if (row < 0 && selection.isEmpty())
         return;
-    // The row is captured now: the list may change while the menu is open.
     const QString text = rowText(row);
-    const QString selection = row == m_selRow ? selectedText() : QString();
     QString link;
-    if (m_stream->rows()[size_t(row)].kind == ChatRow::Kind::Message && m_geo[size_t(row)].body
+    if (row >= 0 && m_stream->rows()[size_t(row)].kind == ChatRow::Kind::Message && m_geo[size_t(row)].body
         && bodyRect(row).contains(pos))
         link = m_geo[size_t(row)].body->anchorAt(pos - bodyRect(row).topLeft());
     QMenu menu(this);
     if (!selection.isEmpty())
         menu.addAction(::tr(QStringLiteral("Copy")), [selection] { QApplication::clipboard()->setText(selection); });
-    menu.addAction(::tr(QStringLiteral("Copy text")), [text] { QApplication::clipboard()->setText(text); });
+    if (row >= 0)
+        menu.addAction(::tr(QStringLiteral("Copy text")), [text] { QApplication::clipboard()->setText(text); });
     const LinkTarget target = parseLinkTarget(link);
     if (target.kind == LinkTarget::Kind::Web)
         menu.addAction(::tr(QStringLiteral("Copy link")),

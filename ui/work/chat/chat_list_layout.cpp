@@ -168,16 +168,11 @@ bool ChatList::ensureLaidOut(qsizetype row)
         break;
     }
     case ChatRow::Kind::Message: {
-        const QString text = messageText(row);
         const int cw = width - avatarColumn;
         const int bodyWidth = std::max(40, cw - 24);
-        g.longText = isLongText(text);
-        g.collapsed = parts == 0 && g.longText;
         g.parts = parts;
-        // A collapsed body shows its first lines, an expanded one the parts asked for: what is
-        // laid out is bounded, whatever the text's size.
-        const TextExcerpt shown = g.collapsed ? excerpt(text, collapsedChars, collapsedLines)
-                                              : excerpt(text, mdPartChars * std::max<qsizetype>(1, parts));
+        const TextExcerpt shown = shownBody(row, &g.collapsed);
+        g.longText = g.collapsed || parts > 0 ? isLongText(messageText(row)) : false;
         g.cut = !g.collapsed && shown.cut;
         g.body = MdCache::instance().get(shown.text, bodyWidth, bodySize);
         if (std::find(m_held.begin(), m_held.end(), row) == m_held.end())

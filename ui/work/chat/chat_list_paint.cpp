@@ -159,6 +159,15 @@ void ChatList::paintDay(QPainter &p, qsizetype row, int y)
     p.setPen(QPen(t.border, 1));
     p.drawLine(QPointF(padSide, mid + 0.5), QPointF(padSide + rule, mid + 0.5));
     p.drawLine(QPointF(padSide + rule + w + 20, mid + 0.5), QPointF(padSide + width, mid + 0.5));
+    SelPoint from, to;
+    if (m_sel.rowRange(row, &from, &to)) {
+        const auto [a, b] = RowSelection::partSpan(from, to, 1, int(label.size()));
+        const QFontMetricsF fm(f);
+        if (b > a)
+            p.fillRect(QRectF(padSide + rule + 10 + fm.horizontalAdvance(label.left(a)), y + 10,
+                              fm.horizontalAdvance(label.mid(a, b - a)), 16),
+                       t.selection);
+    }
     p.setFont(f);
     p.setPen(t.hint);
     p.drawText(QRect(padSide + rule + 10, y + 10, w, 16), Qt::AlignCenter, label);
@@ -178,6 +187,19 @@ void ChatList::paintSystem(QPainter &p, qsizetype row, int y)
     p.setFont(uiFont(12));
     p.setPen(t.hint);
     const QRect text = box.adjusted(24, 4, -24, -4);
+    SelPoint from, to;
+    if (m_sel.rowRange(row, &from, &to)) {
+        // Selected: drawn from the layout that places the selection.
+        const auto layout = systemLayout(row, text);
+        const int shown = int(layout->text().size());
+        const auto [a, b] = RowSelection::partSpan(from, to, 1, int(r.to.size()));
+        QTextLayout::FormatRange range;
+        range.start = std::min(a, shown);
+        range.length = std::min(b, shown) - range.start;
+        range.format.setBackground(t.selection);
+        layout->draw(&p, text.topLeft(), {range});
+        return;
+    }
     if (g.systemOpen)
         p.drawText(text, Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, r.to);
     else
@@ -196,6 +218,7 @@ void ChatList::paintMessage(QPainter &p, qsizetype row, int y)
         p.drawPixmap(QPoint(padSide, top - 1), avatarPixmap(r));
         int h = 0;
         const QList<HeaderPiece> pieces = header(r, contentWidth() - avatarColumn, &h);
+        paintHeaderSelection(p, row, pieces, QPoint(x, top));
         for (const HeaderPiece &piece : pieces) {
             if (piece.kind == HeaderPiece::Kind::Badge) {
                 const double bh = piece.badge.height() / piece.badge.devicePixelRatio();
@@ -226,9 +249,16 @@ void ChatList::paintMessage(QPainter &p, qsizetype row, int y)
     const QRect body = bodyRect(row);
     p.save();
     p.setClipRect(body.adjusted(-2, 0, 2, 0));
-    const bool selected = row == m_selRow && m_selAnchor != m_selPos;
-    g.body->paint(p, body.topLeft(), selected ? std::min(m_selAnchor, m_selPos) : -1,
-                  selected ? std::max(m_selAnchor, m_selPos) : -1);
+    SelPoint from, to;
+    int selStart = -1, selEnd = -1;
+    if (m_sel.rowRange(row, &from, &to)) {
+        const auto [a, b] = RowSelection::partSpan(from, to, 1, g.body->length());
+        if (b > a) {
+            selStart = a;
+            selEnd = b;
+        }
+    }
+    g.body->paint(p, body.topLeft(), selStart, selEnd);
     p.restore();
     if (g.cut && hasMore(row))
         paintShowMore(p, showMoreRect(row));
