@@ -1,6 +1,7 @@
 #include "ui/kit/text_block.h"
 
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
 
 #include <QPainter>
 #include <QTextOption>
@@ -8,7 +9,7 @@
 #include <cmath>
 
 TextBlock::TextBlock(const QString &text, const QFont &font, int width)
-    : m_text(text), m_layout(std::make_unique<QTextLayout>(text, font)) {
+    : m_text(text), m_layout(std::make_unique<QTextLayout>(plainPart(text), font)) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   m_layout->setTextOption(option);
@@ -35,7 +36,7 @@ int TextBlock::hitTest(const QPointF &pos) const {
     if (pos.y() < line.y() + line.height())
       return line.xToCursor(pos.x());
   }
-  return int(m_text.size());
+  return int(m_layout->text().size());
 }
 
 void TextBlock::paint(QPainter &p, const QPointF &at, const QColor &color, int selStart, int selEnd) const {

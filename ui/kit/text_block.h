@@ -11,11 +11,14 @@ class QPainter;
 
 // Plain text wrapped at a width in one font, for painted lists whose text the person may select
 // and copy: laid out once, then painted and hit-tested as often as needed. Text is drawn as it
-// is, never read as markup.
+// is, never read as markup. What is laid out is its `plainPart` (positions are the same as the
+// text's up to the cut); the whole text stays for a copy of it.
 class TextBlock {
 public:
   TextBlock(const QString &text, const QFont &font, int width);
   const QString &text() const { return m_text; }
+  // The part laid out and painted.
+  QString shown() const { return m_layout->text(); }
   int height() const { return m_height; }
   // The position in the text under a point (block coordinates), 0..text().size().
   int hitTest(const QPointF &pos) const;

@@ -63,3 +63,11 @@ TextExcerpt excerpt(const QString &text, qsizetype chars, qsizetype lines)
     }
     return {text.left(end), true};
 }
+
+QString plainPart(const QString &text, qsizetype chars, qsizetype lines)
+{
+    TextExcerpt part = excerpt(text, chars, lines);
+    if (part.cut)
+        part.text += QStringLiteral("…");
+    return part.text;
+}

@@ -40,3 +40,11 @@ struct TextExcerpt {
     bool cut = false;
 };
 TextExcerpt excerpt(const QString &text, qsizetype chars, qsizetype lines = -1);
+
+// What a card, a label or a dialog shows of a plain text in one piece: its first
+// `plainPartChars` characters and `plainPartLines` lines, followed by "…" when more follows.
+// Bounded so that laying it out stays a few milliseconds whatever the text (Qt's cost for an
+// unbroken run this long included); no break marks, so that a copy of it is the text itself.
+inline constexpr qsizetype plainPartChars = 12000;
+inline constexpr qsizetype plainPartLines = 200;
+QString plainPart(const QString &text, qsizetype chars = plainPartChars, qsizetype lines = plainPartLines);

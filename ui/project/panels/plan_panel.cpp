@@ -9,6 +9,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/agent_items.h"
@@ -25,6 +26,12 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// More than a task row's one line shows at any width.
+constexpr qsizetype taskLineChars = 1000;
+// What the delete question quotes of a task: enough to tell which one it is.
+constexpr qsizetype quoteChars = 500;
+constexpr qsizetype quoteLines = 6;
 
 // An action that posts and answers the tab's own success text, so the toast says it in the
 // person's language whatever the backend answers.
@@ -196,6 +203,7 @@ void PlanPanel::sync()
             r.id = QJsonValue(0);
         r.key = jsonTextForm(r.id);
         r.label = textOr(j, QLatin1String("label"));
+        r.shownLabel = plainPart(r.label, taskLineChars, -1);
         r.status = textOr(j, QLatin1String("status"), QStringLiteral("pending"));
         r.slot = coerceInt(j.value(QLatin1String("assigned_to_slot")));
         r.agentLabel = r.slot ? agents->value(*r.slot) : ::tr(QStringLiteral("unassigned"));
@@ -417,7 +425,7 @@ void PlanPanel::askDelete(const PlanTaskRow &row)
     QPointer<PlanPanel> self(this);
     const QJsonValue id = row.id;
     QPointer<QWidget> back = m_view;
-    confirmDialog(this, QStringLiteral("Delete"), row.label, ::tr(QStringLiteral("Delete task?")), opts,
+    confirmDialog(this, QStringLiteral("Delete"), plainPart(row.label, quoteChars, quoteLines), ::tr(QStringLiteral("Delete task?")), opts,
                   [self, sid, id, back](bool yes) {
                       if (back)
                           back->setFocus();

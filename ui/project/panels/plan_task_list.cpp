@@ -17,7 +17,7 @@ QVariant PlanTaskModel::data(const QModelIndex &index, int role) const
         return {};
     const PlanTaskRow &r = m_rows.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return r.label;
+        return r.shownLabel;
     return {};
 }
 
@@ -133,7 +133,7 @@ void PlanTaskDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setPen(done ? t.hint : t.text);
     const QRect label = zoneRect(row, Zone::Label);
     p->drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
-                p->fontMetrics().elidedText(r.label, Qt::ElideRight, label.width()));
+                p->fontMetrics().elidedText(r.shownLabel, Qt::ElideRight, label.width()));
 
     const QPoint mouse = option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
     const bool over = option.state & QStyle::State_MouseOver;

@@ -15,6 +15,7 @@ struct PlanTaskRow {
     QString key;          // the item's "id" in text form
     QJsonValue id;        // the item's "id" exactly as the backend sent it
     QString label;
+    QString shownLabel;   // what the row draws on its one line: the label's start, bounded
     QString status;       // "pending" when missing
     std::optional<qint64> slot;
     QString agentLabel;   // label of the assigned agent's picker item; "" when none matches

@@ -4,6 +4,7 @@
 #include "core/model/records.h"
 #include "core/text/i18n.h"
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/review_logic.h"
 
@@ -23,11 +24,18 @@ QString reviewButtonIcon(ReviewRow::Button button)
     return button == ReviewRow::Button::Rule ? QStringLiteral("gavel") : QString();
 }
 
+namespace {
+// More than a title's one line can show at any width.
+constexpr qsizetype titleChars = 1000;
+} // namespace
+
 ReviewRow reviewRow(const Review &review)
 {
     ReviewRow r;
     r.key = review.id();
-    r.title = review.id() + QStringLiteral(" · ") + review.title();
+    // A card draws its title on one line, and its texts whole: what an agent wrote is bounded
+    // before any of it is measured (the card is measured and painted again and again).
+    r.title = plainPart(review.id() + QStringLiteral(" · ") + review.title(), titleChars, -1);
     r.status = review.status();
     const ReviewLook status = reviewStatus(r.status);
     r.statusLabel = ::tr(status.label);
@@ -48,9 +56,9 @@ ReviewRow reviewRow(const Review &review)
     }
     r.artifact = review.artifact();
     if (const auto notes = review.notes(); notes && !notes->isEmpty())
-        r.notes = ::tr(QStringLiteral("Notes")) + QStringLiteral(": ") + *notes;
+        r.notes = plainPart(::tr(QStringLiteral("Notes")) + QStringLiteral(": ") + *notes);
     if (const auto dispute = review.dispute())
-        r.dispute = disputeText(*dispute);
+        r.dispute = plainPart(disputeText(*dispute));
     for (const ReviewVerdict &v : review.verdicts()) {
         VerdictTile t;
         t.title = v.name() + QStringLiteral(" (") + vendorName(v.type()) + QStringLiteral(")");
@@ -63,14 +71,16 @@ ReviewRow reviewRow(const Review &review)
     }
     if (const auto reply = review.reply()) {
         const bool disputes = textOr(*reply, QLatin1String("stance")) == QLatin1String("dispute");
-        r.reply = ::tr(disputes ? QStringLiteral("The author disputes the points") : QStringLiteral("The author accepts the points"))
-            + QStringLiteral(": ") + textOr(*reply, QLatin1String("text"));
+        r.reply = plainPart(
+            ::tr(disputes ? QStringLiteral("The author disputes the points") : QStringLiteral("The author accepts the points"))
+            + QStringLiteral(": ") + textOr(*reply, QLatin1String("text")));
     }
     if (const auto decision = review.decision()) {
         const QString ruling = textOr(*decision, QLatin1String("ruling"));
         const QString text = textOr(*decision, QLatin1String("text"));
-        r.decision = ::tr(QStringLiteral("Your ruling")) + QStringLiteral(": ") + (ruling.isEmpty() ? QString() : ::tr(rulingLabel(ruling)))
-            + (text.isEmpty() ? QString() : QStringLiteral(" — ") + text);
+        r.decision = plainPart(::tr(QStringLiteral("Your ruling")) + QStringLiteral(": ")
+                               + (ruling.isEmpty() ? QString() : ::tr(rulingLabel(ruling)))
+                               + (text.isEmpty() ? QString() : QStringLiteral(" — ") + text));
     }
     if (r.status == QLatin1String("disputed"))
         r.button = ReviewRow::Button::Rule;
@@ -111,21 +121,6 @@ namespace {
 
 constexpr int pad = 14;
 constexpr int gap = 6;
-
-// Draws wrapped text (or only measures it) and answers its height.
-int textBlock(QPainter *p, const QFont &font, const QColor &color, int x, int y, int width, const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    const QFontMetrics fm(font);
-    const QRect bounds = fm.boundingRect(QRect(x, y, width, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
-    if (p) {
-        p->setFont(font);
-        p->setPen(color);
-        p->drawText(QRect(x, y, width, bounds.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
-    }
-    return bounds.height();
-}
 
 // A pill badge; answers its width.
 int badge(QPainter *p, int x, int y, const QString &text, const QColor &color)
@@ -185,10 +180,15 @@ ReviewGeometry ReviewDelegate::walk(const ReviewView &view, int rowIndex, const 
     }
     y += 18 + gap;
 
+    // A text that wraps at word boundaries, or anywhere in a run too long for the line; laid out
+    // once per width, as the selectable ones.
     const auto block = [&](const QString &text, const QFont &font, const QColor &color) {
-        const int h = textBlock(p, font, color, x, y, width, text);
-        if (h > 0)
-            y += h + gap;
+        if (text.isEmpty())
+            return;
+        const std::shared_ptr<const TextBlock> layout = view.textBlocks().get(text, font, width);
+        if (p)
+            layout->paint(*p, QPointF(x, y), color);
+        y += layout->height() + gap;
     };
     // A text the person may select and copy: laid out once per width, hit-tested by the view.
     const auto selectable = [&](int id, const QString &text, const QFont &font, int left, int w) {

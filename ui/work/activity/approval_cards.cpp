@@ -9,6 +9,7 @@
 #include "ui/kit/plain_text.h"
 #include "ui/kit/press_guard.h"
 #include "ui/kit/style.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/diff_lines.h"
 #include "ui/work/activity/diff_view.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 const QString kHeadline = QStringLiteral("<b>{name}</b> wants to run <code>{tool}</code>");
@@ -44,6 +46,9 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nul
     return label;
 }
 
+// More than any path that names a file.
+constexpr qsizetype pathChars = 4096;
+
 // A file named in a tool input: plain text that opens the file in the preview pane.
 class PathLine : public QLabel
 {
@@ -52,11 +57,11 @@ public:
         : QLabel(parent), m_path(path), m_app(app)
     {
         setTextFormat(Qt::PlainText);
-        setText(prefix.isEmpty() ? path : prefix + QLatin1Char(' ') + path);
+        setText(plainPart(prefix.isEmpty() ? path : prefix + QLatin1Char(' ') + path, pathChars));
         setWordWrap(true);
         setFont(uiFont(12.5));
         setCursor(Qt::PointingHandCursor);
-        setToolTip(plainToolTip(path));
+        setToolTip(plainToolTip(plainPart(path, pathChars)));
         restyle();
         connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { restyle(); });
     }
@@ -80,6 +85,31 @@ private:
     QPointer<AppController> m_app;
 };
 
+// A text of the tool input in `label`, a part at a time: what is laid out stays bounded
+// whatever the agent sent, and "Show more" under it adds the next part, so that the person can
+// still read all of what they are asked to allow. The label shows the text itself (no break
+// marks), so that a copy of it is what will run.
+void addParted(QVBoxLayout *layout, const QString &text, QLabel *label)
+{
+    auto parts = std::make_shared<qsizetype>(1);
+    auto *more = new AppButton(::tr(QStringLiteral("Show more")), [] { return AppButtons::themeText(); },
+                               label->parentWidget());
+    more->setObjectName(QStringLiteral("showMore"));
+    const auto show = [text, label, more, parts] {
+        const qsizetype n = *parts;
+        const TextExcerpt part = excerpt(text, plainPartChars * n, plainPartLines * n);
+        label->setText(part.cut ? part.text + QStringLiteral("…") : part.text);
+        more->setVisible(part.cut);
+    };
+    show();
+    QObject::connect(more, &QAbstractButton::clicked, label, [show, parts] {
+        ++*parts;
+        show();
+    });
+    layout->addWidget(label);
+    layout->addWidget(more, 0, Qt::AlignLeft);
+}
+
 QWidget *inputWidget(const QList<InputBlock> &blocks, AppController *app)
 {
     auto *box = new QWidget;
@@ -95,8 +125,8 @@ QWidget *inputWidget(const QList<InputBlock> &blocks, AppController *app)
             break;
         }
         case InputBlock::Kind::Command:
-        case InputBlock::Kind::Json: layout->addWidget(new MonoBlock(b.text, std::nullopt, box)); break;
-        case InputBlock::Kind::Description: layout->addWidget(plainLabel(b.text, uiFont(12), box)); break;
+        case InputBlock::Kind::Json: addParted(layout, b.text, new MonoBlock(QString(), std::nullopt, box)); break;
+        case InputBlock::Kind::Description: addParted(layout, b.text, plainLabel(QString(), uiFont(12), box)); break;
         }
     }
     return box;
@@ -314,6 +344,9 @@ void ApprovalCard::retranslate()
     m_deny->setText(::tr(QStringLiteral("Deny")));
     m_always->setText(::tr(QStringLiteral("Always allow")));
     m_allow->setText(::tr(QStringLiteral("Allow")));
+    if (m_input)
+        for (QAbstractButton *more : m_input->findChildren<QAbstractButton *>(QStringLiteral("showMore")))
+            more->setText(::tr(QStringLiteral("Show more")));
     syncButtons();
     refreshHeader(m_app && m_app->state() ? m_app->state().get() : nullptr);
 }

@@ -1,6 +1,8 @@
 // The plan tab on a real controller connected to the test backend: what it shows for each
-// plan shape, the agent choices, and the requests it sends (and refuses to send).
+// plan shape, the agent choices, tasks of any size, and the requests it sends (and refuses to
+// send).
 #include "tests/ui/project/panels/panels_test_util.h"
+#include "tests/support/hostile_texts.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/anim.h"
@@ -376,6 +378,47 @@ private Q_SLOTS:
         const QJsonObject body = bodiesOf(m_backend, QStringLiteral("/api/plan/add")).first();
         QCOMPARE(body.value(QStringLiteral("session_id")).toString(), QStringLiteral("demo-paper"));
         QVERIFY(body.value(QStringLiteral("slot_id")).isNull());
+    }
+
+    // Whatever an agent writes as a task, its row draws the start of it on its one line and the
+    // delete question quotes a bounded start of it; editing it still starts from the whole task.
+    void hostileTaskStaysBounded_data() { hostile::addRows(); }
+    void hostileTaskStaysBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readable);
+        QVERIFY(loadModel([&](QJsonObject &e) {
+            QJsonObject plan = e.value(QStringLiteral("plan")).toObject();
+            QJsonArray items = plan.value(QStringLiteral("items")).toArray();
+            QJsonObject item = items.at(1).toObject();
+            item.insert(QStringLiteral("label"), text);
+            items.replace(1, item);
+            plan.insert(QStringLiteral("items"), items);
+            e.insert(QStringLiteral("plan"), plan);
+        }));
+        PlanPanel *panel = openPanel();
+        PlanTaskView *view = panel->taskView();
+        QTRY_VERIFY(view->isVisible());
+        const int row = rowOf(*panel, text);
+        QVERIFY(row >= 0);
+        const QString shown = panel->taskModel()->data(panel->taskModel()->index(row), Qt::DisplayRole).toString();
+        // The readable words, when they come within what a line or a quote can hold at all.
+        const bool early = text.indexOf(readable) + readable.size() <= 500;
+        QVERIFY2(shown.size() <= 1001, qPrintable(QString::number(shown.size())));
+        QVERIFY2(!early || shown.contains(readable), qPrintable(shown.left(200)));
+        view->viewport()->repaint();
+
+        panel->askDelete(panel->taskModel()->row(row));
+        QTRY_VERIFY(openConfirm());
+        int quoted = 0;
+        for (QLabel *label : openConfirm()->findChildren<QLabel *>()) {
+            QVERIFY2(label->text().size() <= 501, qPrintable(QString::number(label->text().size())));
+            quoted += label->text().contains(readable) ? 1 : 0;
+        }
+        QCOMPARE(quoted, early ? 1 : 0);
+        QTest::mouseClick(openConfirm()->cancelButton, Qt::LeftButton);
+        QTRY_VERIFY(!openConfirm());
+        QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/plan/delete")).isEmpty());
     }
 
     // The delete goes to the session whose task the person confirmed, even when another is

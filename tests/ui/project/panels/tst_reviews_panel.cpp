@@ -1,9 +1,12 @@
 // The reviews tab on a real controller connected to the test backend: order, card texts,
-// tiles, in-place updates and the ruling form's request.
+// tiles, in-place updates, texts of any size and the ruling form's request.
 #include "tests/ui/project/panels/panels_test_util.h"
+#include "tests/support/hostile_texts.h"
 
 #include "core/model/records.h"
 #include "core/text/i18n.h"
+#include "ui/kit/text_block.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/project/panels/review_list.h"
 #include "ui/project/panels/review_logic.h"
 #include "ui/project/panels/reviews_panel.h"
@@ -231,6 +234,53 @@ private Q_SLOTS:
         r.insert(QStringLiteral("artifact"), QStringLiteral("docs/proposal-v2.md"));
         QVERIFY(setReviews({r}));
         QCOMPARE(view->selectedText(), QString());
+    }
+
+    // Whatever an agent writes into a review (its artifact, a reviewer's points, the notes, the
+    // author's reply, the dispute), the card lays out the start of each text, readable and
+    // bounded, followed by "…"; a copy of the artifact or the points takes the whole text.
+    void hostileTextsStayBounded_data() { hostile::addRows(); }
+    void hostileTextsStayBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readable);
+        QJsonObject r = review("r1", QStringLiteral("disputed"), 5, {"reject"});
+        r.insert(QStringLiteral("artifact"), text);
+        r.insert(QStringLiteral("notes"), text);
+        r.insert(QStringLiteral("dispute"), text);
+        r.insert(QStringLiteral("reply"), QJsonObject{{QStringLiteral("stance"), QStringLiteral("dispute")},
+                                                      {QStringLiteral("text"), text}});
+        QJsonArray verdicts = r.value(QStringLiteral("verdicts")).toArray();
+        QJsonObject verdict = verdicts.at(0).toObject();
+        verdict.insert(QStringLiteral("points"), text);
+        verdicts.replace(0, verdict);
+        r.insert(QStringLiteral("verdicts"), verdicts);
+        QVERIFY(setReviews({r}));
+        ReviewsPanel *panel = openPanel();
+        ReviewView *view = panel->view();
+        QTRY_VERIFY(view->isVisible());
+        const ReviewGeometry g = view->geometryOf(0);
+        QCOMPARE(g.texts.size(), 2);  // the artifact and the open tile's points
+        for (const ReviewGeometry::Text &t : g.texts) {
+            const QString shown = t.layout->shown();
+            QVERIFY2(shown.size() <= plainPartChars + 1, qPrintable(QString::number(shown.size())));
+            QVERIFY2(shown.contains(readable), qPrintable(shown.left(200)));
+            QVERIFY(shown.endsWith(QStringLiteral("…")));
+            QCOMPARE(t.layout->text(), text);
+        }
+        const ReviewRow &row = panel->model()->row(0);
+        for (const QString &part : {row.notes, row.dispute, row.reply}) {
+            QVERIFY2(part.size() <= plainPartChars + 1, qPrintable(QString::number(part.size())));
+            QVERIFY2(part.contains(readable), qPrintable(part.left(200)));
+        }
+        QVERIFY2(g.height > 100 && g.height < 60000, qPrintable(QString::number(g.height)));
+        // Ctrl+A on the card selects its artifact; the copy is the whole of it.
+        QApplication::clipboard()->clear();
+        view->setFocus();
+        view->setCurrentIndex(panel->model()->index(0));
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text().size(), text.size());
     }
 
     // Only the reviews section moves the list; a change of one review touches one row.

@@ -1,15 +1,18 @@
 // Approval cards against the test backend: the decide requests, one request per decision,
 // failures that keep the card, reconciliation by approval id across pushes, approvals without
-// an id, the headline's plain text and the tool input shown in full on demand. One press
+// an id, the headline's plain text and the tool input shown in full on demand, a part at a time
+// whatever its size. One press
 // answers one approval, the one the person saw: an answered card stays off until its push, a
 // card that moved up under the pointer ignores presses for the double-click interval, a held
 // Enter sends one decision, and the keyboard moves on to the next card when one goes.
+#include "tests/support/hostile_texts.h"
 #include "tests/support/press_clock.h"
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/press_guard.h"
+#include "ui/kit/text_bounds.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/approval_cards.h"
 #include "ui/work/activity/diff_view.h"
@@ -501,6 +504,53 @@ private Q_SLOTS:
         const auto readMono = cards.cards().at(2)->inputView()->findChildren<MonoBlock *>();
         QCOMPARE(readMono.size(), 1);
         QCOMPARE(readMono.first()->text(), QStringLiteral("{\n  \"file_path\": \"r.txt\"\n}"));
+        for (ApprovalCard *card : cards.cards())
+            for (QAbstractButton *more : card->inputView()->findChildren<QAbstractButton *>(QStringLiteral("showMore")))
+                QVERIFY(!more->isVisibleTo(card));
+    }
+
+    // Whatever an agent asks to run, the card shows it at once: a command, its description and
+    // any other tool's input (as JSON) show their first part, readable and bounded, with "…"
+    // and "Show more", which adds the next part; what is shown is the text itself, without
+    // marks of our own, so that a copy of it is what would run.
+    void hostileInputStaysBounded_data() { hostile::addRows(); }
+    void hostileInputStaysBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, readable);
+        QVERIFY(load({approvalJson(1, 2, QStringLiteral("Bash"), {{QStringLiteral("command"), text},
+                                                                  {QStringLiteral("description"), text}}),
+                      approvalJson(2, 2, QStringLiteral("WebFetch"), {{QStringLiteral("prompt"), text}})}));
+        auto shown = show();
+        QVERIFY(shown);
+        QCOMPARE(shown->cards->cards().size(), 2);
+        int blocks = 0;
+        for (ApprovalCard *card : shown->cards->cards()) {
+            for (QLabel *label : card->inputView()->findChildren<QLabel *>()) {
+                const QString part = label->text();
+                // A part of at most as many characters and lines as one part holds, and "…".
+                QVERIFY2(part.size() <= plainPartChars + 1, qPrintable(QString::number(part.size())));
+                QVERIFY(part.count(QLatin1Char('\n')) <= plainPartLines + 2);
+                QVERIFY2(part.contains(readable), qPrintable(part.left(200)));
+                QVERIFY(part.endsWith(QStringLiteral("…")));
+                QVERIFY(!part.contains(breakMark));
+                ++blocks;
+            }
+            const int height = card->inputView()->sizeHint().height();
+            QVERIFY2(height > 20 && height < 20000, qPrintable(QString::number(height)));
+        }
+        QCOMPARE(blocks, 3);
+        // "Show more" adds the next part of the command, the text as the agent wrote it.
+        ApprovalCard *first = shown->cards->cards().at(0);
+        auto *command = first->inputView()->findChild<MonoBlock *>();
+        QVERIFY(command);
+        const QString before = command->text();
+        const auto mores = first->inputView()->findChildren<QAbstractButton *>(QStringLiteral("showMore"));
+        QCOMPARE(mores.size(), 2);
+        QVERIFY(mores.first()->isVisibleTo(first));
+        mores.first()->click();
+        QVERIFY(command->text().size() > before.size());
+        QVERIFY(text.startsWith(command->text().chopped(command->text().endsWith(QStringLiteral("…")) ? 1 : 0)));
     }
 };
 
