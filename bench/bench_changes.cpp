@@ -2,14 +2,17 @@
 //   changes_status_ms_2000 / _20  applying a git status poll in which one file changed, from the
 //                                 moment the decoded answer reaches the poll's handler in the
 //                                 controller until the event queue is idle (comparison, list
-//                                 update, layout, paint);
+//                                 update, layout and the paints the program asks for), in CPU
+//                                 time of the UI thread, medians of VELQUORA_BENCH_ROUNDS (200);
 //   changes_status_ratio          the first over the second: near 1 means a poll costs what
-//                                 changed and what is visible, not the length of the list;
+//                                 changed and what is visible, not the length of the list; the
+//                                 two windows live side by side and take their turns alternately;
 //   changes_diff_open_ms          opening a 20,000-line diff: rows built, view made, first paint.
 #include "bench/support/bench_loop.h"
+#include "bench/support/thread_clock.h"
+#include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
-#include "engine/plugins/settings_preferences_store.h"
 #include "ui/kit/style.h"
 #include "ui/work/activity/diff_view.h"
 #include "ui/work/changes/changes_logic.h"
@@ -19,9 +22,10 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -55,35 +59,53 @@ QJsonObject status(int files, int variant)
     return {{QStringLiteral("repo"), true}, {QStringLiteral("branch"), QStringLiteral("main")}, {QStringLiteral("files"), list}};
 }
 
-double statusMs(int files, const QString &prefsPath)
+// One changes tab with its own controller, fed two status answers in turn.
+class StatusRun
 {
-    SettingsPreferencesStore prefs(prefsPath);
-    AppController app(&prefs, AppController::Services{});
-    app.handleSocketText(QStringLiteral(R"({"type":"state","data":{"sessionId":"bench","session":{"id":"bench"},"slots":[]}})"));
-    ChangesPanel panel(&app);
-    panel.resize(1100, 800);
-    panel.show();
-    const QJsonObject a = status(files, 0), b = status(files, 1);
-    AppControllerTestAccess::applyGitStatus(app, a);
-    drain();
-    // The handler drops an answer for another scope: this one must have been taken.
-    if (app.gitStatus() != a) {
-        std::fprintf(stderr, "bench_changes: the git poll's handler did not take the status\n");
-        std::exit(1);
-    }
-    std::vector<double> samples;
-    for (int i = 0; i < 200; ++i) {
-        const QJsonObject &next = i % 2 ? a : b;
-        const auto t0 = Clock::now();
-        AppControllerTestAccess::applyGitStatus(app, next);
-        panel.repaint();
+public:
+    explicit StatusRun(int files)
+        : m_files(files), m_a(status(files, 0)), m_b(status(files, 1))
+    {
+        app().handleSocketText(
+            QStringLiteral(R"({"type":"state","data":{"sessionId":"bench","session":{"id":"bench"},"slots":[]}})"));
+        m_panel = std::make_unique<ChangesPanel>(&app());
+        m_panel->resize(1100, 800);
+        m_panel->show();
+        AppControllerTestAccess::applyGitStatus(app(), m_a);
         drain();
-        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        // The handler drops an answer for another scope: this one must have been taken.
+        if (app().gitStatus() != m_a) {
+            std::fprintf(stderr, "bench_changes: the git poll's handler did not take the status\n");
+            std::exit(1);
+        }
     }
-    if (panel.model()->rowCount() != files)
-        std::fprintf(stderr, "bench_changes: the list shows %d rows, expected %d\n", panel.model()->rowCount(), files);
-    return median(samples);
-}
+
+    // Paints only what the program asks to be painted: the rows whose text changed.
+    void apply(int round, bool timed)
+    {
+        const ThreadCpuClock::time_point t0 = ThreadCpuClock::now();
+        AppControllerTestAccess::applyGitStatus(app(), round % 2 ? m_a : m_b);
+        drain();
+        if (timed)
+            m_samples.push_back(std::chrono::duration<double, std::milli>(ThreadCpuClock::now() - t0).count());
+    }
+
+    double ms() const
+    {
+        if (m_panel->model()->rowCount() != m_files)
+            std::fprintf(stderr, "bench_changes: the list shows %d rows, expected %d\n", m_panel->model()->rowCount(), m_files);
+        return median(m_samples);
+    }
+
+private:
+    AppController &app() { return m_controller.app(); }
+
+    TimedController m_controller;
+    int m_files;
+    QJsonObject m_a, m_b;
+    std::unique_ptr<ChangesPanel> m_panel;
+    std::vector<double> m_samples;
+};
 
 double diffOpenMs()
 {
@@ -112,12 +134,20 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     I18n::load();
     ThemeManager::instance().applyTo(&qapp);
-    QTemporaryDir dir;
-    const double big = statusMs(2000, dir.filePath(QStringLiteral("a.json")));
-    const double small = statusMs(20, dir.filePath(QStringLiteral("b.json")));
+    StatusRun bigRun(2000), smallRun(20);
+    const int rounds = benchRounds(200);
+    for (int round = 0; round < rounds + 3; ++round) {
+        const bool timed = round >= 3;
+        StatusRun &first = round % 2 ? smallRun : bigRun;
+        StatusRun &second = round % 2 ? bigRun : smallRun;
+        first.apply(round, timed);
+        second.apply(round, timed);
+    }
+    const double big = bigRun.ms();
+    const double small = smallRun.ms();
     std::printf("changes_status_ms_2000: %.3f\n", big);
     std::printf("changes_status_ms_20: %.3f\n", small);
-    std::printf("changes_status_ratio: %.2f\n", small > 0 ? big / small : 0.0);
+    std::printf("changes_status_ratio: %.3f\n", big / std::max(small, 1e-6));
     std::printf("changes_diff_open_ms: %.2f\n", diffOpenMs());
     return 0;
 }

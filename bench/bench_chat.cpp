@@ -11,11 +11,16 @@
 //   chat_scroll_page_ms   scrolling one page through the long messages (median; max beside),
 //                         until the event loop is idle (the next page laid out ahead included);
 //   chat_scroll_cold_ratio
-//                         wheel to pixel (scrolled and painted, UI-thread CPU time) of a page
-//                         scrolled into history never seen, with a reader's pause before it, over
-//                         the same for a page already laid out (chat_scroll_cold_ms and
-//                         chat_scroll_warm_ms); chat_scroll_jump_ms: a jump into history never
-//                         seen, with no pause before it;
+//                         wheel to pixel (UI-thread CPU time from a notch until its frame is
+//                         painted) of notches at a reader's pace (one every 16 to 30 ms, the
+//                         event loop running only in the gaps between) into history never seen,
+//                         over the same notches over the same history once laid out
+//                         (chat_scroll_cold_ms and chat_scroll_warm_ms, means); goal at most 2;
+//   chat_scroll_jump_ratio
+//                         a jump into history never seen, with no pause before it, until its
+//                         frame (chat_scroll_jump_ms), over the message bodies that page shows
+//                         laid out and painted by the kit alone (chat_scroll_jump_bare_ms): what
+//                         the list adds to the least any view of those rows pays; goal at most 2;
 //   chat_rss_mb           resident memory with the 10,000 messages shown, over the same
 //                         process before the chat tab opened.
 // VELQUORA_CHAT_BENCH_BARE=1 measures the chat panel alone in a window (the rest of the shell's
@@ -29,16 +34,25 @@
 #include "core/text/i18n.h"
 #include "ui/kit/style.h"
 #include "ui/shell/shell.h"
+#include "ui/kit/rich_md.h"
+#include "ui/kit/text_bounds.h"
+#include "ui/work/chat/chat_items.h"
 #include "ui/work/chat/chat_list.h"
+#include "ui/work/chat/chat_list_metrics.h"
 #include "ui/work/chat/chat_panel.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <numeric>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +70,13 @@ public:
         app.notify(Change::Live);
     }
     static void tick(AppController &app) { app.onTick(); }
+    // The dashboard socket up, as after a connect: the workspace takes input (it is disabled
+    // while the program is offline, and a disabled list ignores the wheel).
+    static void setOnline(AppController &app)
+    {
+        app.m_wsStatus = WsStatus::Live;
+        app.notify(Change::Connection);
+    }
 };
 
 namespace {
@@ -68,6 +89,11 @@ template <typename TimePoint>
 double ms(TimePoint a, TimePoint b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double mean(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
 }
 
 // Mixed Markdown, deterministic by index.
@@ -157,6 +183,7 @@ public:
     {
         m_data = baseState(messages);
         app().handleSocketText(stateFrame(m_data));
+        AppControllerTestAccess::setOnline(app());
         app().setTab(QStringLiteral("agents"));
     }
 
@@ -254,32 +281,53 @@ public:
         }
     }
 
-    // Wheel to pixel, a page at a time, in UI-thread CPU time: the page is scrolled and painted
-    // at once (a synchronous repaint); between pages the list has the idle time a reader's pause
-    // gives it (the event loop runs until nothing is left). First down through history never
-    // seen, then back up over the same pages, laid out by then. Before that, jumps into history
-    // never seen, with no idle time before them: a page laid out cold.
-    void scrollColdAndWarm()
+    // Jumps into history never seen, with no idle time before them: a page laid out cold, in
+    // UI-thread CPU time from the jump until its frame is painted (a synchronous repaint). Its
+    // yardstick: the message bodies that page shows, laid out and painted by the kit alone (no
+    // cache, no list): what any view of those rows pays at least.
+    void jumps()
     {
         ChatList *list = m_panel->list();
         QScrollBar *bar = list->verticalScrollBar();
-        const auto page = [&](int to) {
+        for (int k = 0; k < 8; ++k) {
             const ThreadCpuClock::time_point t = ThreadCpuClock::now();
-            bar->setValue(to);
+            bar->setValue(bar->maximum() * (40 + 5 * k) / 100);
             list->viewport()->repaint();
-            const double spent = ms(t, ThreadCpuClock::now());
+            m_jumps.push_back(ms(t, ThreadCpuClock::now()));
+            m_jumpBare.push_back(bareLayoutMs());
             drain();
-            return spent;
-        };
-        for (int k = 0; k < 8; ++k)
-            m_jumps.push_back(page(bar->maximum() * (40 + 5 * k) / 100));
-        bar->setValue(bar->maximum() * 3 / 10);
-        drain();
-        constexpr int pages = 20;
-        for (int k = 0; k < pages && bar->value() < bar->maximum(); ++k)
-            m_cold.push_back(page(bar->value() + bar->pageStep()));
-        for (int k = 0; k < pages && bar->value() > 0; ++k)
-            m_warm.push_back(page(bar->value() - bar->pageStep()));
+        }
+    }
+
+    // A reader's wheel, in UI-thread CPU time from each notch until its frame is painted. The
+    // notches come a reader's pace apart (16 to 30 ms, in a fixed order); between them the event
+    // loop runs only for what is left of the gap, all the time the idle lay-ahead gets. Three
+    // stretches toward the history never seen, each then read again with the same notches once
+    // it is laid out. The figures are the notches' means: a notch that lays out a row the
+    // lay-ahead did not reach in time counts whole.
+    void wheel()
+    {
+        ChatList *list = m_panel->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        constexpr int notches = 40;
+        for (const int percent : {30, 25, 20}) {
+            bar->setValue(bar->maximum() * percent / 100);
+            drain();
+            // Where the stretch starts: its first row in view and that row's place on screen.
+            const qsizetype first = list->visibleRows().first;
+            const int top = list->rowRect(first).top();
+            for (int k = 0; k < notches; ++k)
+                m_cold.push_back(notch(k));
+            drain();
+            bar->setValue(bar->value() + list->rowRect(first).top() - top);
+            drain();
+            if (std::abs(list->rowRect(first).top() - top) > 1) {
+                std::fprintf(stderr, "the list did not come back to where the stretch began\n");
+                std::exit(1);
+            }
+            for (int k = 0; k < notches; ++k)
+                m_warm.push_back(notch(k));
+        }
     }
 
     double appendMs() const { return median(m_appends); }
@@ -287,13 +335,79 @@ public:
     double tickMs() const { return median(m_ticks); }
     double scrollMs() const { return median(m_pages); }
     double scrollMaxMs() const { return m_pages.empty() ? 0 : *std::max_element(m_pages.begin(), m_pages.end()); }
-    double coldMs() const { return median(m_cold); }
-    double warmMs() const { return median(m_warm); }
+    double coldMs() const { return mean(m_cold); }
+    double warmMs() const { return mean(m_warm); }
     double jumpMs() const { return median(m_jumps); }
+    double jumpBareMs() const { return median(m_jumpBare); }
 
     static constexpr int warmUp = 3;
 
 private:
+    // One wheel notch toward the history at the center of the list: its CPU time until the
+    // list has painted the frame, then the event loop for the rest of the notch's gap.
+    double notch(int k)
+    {
+        ChatList *list = m_panel->list();
+        const Wall::time_point arrived = Wall::now();
+        const ThreadCpuClock::time_point t = ThreadCpuClock::now();
+        bool painted = false;
+        const QMetaObject::Connection seen = QObject::connect(list, &ChatList::painted, [&painted] { painted = true; });
+        const QPointF at = QRectF(list->viewport()->rect()).center();
+        QWheelEvent event(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        while (!painted) {
+            if (ms(arrived, Wall::now()) > 10000) {
+                std::fprintf(stderr, "a wheel notch brought no frame\n");
+                std::exit(1);
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        const double spent = ms(t, ThreadCpuClock::now());
+        QObject::disconnect(seen);
+        const int gapMs = 16 + (k * 7) % 15;
+        const int left = gapMs - int(ms(arrived, Wall::now()));
+        if (left > 0) {
+            QEventLoop loop;
+            QTimer::singleShot(left, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return spent;
+    }
+
+    // The message bodies of the rows in view as the kit lays them out and paints them, made
+    // anew and painted one under the other into an image of the viewport's size (a long text
+    // collapsed to its first lines, as the list shows it): what any view of those rows pays.
+    double bareLayoutMs() const
+    {
+        const ChatList *list = m_panel->list();
+        const ChatStream &stream = m_panel->stream();
+        const int bodyWidth = std::max(120, list->viewport()->width() - 2 * ChatListMetrics::padSide)
+            - ChatListMetrics::avatarColumn - 24;
+        const auto [first, last] = list->visibleRows();
+        const qreal dpr = list->devicePixelRatioF();
+        QImage frame(list->viewport()->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(dpr);
+        const ThreadCpuClock::time_point t = ThreadCpuClock::now();
+        QPainter p(&frame);
+        p.fillRect(QRect(QPoint(), list->viewport()->size()), theme().surface);
+        double y = 0;
+        for (qsizetype row = first; row <= last; ++row) {
+            const ChatRow &r = stream.rows()[size_t(row)];
+            if (r.kind != ChatRow::Kind::Message)
+                continue;
+            const QString text = stream.items().at(r.item).message.fieldText(QLatin1String("text"));
+            const TextExcerpt shown = isLongText(text)
+                ? excerpt(text, ChatListMetrics::collapsedChars, ChatListMetrics::collapsedLines)
+                : excerpt(text, mdPartChars);
+            const std::shared_ptr<const MdLayout> layout = buildMdLayout(shown.text, bodyWidth, ChatListMetrics::bodySize);
+            layout->paint(p, QPointF(ChatListMetrics::padSide + ChatListMetrics::avatarColumn + 12, y));
+            y += layout->height();
+        }
+        p.end();
+        return ms(t, ThreadCpuClock::now());
+    }
+
     AppController &app() { return m_controller.app(); }
 
     TimedController m_controller; // before the window: its clock runs before the views
@@ -302,7 +416,7 @@ private:
     ChatPanel *m_panel = nullptr;
     QJsonObject m_data;
     std::vector<QString> m_frames;
-    std::vector<double> m_appends, m_lives, m_ticks, m_pages, m_cold, m_warm, m_jumps;
+    std::vector<double> m_appends, m_lives, m_ticks, m_pages, m_cold, m_warm, m_jumps, m_jumpBare;
 };
 
 } // namespace
@@ -329,7 +443,8 @@ int main(int argc, char **argv)
         small.liveAndTick(k);
     }
     big.scroll();
-    big.scrollColdAndWarm();
+    big.jumps();
+    big.wheel();
 
     const double liveRatio = big.liveMs() / std::max(small.liveMs(), 1e-6);
     const double tickRatio = big.tickMs() / std::max(small.tickMs(), 1e-6);
@@ -343,7 +458,9 @@ int main(int argc, char **argv)
     std::printf("chat_scroll_cold_ratio: %.3f\n", big.coldMs() / std::max(big.warmMs(), 1e-6));
     std::printf("chat_scroll_cold_ms: %.3f\n", big.coldMs());
     std::printf("chat_scroll_warm_ms: %.3f\n", big.warmMs());
+    std::printf("chat_scroll_jump_ratio: %.3f\n", big.jumpMs() / std::max(big.jumpBareMs(), 1e-6));
     std::printf("chat_scroll_jump_ms: %.3f\n", big.jumpMs());
+    std::printf("chat_scroll_jump_bare_ms: %.3f\n", big.jumpBareMs());
     std::printf("chat_rss_mb: %.1f\n", big.rssMb);
     std::printf("chat_append_ms: %.3f\n", big.appendMs());
     std::printf("chat_append_small_ms: %.3f\n", small.appendMs());

@@ -1,18 +1,28 @@
-// Wake-ups of an idle window: the whole process (every thread) with the application's root
-// view (splash, workspace, toasts) shown offscreen on the generated state once the splash ended, its periodic timers running, counted as
-// context switches (voluntary and not) over a stretch of idle time:
-//   idle_wakeups_ratio        wake-ups per second with file locks held, over the same without
-//                             (no agent busy, no backend behind the timers);
-//   idle_wakeups_lock_per_s   the first figure, idle_wakeups_free_per_s the second;
-//   idle_wakeups_busy_per_s   the window connected to the test backend as the program is, on the
-//                             chat tab with eight agents busy: the live rows' dots, the tick and
-//                             the live poll (answered by the backend) running, nothing changing.
+// Wake-ups of the window at rest: the whole process (every thread) with the application's root
+// view (splash, workspace, toasts) shown offscreen on the generated state once the splash ended,
+// its periodic timers running, counted as context switches (voluntary and not) over a stretch
+// of idle time, each against a yardstick: a bare window in a process of its own whose timers
+// fire at the periods the program's own timers ask for, each shot doing the least the
+// program's does (a small repaint; the live poll's request to the backend), nothing else.
+//   idle_wakeups_ratio        wake-ups per second with file locks held and no agent busy (the
+//                             tick repaints the locks' times; no backend behind the polls), over
+//                             the bare window with the controller's timers (live poll, tick,
+//                             activity and git polls); goal at most 2;
+//   idle_wakeups_lock_per_s   the first figure, idle_wakeups_bare_per_s the yardstick,
+//                             idle_wakeups_free_per_s the same window without locks;
+//   idle_wakeups_busy_ratio   the window connected to the test backend as the program is, on the
+//                             chat tab with eight agents busy, nothing changing (the live rows'
+//                             dots, the tick and the live poll answered by the backend), over
+//                             the bare window with the same timers, its live poll asking the
+//                             same backend (idle_wakeups_busy_per_s, idle_wakeups_busy_bare_per_s);
+//                             goal at most 2.
 // The window settles (the splash ends, first paints) before the count starts.
 // VELQUORA_IDLE_SECONDS sets the stretch (10 s by default).
 #include "bench/support/backend_bench.h"
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "core/app_controller.h"
+#include "core/net/api_client.h"
 #include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
 #include "ui/kit/style.h"
@@ -20,6 +30,7 @@
 #include "ui/onboarding/splash.h"
 #include "ui/shell/root_view.h"
 #include "ui/work/chat/chat_list.h"
+#include "ui/work/chat/chat_list_metrics.h"
 #include "tests/support/test_backend.h"
 
 #include <QApplication>
@@ -33,6 +44,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <cstdlib>
 #include <cstdio>
 
@@ -140,6 +153,48 @@ double busyWakeupsPerSecond(const QString &url, const QString &token, int expect
     return double(contextSwitches() - before) / seconds;
 }
 
+// The periods of the controller's own timers (core/connection_polls.cpp): live poll, tick,
+// activity poll, git poll; and the live rows' dots.
+const QStringList controllerTimers = {QStringLiteral("800"), QStringLiteral("1000"), QStringLiteral("1500"),
+                                      QStringLiteral("5000")};
+const QString dotsTimer = QString::number(ChatListMetrics::dotsFrameMs);
+
+// The yardstick: a bare window whose timers fire at the given periods ("800" or, for the live
+// poll, "800:live": the shot asks the backend at `url` for the live map of session `sid`, one
+// request at a time, as the program's poll does), each shot repainting a corner of the window.
+double bareWakeupsPerSecond(const QStringList &periods, const QString &url, const QString &token, const QString &sid,
+                            int seconds)
+{
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    std::unique_ptr<ApiClient> api;
+    if (!url.isEmpty())
+        api = std::make_unique<ApiClient>(url, token);
+    bool loading = false;
+    std::vector<std::unique_ptr<QTimer>> timers;
+    for (const QString &period : periods) {
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(period.section(QLatin1Char(':'), 0, 0).toInt());
+        const bool live = period.endsWith(QLatin1String(":live"));
+        QObject::connect(timer.get(), &QTimer::timeout, &window, [&, live] {
+            window.update(0, 0, 24, 8);
+            if (!live || !api || loading)
+                return;
+            loading = true;
+            api->get(QStringLiteral("/api/live"), {{QStringLiteral("session_id"), sid}})
+                ->then(&window, [&loading](const QJsonValue &) { loading = false; },
+                       [&loading](const ApiException &) { loading = false; });
+        });
+        timer->start();
+        timers.push_back(std::move(timer));
+    }
+    run(2000);
+    const qint64 before = contextSwitches();
+    run(seconds * 1000);
+    return double(contextSwitches() - before) / seconds;
+}
+
 constexpr int busyAgentCount = 8;
 
 } // namespace
@@ -159,6 +214,8 @@ int main(int argc, char **argv)
         ThemeManager::instance().applyTo(&qapp);
         if (args.size() == 5 && args.at(2) == QLatin1String("busy"))
             std::printf("%.3f\n", busyWakeupsPerSecond(args.at(3), args.at(4), busyAgentCount, seconds));
+        else if (args.size() >= 6 && args.at(2) == QLatin1String("bare"))
+            std::printf("%.3f\n", bareWakeupsPerSecond(args.mid(6), args.at(3), args.at(4), args.at(5), seconds));
         else
             std::printf("%.3f\n", wakeupsPerSecond(args.at(2) == QLatin1String("lock"), seconds));
         return 0;
@@ -168,6 +225,9 @@ int main(int argc, char **argv)
     };
     const double free = measure(QStringLiteral("free"));
     const double locked = measure(QStringLiteral("lock"));
+    const double bare = figureOfChild(QStringList{QStringLiteral("--case"), QStringLiteral("bare"), QString(), QString(),
+                                                  QString()} + controllerTimers,
+                                      120000);
     // The busy case's backend runs in this process's child, not in the measured one.
     TestBackend backend(QStringLiteral("idle-bench-token"));
     if (!backend.start()) {
@@ -183,9 +243,20 @@ int main(int argc, char **argv)
     }
     const double busy = figureOfChild(
         {QStringLiteral("--case"), QStringLiteral("busy"), backend.url().toString(), backend.token()}, 180000);
-    std::printf("idle_wakeups_ratio: %.3f\n", locked / std::max(free, 1e-6));
+    QStringList busyTimers = controllerTimers;
+    busyTimers[0] += QStringLiteral(":live");
+    busyTimers.append(dotsTimer);
+    const double busyBare = figureOfChild(QStringList{QStringLiteral("--case"), QStringLiteral("bare"),
+                                                      backend.url().toString(), backend.token(),
+                                                      state.value(QStringLiteral("sessionId")).toString()}
+                                              + busyTimers,
+                                          120000);
+    std::printf("idle_wakeups_ratio: %.3f\n", locked / std::max(bare, 1e-6));
     std::printf("idle_wakeups_lock_per_s: %.1f\n", locked);
+    std::printf("idle_wakeups_bare_per_s: %.1f\n", bare);
     std::printf("idle_wakeups_free_per_s: %.1f\n", free);
+    std::printf("idle_wakeups_busy_ratio: %.3f\n", busy / std::max(busyBare, 1e-6));
     std::printf("idle_wakeups_busy_per_s: %.1f\n", busy);
+    std::printf("idle_wakeups_busy_bare_per_s: %.1f\n", busyBare);
     return 0;
 }

@@ -8,7 +8,8 @@
 //   team_push_ratio     the two over each other: near 1 means the cost follows what changed,
 //                       not the size of the team.
 // Everything else of the state (messages, sessions, plan) is the same in both runs. The two
-// windows live side by side and push in turns, medians of VELQUORA_BENCH_ROUNDS (200).
+// windows live side by side and push in turns, each taking the first place by turns; medians
+// of VELQUORA_BENCH_ROUNDS (200).
 #include "bench/support/bench_loop.h"
 #include "bench/support/pushed_window.h"
 #include "bench/support/state_generator.h"
@@ -80,6 +81,6 @@ int main(int argc, char **argv)
 
     PushedWindowRun smallRun = teamRun(4);
     PushedWindowRun bigRun = teamRun(40);
-    printPushRatio("team", bigRun, smallRun);
+    printPushRatio("team_push", bigRun, smallRun);
     return 0;
 }

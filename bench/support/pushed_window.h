@@ -53,17 +53,21 @@ private:
     std::vector<double> m_times;
 };
 
-// Pushes both windows' states in turns, the large one first, and prints `<name>_push_ratio`
-// (large over small) and the two medians beside it.
+// Pushes both windows' states in turns, the two taking the first place by turns (a push that
+// follows the other window's finds the caches as that one left them, whichever it is), and
+// prints `<name>_ratio` (large over small) and the two medians beside it (`<name>_ms`,
+// `<name>_small_ms`).
 inline void printPushRatio(const char *name, PushedWindowRun &big, PushedWindowRun &small)
 {
     const int rounds = benchRounds(200);
     for (int round = 0; round < rounds + 3; ++round) {
         const bool timed = round >= 3;
-        big.push(round, timed);
-        small.push(round, timed);
+        PushedWindowRun &first = round % 2 ? small : big;
+        PushedWindowRun &second = round % 2 ? big : small;
+        first.push(round, timed);
+        second.push(round, timed);
     }
-    std::printf("%s_push_ratio: %.3f\n", name, big.ms() / std::max(small.ms(), 1e-6));
-    std::printf("%s_push_ms: %.3f\n", name, big.ms());
-    std::printf("%s_push_small_ms: %.3f\n", name, small.ms());
+    std::printf("%s_ratio: %.3f\n", name, big.ms() / std::max(small.ms(), 1e-6));
+    std::printf("%s_ms: %.3f\n", name, big.ms());
+    std::printf("%s_small_ms: %.3f\n", name, small.ms());
 }

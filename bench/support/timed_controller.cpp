@@ -1,7 +1,6 @@
 #include "bench/support/timed_controller.h"
 
 #include <chrono>
-#include <cstdlib>
 
 TimedController::TimedController()
     : m_prefs(m_dir.filePath(QStringLiteral("prefs.json")))
@@ -10,13 +9,10 @@ TimedController::TimedController()
     for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
         m_prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
     m_app = std::make_unique<AppController>(&m_prefs, AppController::Services{});
-    QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] {
-        // Replacing the state freed the previous one; the allocator folds those freed blocks
-        // together on the next sizeable request, whoever makes it. That work belongs to the
-        // replacement (measured with decoding), so it is done here, off the clock.
-        std::free(std::malloc(64 * 1024));
-        m_notified = ThreadCpuClock::now();
-    });
+    // Nothing is done before the clock starts: whatever the replaced state left to the
+    // allocator (freed blocks folded together on the next sizeable request) is paid where the
+    // program pays it, inside the views' work.
+    QObject::connect(m_app.get(), &AppController::changed, m_app.get(), [this] { m_notified = ThreadCpuClock::now(); });
 }
 
 TimedController::~TimedController() = default;
