@@ -46,6 +46,14 @@ inline void addLookRows()
     forEachLook([](bool dark, const QString &lang) { QTest::newRow(qPrintable(lookName(dark, lang))) << dark << lang; });
 }
 
+// The column "dark" with a row for the light theme and one for the dark, in English.
+inline void addThemeRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 // The interface language, the theme and the application palette of a look.
 inline void applyLook(bool dark, const QString &lang)
 {

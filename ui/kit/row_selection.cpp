@@ -41,3 +41,17 @@ int DragScroller::speed() const
         return std::clamp((m_pos.y() - m_height) / 2, 4, 300);
     return 0;
 }
+
+bool selectionKey(const QKeyEvent *e, bool hasSelection, const std::function<void()> &copy,
+                  const std::function<void()> &selectAll, const std::function<void()> &clear)
+{
+    if (e->matches(QKeySequence::Copy))
+        copy();
+    else if (e->matches(QKeySequence::SelectAll))
+        selectAll();
+    else if (e->key() == Qt::Key_Escape && hasSelection)
+        clear();
+    else
+        return false;
+    return true;
+}

@@ -6,6 +6,7 @@
 // of its row, so that a list whose rows move (history joining above, a push re-making the last
 // rows) finds the same rows again.
 
+#include <QKeyEvent>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -58,8 +59,46 @@ struct RowSelection {
         const int b = part == to.part ? std::min(to.offset, length) : length;
         return {a, b};
     }
-    bool coversWholeRow(qsizetype row) const { return active() && row > firstRow() && row < lastRow(); }
+    // Every row of a list of `rows`, whose first and last rows have these keys.
+    void selectAll(qsizetype rows, QString firstKey, QString lastKey)
+    {
+        anchor = {0, 0, 0};
+        focus = {rows - 1, INT_MAX, selPartEnd};
+        anchorKey = std::move(firstKey);
+        focusKey = std::move(lastKey);
+    }
+    // Forgets the selection; true when it showed something (the view repaints).
+    bool reset()
+    {
+        const bool shown = !isEmpty();
+        clear();
+        return shown;
+    }
+    // The selected text: each row's part (`slice(row, from, to)`) in row order, a row per line.
+    template <class Slice>
+    QString text(qsizetype rowCount, Slice &&slice) const
+    {
+        QString out;
+        if (isEmpty())
+            return out;
+        const qsizetype end = std::min(lastRow(), rowCount - 1);
+        for (qsizetype row = firstRow(); row <= end; ++row) {
+            SelPoint from, to;
+            if (!rowRange(row, &from, &to))
+                continue;
+            if (row > firstRow())
+                out += QLatin1Char('\n');
+            out += slice(row, from, to);
+        }
+        return out;
+    }
 };
+
+// The keys a selecting list shares: the copy shortcut copies the selection (or what `copy`
+// copies without one), select-all selects every row, Escape drops a selection. True when the
+// key was one of them.
+bool selectionKey(const QKeyEvent *e, bool hasSelection, const std::function<void()> &copy,
+                  const std::function<void()> &selectAll, const std::function<void()> &clear);
 
 // While a drag selects with the pointer beyond the top or bottom edge of the view, scrolls the
 // view a step at a time (further the further out the pointer is) and lets the selection follow.

@@ -3,6 +3,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/md_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
@@ -118,8 +119,14 @@ bool drawsEveryCharacter(const QTextLayout &layout)
 // A single header line's text, centred vertically in the line. An italic face that lacks a
 // script (Arabic, say, in faces that have no slanted form of it) falls back to the upright
 // face, so the text reads instead of showing boxes.
-StepPiece headerText(const QString &text, const QFont &wanted, double x, double width, const QColor &color, double *used = nullptr)
+StepPiece headerText(const QString &text, const QFont &wanted, double x, double width, const QColor &color, double *used = nullptr,
+                     bool textOnly = false)
 {
+    if (textOnly) {
+        StepPiece p;
+        p.rect = QRectF(x, 0, width, kLine);
+        return p;
+    }
     QFont font = wanted;
     auto layout = oneLine(text, font, width, used);
     if (font.italic() && !drawsEveryCharacter(*layout)) {
@@ -161,8 +168,8 @@ double diffWidth(const QList<DiffLine> &lines)
 class Body
 {
 public:
-    Body(StepLayout &out, double x, double width)
-        : m_out(out), m_x(x), m_width(width), m_y(kLine)
+    Body(StepLayout &out, double x, double width, bool textOnly)
+        : m_out(out), m_x(x), m_width(width), m_y(kLine), m_textOnly(textOnly)
     {
     }
 
@@ -170,6 +177,8 @@ public:
 
     void plain(const QString &text, const QFont &font, const QColor &color, double lineFactor = 0)
     {
+        if (m_textOnly)
+            return textOnly(StepPiece::Kind::Text, text);
         double h = 0;
         auto layout = wrapped(text, font, m_width, lineFactor, true, &h);
         m_out.pieces.append(textPiece(std::move(layout), QRectF(m_x, m_y, m_width, h), color));
@@ -179,6 +188,8 @@ public:
 
     void box(const QString &text, const QColor &color)
     {
+        if (m_textOnly)
+            return textOnly(StepPiece::Kind::Box, text);
         double h = 0;
         auto layout = wrapped(text, monoFont(12), m_width - 2 * kPad, 1.4, true, &h);
         StepPiece p;
@@ -195,6 +206,12 @@ public:
 
     void fileLine(const QString &prefix, const QString &path)
     {
+        if (m_textOnly) {
+            if (!prefix.isEmpty())
+                textOnly(StepPiece::Kind::Text, prefix + QLatin1Char(' '));
+            textOnly(StepPiece::Kind::Link, path, !prefix.isEmpty());
+            return;
+        }
         const QFont font = sized(12.5);
         double x = m_x;
         double h = QFontMetricsF(font).height();
@@ -202,6 +219,8 @@ public:
             double used = 0;
             auto layout = oneLine(prefix + QLatin1Char(' '), font, m_width / 3, &used);
             m_out.pieces.append(textPiece(std::move(layout), QRectF(x, m_y, used, h), ActivityStyle::text()));
+            m_out.pieces.last().copy = prefix + QLatin1Char(' ');
+            m_out.pieces.last().sep = QStringLiteral("\n");
             x += used;
         }
         double ph = 0;
@@ -209,9 +228,11 @@ public:
         StepPiece link = textPiece(std::move(layout), QRectF(x, m_y, m_x + m_width - x, ph), ActivityStyle::link());
         link.kind = StepPiece::Kind::Link;
         link.target = path;
+        link.copy = path;
+        link.sep = prefix.isEmpty() ? QStringLiteral("\n") : QString();
         m_out.pieces.append(link);
         advance(qMax(h, ph));
-        copy(prefix.isEmpty() ? path : prefix + QLatin1Char(' ') + path);
+        m_out.plainText += QLatin1Char('\n') + (prefix.isEmpty() ? path : prefix + QLatin1Char(' ') + path);
     }
 
     void diff(const InputBlock &block, int index, bool whole)
@@ -221,7 +242,7 @@ public:
         const int shown = whole ? int(block.lines.size()) : qMin(int(block.lines.size()), block.limit);
         p.lines = block.lines.mid(0, shown);
         p.hiddenLines = int(block.lines.size()) - shown;
-        p.contentWidth = diffWidth(p.lines) + 2 * ActivityStyle::diffInset;
+        p.contentWidth = m_textOnly ? 0 : diffWidth(p.lines) + 2 * ActivityStyle::diffInset;
         p.diffIndex = index;
         const int rows = shown + (p.hiddenLines > 0 ? 1 : 0);
         p.rect = QRectF(m_x, m_y, m_width, rows * ActivityStyle::diffRowHeight());
@@ -258,13 +279,26 @@ public:
 
 private:
     void advance(double h) { m_y += h + kGap; }
+    // The piece just added copies `t`, on a line of its own.
     void copy(const QString &t)
     {
         m_out.plainText += QLatin1Char('\n') + t;
+        m_out.pieces.last().copy = t;
+        m_out.pieces.last().sep = QStringLiteral("\n");
+    }
+    // A piece with its text and nothing laid out.
+    void textOnly(StepPiece::Kind kind, const QString &t, bool sameLine = false)
+    {
+        StepPiece p;
+        p.kind = kind;
+        p.copy = t;
+        p.sep = sameLine ? QString() : QStringLiteral("\n");
+        m_out.pieces.append(p);
     }
 
     StepLayout &m_out;
     double m_x, m_width, m_y;
+    bool m_textOnly;
 };
 
 QString timeText(qint64 ts) { return fmtTimeMs(ts); }
@@ -298,6 +332,7 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
     auto nameLayout = oneLine(name, bold, width - x - 8, &used);
     StepPiece n = textPiece(std::move(nameLayout), QRectF(x, 0, used, kAgentRow), ActivityStyle::text());
     n.textAt = QPointF(x, top);
+    n.copy = name;
     out.pieces.append(n);
     QString plain = name;
     if (slot) {
@@ -308,6 +343,7 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
             StepPiece r = textPiece(oneLine(QStringLiteral(" · ") + *role, f, width - rx - 8), QRectF(rx, 0, width - rx, kAgentRow),
                                     ActivityStyle::hint());
             r.textAt = QPointF(rx, top);
+            r.copy = QStringLiteral(" · ") + *role;
             out.pieces.append(r);
             plain += QStringLiteral(" · ") + *role;
         }
@@ -318,15 +354,25 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
 
 // A one-line kind that wraps when long (approval, error, status); a detail longer than a few
 // lines' worth is cut with "…" (a copy takes it whole).
-void layoutLine(const QString &text, const QColor &color, int width, StepLayout &out)
+void layoutLine(const QString &text, const QColor &color, int width, StepLayout &out, bool textOnly)
 {
+    out.plainText = text;
+    if (textOnly) {
+        StepPiece p;
+        p.copy = text;
+        out.pieces.append(p);
+        return;
+    }
     double h = 0;
     const TextExcerpt shown = excerpt(text, kLineKindChars);
     auto layout = wrapped(shown.cut ? shown.text + QStringLiteral("…") : text, sized(12.5), width - 8, 0, true, &h);
     out.pieces.append(textPiece(std::move(layout), QRectF(4, 4, width - 8, h), color));
+    out.pieces.last().copy = text;
     out.height = int(h + 8);
-    out.plainText = text;
 }
+
+// A row laid out, or (`textOnly`) only its pieces' texts, with nothing laid out.
+StepLayout buildStep(const StepInputs &in, int width, bool textOnly);
 } // namespace
 
 QString toolIcon(const QString &tool)
@@ -374,6 +420,27 @@ bool stepExpandable(const TimelineModel &model, int rowIndex)
 
 StepLayout layoutStep(const StepInputs &in, int width)
 {
+    return buildStep(in, width, false);
+}
+
+QString stepText(const StepInputs &in)
+{
+    const StepLayout row = buildStep(in, 400, true);
+    QString out;
+    for (const StepPiece &piece : row.pieces) {
+        if (piece.copy.isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += piece.sep;
+        out += piece.copy;
+    }
+    return out;
+}
+
+namespace {
+
+StepLayout buildStep(const StepInputs &in, int width, bool textOnly)
+{
     StepLayout out;
     out.width = width;
     out.generation = themeGeneration();
@@ -396,6 +463,12 @@ StepLayout layoutStep(const StepInputs &in, int width)
         out.textParts = in.textParts;
         StepPiece p;
         p.kind = StepPiece::Kind::Markdown;
+        p.copy = mdVisibleText(part.text, MdLineBreaks::Kept);
+        out.plainText = detail;
+        if (textOnly) {
+            out.pieces.append(p);
+            return out;
+        }
         p.md = MdCache::instance().get(part.text, int(inner), 13.5);
         p.rect = QRectF(4, 4, width - 8, p.md->height() + 2 * 10);
         p.textAt = QPointF(4 + 12, 4 + 10);
@@ -419,17 +492,24 @@ StepLayout layoutStep(const StepInputs &in, int width)
             text += QStringLiteral(" — ") + *e.detail();
         const QJsonValue allowed = data.value(QLatin1String("allowed"));
         const QColor color = allowed.isBool() ? (allowed.toBool() ? ActivityStyle::ok() : ActivityStyle::error()) : ActivityStyle::hint();
-        layoutLine(text, color, width, out);
+        layoutLine(text, color, width, out, textOnly);
         return out;
     }
     if (kind == QLatin1String("error")) {
         QString text = QStringLiteral("⚠ ") + ::tr(e.title());
         if (e.detail())
             text += QStringLiteral(" — ") + ::tr(*e.detail());
-        layoutLine(text, ActivityStyle::error(), width, out);
+        layoutLine(text, ActivityStyle::error(), width, out, textOnly);
         return out;
     }
     if (kind == QLatin1String("turn_end")) {
+        out.plainText = ::tr(e.title());
+        if (textOnly) {
+            StepPiece t;
+            t.copy = out.plainText;
+            out.pieces.append(t);
+            return out;
+        }
         const QFont f = sized(11.5);
         double used = 0;
         auto layout = oneLine(::tr(e.title()), f, width - 80, &used);
@@ -442,6 +522,7 @@ StepLayout layoutStep(const StepInputs &in, int width)
         out.pieces.append(rule);
         StepPiece t = textPiece(std::move(layout), QRectF(x, 0, used, kLine), ActivityStyle::hint());
         t.textAt = QPointF(x, (kLine - QFontMetricsF(f).height()) / 2);
+        t.copy = out.plainText;
         out.pieces.append(t);
         out.height = int(kLine);
         out.plainText = ::tr(e.title());
@@ -450,7 +531,7 @@ StepLayout layoutStep(const StepInputs &in, int width)
     const bool expander = kind == QLatin1String("thinking") || kind == QLatin1String("tool_call")
         || kind == QLatin1String("tool_result") || kind == QLatin1String("command") || kind == QLatin1String("file_change");
     if (!expander) {
-        layoutLine(::tr(e.title()), ActivityStyle::hint(), width, out);
+        layoutLine(::tr(e.title()), ActivityStyle::hint(), width, out, textOnly);
         return out;
     }
 
@@ -470,13 +551,18 @@ StepLayout layoutStep(const StepInputs &in, int width)
     const QFont timeFont = sized(11.5);
     const QString time = timeText(e.ts());
     const double timeW = QFontMetricsF(timeFont).horizontalAdvance(time);
-    out.pieces.append(headerText(icon, sized(13), 6, kIndent - 6, titleColor));
+    // The icon copies nothing; the title line reads "title · time".
+    const auto add = [&](StepPiece piece, const QString &copy, const QString &sep) {
+        piece.copy = copy;
+        piece.sep = sep;
+        out.pieces.append(piece);
+    };
+    add(headerText(icon, sized(13), 6, kIndent - 6, titleColor, nullptr, textOnly), {}, {});
     const double titleW = qMax(20.0, width - kIndent - timeW - 14);
     QString title;
-    QString plainTitle;
     if (kind == QLatin1String("thinking")) {
         title = thinkingTitle(e.detail(), e.title());
-        out.pieces.append(headerText(title, sized(13, 400, true), kIndent, titleW, ActivityStyle::hint()));
+        add(headerText(title, sized(13, 400, true), kIndent, titleW, ActivityStyle::hint(), nullptr, textOnly), title, {});
     } else if (kind == QLatin1String("command")) {
         const bool ended = data.contains(QLatin1String("exit_code"));
         const QString exitText = ended ? QStringLiteral("  ") + ::tr(QStringLiteral("exit {code}"), {{QStringLiteral("code"), inputText(data.value(QLatin1String("exit_code")))}})
@@ -485,15 +571,16 @@ StepLayout layoutStep(const StepInputs &in, int width)
         const double exitW = QFontMetricsF(hintFont).horizontalAdvance(exitText);
         double used = 0;
         title = e.title();
-        out.pieces.append(headerText(title, monoFont(12.5), kIndent, qMax(20.0, titleW - exitW), titleColor, &used));
+        add(headerText(title, monoFont(12.5), kIndent, qMax(20.0, titleW - exitW), titleColor, &used, textOnly), title, {});
         if (ended)
-            out.pieces.append(headerText(exitText, hintFont, kIndent + used, exitW + 2, ActivityStyle::hint()));
+            add(headerText(exitText, hintFont, kIndent + used, exitW + 2, ActivityStyle::hint(), nullptr, textOnly), exitText, {});
         title += exitText;
     } else {
         title = ::tr(e.title());
-        out.pieces.append(headerText(title, sized(13), kIndent, titleW, titleColor));
+        add(headerText(title, sized(13), kIndent, titleW, titleColor, nullptr, textOnly), title, {});
     }
-    out.pieces.append(headerText(time, timeFont, width - timeW - 6, timeW + 2, ActivityStyle::hint()));
+    add(headerText(time, timeFont, width - timeW - 6, timeW + 2, ActivityStyle::hint(), nullptr, textOnly), time,
+        QStringLiteral(" · "));
     out.plainText = title;
 
     const bool hasBody = kind != QLatin1String("thinking") || e.detail().has_value();
@@ -504,7 +591,7 @@ StepLayout layoutStep(const StepInputs &in, int width)
         return out;
     }
 
-    Body body(out, kIndent, qMax(40, width - int(kIndent) - 8));
+    Body body(out, kIndent, qMax(40, width - int(kIndent) - 8), textOnly);
     if (kind == QLatin1String("thinking")) {
         body.plain(bounded(*e.detail()), sized(12.5), ActivityStyle::hint(), 1.45);
     } else if (kind == QLatin1String("tool_call")) {
@@ -534,6 +621,8 @@ StepLayout layoutStep(const StepInputs &in, int width)
     return out;
 }
 
+} // namespace
+
 const StepPiece *diffAt(const StepLayout &layout, const QPointF &pos)
 {
     for (const StepPiece &piece : layout.pieces)
@@ -542,12 +631,35 @@ const StepPiece *diffAt(const StepLayout &layout, const QPointF &pos)
     return nullptr;
 }
 
-void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, const QHash<int, int> *diffOffsets)
+void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, const QHash<int, int> *diffOffsets,
+               const StepSelection *selection)
 {
+    // The offsets of piece i that the selection covers.
+    const auto span = [selection](int i, const StepPiece &piece) -> std::pair<int, int> {
+        if (!selection || i < selection->fromPiece || i > selection->toPiece || !selectablePiece(piece))
+            return {0, 0};
+        const int length = pieceLength(piece);
+        return {i == selection->fromPiece ? std::min(selection->fromOffset, length) : 0,
+                i == selection->toPiece ? std::min(selection->toOffset, length) : length};
+    };
+    const auto ranges = [&](int i, const StepPiece &piece) {
+        QList<QTextLayout::FormatRange> out;
+        const auto [a, b] = span(i, piece);
+        if (b > a) {
+            QTextLayout::FormatRange range;
+            range.start = a;
+            range.length = b - a;
+            range.format.setBackground(theme().selection);
+            out.append(range);
+        }
+        return out;
+    };
+    int index = -1;
     const QRectF clip = p.clipBoundingRect().isEmpty() ? QRectF(origin, QSizeF(layout.width, layout.height))
                                                        : p.clipBoundingRect();
     const int rh = ActivityStyle::diffRowHeight();
     for (const StepPiece &piece : layout.pieces) {
+        ++index;
         const QRectF r = piece.rect.translated(origin);
         if (!r.adjusted(0, -1, 0, 1).intersects(clip) && piece.kind != StepPiece::Kind::Rule)
             continue;
@@ -555,7 +667,7 @@ void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, con
         case StepPiece::Kind::Text:
         case StepPiece::Kind::Link:
             p.setPen(piece.color);
-            piece.text->draw(&p, piece.textAt + origin);
+            piece.text->draw(&p, piece.textAt + origin, ranges(index, piece));
             break;
         case StepPiece::Kind::Box: {
             p.setRenderHint(QPainter::Antialiasing);
@@ -564,7 +676,7 @@ void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, con
             p.drawRoundedRect(r, 6, 6);
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(piece.color);
-            piece.text->draw(&p, piece.textAt + origin);
+            piece.text->draw(&p, piece.textAt + origin, ranges(index, piece));
             break;
         }
         case StepPiece::Kind::Markdown:
@@ -573,7 +685,10 @@ void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, con
             p.setBrush(piece.fill);
             p.drawRoundedRect(r, 8, 8);
             p.setRenderHint(QPainter::Antialiasing, false);
-            piece.md->paint(p, piece.textAt + origin);
+            if (const auto [a, b] = span(index, piece); b > a)
+                piece.md->paint(p, piece.textAt + origin, a, b);
+            else
+                piece.md->paint(p, piece.textAt + origin);
             break;
         case StepPiece::Kind::ShowMore:
             paintShowMore(p, r.toRect());
@@ -612,12 +727,21 @@ void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, con
             // Only the rows that cross the visible area.
             const int first = qMax(0, int((clip.top() - r.top()) / rh));
             const int last = qMin(int(piece.lines.size()) - 1, int((clip.bottom() - r.top()) / rh));
+            // Selected rows are marked whole.
+            const auto [selFrom, selTo] = span(index, piece);
+            int lineStart = 0;
+            for (int i = 0; i < first; ++i)
+                lineStart += int(piece.lines[i].text.size()) + 1;
             for (int i = first; i <= last; ++i) {
                 const DiffLine &line = piece.lines[i];
                 const double y = r.top() + i * rh;
                 const QColor bg = ActivityStyle::diffRow(line.kind);
                 if (bg.alpha() > 0)
                     p.fillRect(QRectF(r.left(), y, r.width(), rh), bg);
+                const int lineEnd = lineStart + int(line.text.size());
+                if (selTo > selFrom && selFrom < std::max(lineEnd, lineStart + 1) && selTo > lineStart)
+                    p.fillRect(QRectF(r.left(), y, r.width(), rh), theme().selection);
+                lineStart = lineEnd + 1;
                 p.setPen(ActivityStyle::text());
                 QString text = line.text.left(1000);
                 text.replace(QLatin1Char('\t'), QLatin1String("    "));

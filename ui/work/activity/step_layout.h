@@ -47,6 +47,10 @@ struct StepPiece {
     int diffIndex = -1;                    // Diff: which diff of the step (for "show all")
     double contentWidth = 0;               // Diff: the widest row with its insets
     QString target;                        // Link: the path; Avatar: its initials
+    // What a selection of the whole piece copies (empty: the piece holds no text to select),
+    // and what goes before it when text of the row comes before it.
+    QString copy;
+    QString sep;
 };
 
 struct StepLayout {
@@ -78,8 +82,24 @@ struct StepInputs {
 };
 
 StepLayout layoutStep(const StepInputs &in, int width);
+// The row's text as a selection of the whole row copies it: its pieces' texts, made without
+// laying any of them out.
+QString stepText(const StepInputs &in);
+// A piece a selection can cover, its length in selection offsets, the offset under a point of
+// the row, and its text between two offsets.
+bool selectablePiece(const StepPiece &piece);
+int pieceLength(const StepPiece &piece);
+int pieceOffsetAt(const StepPiece &piece, const QPointF &pos);
+QString pieceText(const StepPiece &piece, int from, int to);
+// The selection's ends within the row: (piece, offset) pairs, from before to; pieces between
+// them are whole. Painted behind the text.
+struct StepSelection {
+    int fromPiece = 0, fromOffset = 0;
+    int toPiece = 0, toOffset = 0;
+};
 // `diffOffsets` (may be null): how far each diff of the step is scrolled sideways, by diff index.
-void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, const QHash<int, int> *diffOffsets = nullptr);
+void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, const QHash<int, int> *diffOffsets = nullptr,
+               const StepSelection *selection = nullptr);
 // The diff piece under a point of the row, or null.
 const StepPiece *diffAt(const StepLayout &layout, const QPointF &pos);
 StepHit hitStep(const StepLayout &layout, const QPointF &pos);

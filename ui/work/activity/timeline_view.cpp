@@ -21,7 +21,11 @@ constexpr int kNearEnd = 80;
 } // namespace
 
 TimelineView::TimelineView(QWidget *parent)
-    : QAbstractScrollArea(parent)
+    : QAbstractScrollArea(parent), m_dragScroll([this](int dy) {
+          // The view scrolls (laying out the rows it brings in) and the selection follows.
+          setScrollOffset(m_top + dy);
+          setFocusPoint(m_dragPos);
+      })
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -113,6 +117,7 @@ void TimelineView::rebuildRows()
     std::vector<int> heights;
     heights.reserve(std::size_t(m_model.rows().size()));
     addRows(0, &heights);
+    remapSelection();
     m_heights.assign(std::move(heights));
     m_top = qBound(0LL, m_top, qMax(0LL, m_heights.total() - viewport()->height()));
     syncScrollBar();
@@ -123,6 +128,9 @@ void TimelineView::rebuildRows()
 void TimelineView::resetEntries(const QList<ActivityEntry> &entries)
 {
     m_model.reset(entries);
+    m_sel.clear();
+    m_selecting = false;
+    m_dragScroll.stop();
     m_top = 0;
     m_stick = false;
     rebuildRows();
@@ -162,6 +170,15 @@ void TimelineView::measure(int row)
     if (s.valid && s.layout->width == width && s.layout->generation == themeGeneration() && s.layout->expanded == s.expanded
         && s.layout->textParts == s.textParts)
         return;
+    s.layout = std::make_unique<StepLayout>(layoutStep(inputsOf(row), width));
+    s.valid = true;
+    ++m_layouts;
+    m_heights.set(row, s.layout->height);
+}
+
+StepInputs TimelineView::inputsOf(int row) const
+{
+    const RowState &s = m_rows[size_t(row)];
     StepInputs in;
     in.model = &m_model;
     in.row = row;
@@ -169,10 +186,7 @@ void TimelineView::measure(int row)
     in.expanded = s.expanded;
     in.openDiffs = s.openDiffs;
     in.textParts = s.textParts;
-    s.layout = std::make_unique<StepLayout>(layoutStep(in, width));
-    s.valid = true;
-    ++m_layouts;
-    m_heights.set(row, s.layout->height);
+    return in;
 }
 
 const StepLayout &TimelineView::rowLayout(int row)
@@ -308,9 +322,14 @@ void TimelineView::paintEvent(QPaintEvent *e)
         const StepLayout &layout = *m_rows[size_t(row)].layout;
         if (row == m_current && hasFocus())
             p.fillRect(QRectF(kMargin / 2.0, double(y), viewport()->width() - kMargin, layout.height), ActivityStyle::currentRow());
+        SelPoint from, to;
+        StepSelection selected;
+        const bool inSelection = m_sel.rowRange(row, &from, &to);
+        if (inSelection)
+            selected = {from.part, from.offset, to.part, to.offset};
         p.save();
         p.setClipRect(QRect(0, int(y), viewport()->width(), layout.height).intersected(area));
-        paintStep(p, layout, QPointF(kMargin, double(y)), &m_rows[size_t(row)].diffOffsets);
+        paintStep(p, layout, QPointF(kMargin, double(y)), &m_rows[size_t(row)].diffOffsets, inSelection ? &selected : nullptr);
         p.restore();
         ++m_lastPainted;
     }
@@ -379,12 +398,70 @@ void TimelineView::mousePressEvent(QMouseEvent *e)
         QAbstractScrollArea::mousePressEvent(e);
         return;
     }
-    const int row = rowAtViewport(int(e->position().y()));
-    if (row < 0)
+    const QPoint pos = e->position().toPoint();
+    m_dragPos = pos;
+    m_pressRow = -1;
+    m_pressHit = {};
+    // Shift extends the selection there is to the point pressed.
+    if ((e->modifiers() & Qt::ShiftModifier) && m_sel.active()) {
+        m_selecting = true;
+        setFocusPoint(pos);
         return;
-    m_current = row;
+    }
+    clearSelection();
+    const int row = rowAtViewport(pos.y());
+    if (row >= 0) {
+        m_current = row;
+        m_pressRow = row;
+        const QPointF at = e->position() - QPointF(kMargin, double(m_heights.top(row) - m_top));
+        m_pressHit = hitStep(rowLayout(row), at);
+    }
+    m_sel.anchor = m_sel.focus = pointAt(pos);
+    m_sel.anchorKey = m_sel.focusKey = selKey(int(m_sel.anchor.row));
+    m_selecting = m_sel.active();
+    viewport()->update();
+}
+
+void TimelineView::mouseMoveEvent(QMouseEvent *e)
+{
+    if (m_selecting) {
+        m_dragPos = e->position().toPoint();
+        setFocusPoint(m_dragPos);
+        // Beyond the top or bottom edge the view scrolls, and the selection with it.
+        m_dragScroll.follow(m_dragPos, viewport()->height());
+        return;
+    }
+    const int row = rowAtViewport(int(e->position().y()));
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (row >= 0) {
+        const QPointF at = e->position() - QPointF(kMargin, double(m_heights.top(row) - m_top));
+        const StepLayout &layout = rowLayout(row);
+        if (hitStep(layout, at).action != StepHit::Action::None)
+            shape = Qt::PointingHandCursor;
+        else if (std::any_of(layout.pieces.begin(), layout.pieces.end(),
+                             [&](const StepPiece &p) { return selectablePiece(p) && p.rect.contains(at); }))
+            shape = Qt::IBeamCursor;
+    }
+    viewport()->setCursor(shape);
+}
+
+void TimelineView::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(e);
+        return;
+    }
+    m_selecting = false;
+    m_dragScroll.stop();
+    // A drag that selected something is not a click on what it began over.
+    const int row = m_pressRow;
+    m_pressRow = -1;
+    if (!m_sel.isEmpty() || row < 0 || row >= int(m_rows.size()) || rowAtViewport(int(e->position().y())) != row)
+        return;
     const QPointF at = e->position() - QPointF(kMargin, double(m_heights.top(row) - m_top));
     const StepHit hit = hitStep(rowLayout(row), at);
+    if (hit.action != m_pressHit.action)
+        return;
     switch (hit.action) {
     case StepHit::Action::Toggle: toggle(row); break;
     case StepHit::Action::OpenPath:
@@ -396,18 +473,6 @@ void TimelineView::mousePressEvent(QMouseEvent *e)
     case StepHit::Action::None: break;
     }
     viewport()->update();
-}
-
-void TimelineView::mouseMoveEvent(QMouseEvent *e)
-{
-    const int row = rowAtViewport(int(e->position().y()));
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (row >= 0) {
-        const QPointF at = e->position() - QPointF(kMargin, double(m_heights.top(row) - m_top));
-        if (hitStep(rowLayout(row), at).action != StepHit::Action::None)
-            shape = Qt::PointingHandCursor;
-    }
-    viewport()->setCursor(shape);
 }
 
 void TimelineView::wheelEvent(QWheelEvent *e)
@@ -465,10 +530,14 @@ void TimelineView::copyRow(int row) const
 
 void TimelineView::keyPressEvent(QKeyEvent *e)
 {
-    if (e->matches(QKeySequence::Copy)) {
-        copyRow(m_current);
+    const auto copy = [this] {
+        if (hasSelection())
+            QApplication::clipboard()->setText(selectedText());
+        else
+            copyRow(m_current);
+    };
+    if (selectionKey(e, hasSelection(), copy, [this] { selectAll(); }, [this] { clearSelection(); }))
         return;
-    }
     switch (e->key()) {
     case Qt::Key_Down: moveCurrent(1); return;
     case Qt::Key_Up: moveCurrent(-1); return;
@@ -502,7 +571,11 @@ void TimelineView::contextMenuEvent(QContextMenuEvent *e)
         return;
     m_current = row;
     viewport()->update();
+    // The selection's text is taken now: the rows may change while the menu is open.
+    const QString selection = selectedText();
     QMenu menu(this);
+    if (!selection.isEmpty())
+        menu.addAction(::tr(QStringLiteral("Copy")), [selection] { QApplication::clipboard()->setText(selection); });
     QAction *copy = menu.addAction(::tr(QStringLiteral("Copy step")));
     if (menu.exec(e->globalPos()) == copy)
         copyRow(row);

@@ -6,6 +6,7 @@
 // a running-sum tree, so appending a page of entries costs the page plus what is visible,
 // whatever the length of the log.
 
+#include "ui/kit/row_selection.h"
 #include "ui/work/activity/row_heights.h"
 #include "ui/work/activity/step_layout.h"
 #include "ui/work/activity/timeline_model.h"
@@ -56,6 +57,17 @@ public:
     // Relays every row out lazily (language switch, fonts).
     void invalidateAll();
 
+    // One selection across the rows: a press and drag (or Shift+click) selects from any point
+    // of a row to any point of another, agent headers included; Ctrl+A selects every row. Its
+    // text reads in row order, a row per line: a step as its title line ("title · time") and,
+    // when open, its body.
+    QString selectedText();
+    bool hasSelection() const { return !m_sel.isEmpty(); }
+    void selectAll();
+    void clearSelection();
+    // A drag beyond the view's edge is scrolling it.
+    bool dragScrolling() const { return m_dragScroll.running(); }
+
     // Render-work counters for tests and benchmarks.
     quint64 layoutsBuilt() const { return m_layouts; }
     int lastPaintedRows() const { return m_lastPainted; }
@@ -70,6 +82,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
     void contextMenuEvent(QContextMenuEvent *) override;
     void focusInEvent(QFocusEvent *) override;
@@ -101,6 +114,14 @@ private:
     void copyRow(int row) const;
     void ensureRowVisible(int row);
     std::optional<qint64> idOf(int row) const;
+    StepInputs inputsOf(int row) const;
+    // Selection: the point under a viewport position (laying its row out), a row's key and
+    // finding it again after the rows were built anew, the text of a row between two points.
+    SelPoint pointAt(const QPoint &pos);
+    QString selKey(int row) const;
+    void remapSelection();
+    void setFocusPoint(const QPoint &pos);
+    QString rowSlice(int row, const SelPoint &from, const SelPoint &to);
 
     TimelineModel m_model;
     RowHeights m_heights;
@@ -117,6 +138,13 @@ private:
     bool m_stick = false;
     bool m_syncing = false;
     int m_current = -1;
+    // The selection's parts are the pieces of a row's layout.
+    RowSelection m_sel;
+    bool m_selecting = false;
+    DragScroller m_dragScroll;
+    QPoint m_dragPos;
+    int m_pressRow = -1;
+    StepHit m_pressHit;
     quint64 m_layouts = 0;
     int m_lastPainted = 0;
 };

@@ -160,20 +160,12 @@ void ChatList::leaveEvent(QEvent *e)
 
 void ChatList::keyPressEvent(QKeyEvent *e)
 {
-    if (e->matches(QKeySequence::Copy)) {
-        const QString s = selectedText();
-        if (!s.isEmpty())
-            QApplication::clipboard()->setText(s);
+    const auto copy = [this] {
+        if (hasSelection())
+            QApplication::clipboard()->setText(selectedText());
+    };
+    if (selectionKey(e, hasSelection(), copy, [this] { selectAll(); }, [this] { clearSelection(); }))
         return;
-    }
-    if (e->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
-    if (e->key() == Qt::Key_Escape && hasSelection()) {
-        clearSelection();
-        return;
-    }
     QAbstractScrollArea::keyPressEvent(e);
 }
 

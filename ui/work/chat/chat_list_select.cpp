@@ -268,20 +268,14 @@ void ChatList::selectAll()
 {
     if (!m_stream || m_geo.empty())
         return;
-    m_sel.anchor = {0, 0, 0};
-    m_sel.focus = {qsizetype(m_geo.size()) - 1, 1, selPartEnd};
-    m_sel.anchorKey = selKey(0);
-    m_sel.focusKey = selKey(m_sel.focus.row);
+    const qsizetype n = qsizetype(m_geo.size());
+    m_sel.selectAll(n, selKey(0), selKey(n - 1));
     viewport()->update();
 }
 
 void ChatList::clearSelection()
 {
-    if (!m_sel.active())
-        return;
-    const bool shown = !m_sel.isEmpty();
-    m_sel.clear();
-    if (shown)
+    if (m_sel.reset())
         viewport()->update();
 }
 
@@ -324,19 +318,10 @@ QString ChatList::rowSlice(qsizetype row, const SelPoint &from, const SelPoint &
 
 QString ChatList::selectedText() const
 {
-    if (!m_stream || m_sel.isEmpty())
+    if (!m_stream)
         return {};
-    QString out;
-    const qsizetype last = std::min(m_sel.lastRow(), qsizetype(m_geo.size()) - 1);
-    for (qsizetype row = m_sel.firstRow(); row <= last; ++row) {
-        SelPoint from, to;
-        if (!m_sel.rowRange(row, &from, &to))
-            continue;
-        if (row > m_sel.firstRow())
-            out += QLatin1Char('\n');
-        out += rowSlice(row, from, to);
-    }
-    return out;
+    return m_sel.text(qsizetype(m_geo.size()),
+                      [this](qsizetype row, const SelPoint &from, const SelPoint &to) { return rowSlice(row, from, to); });
 }
 
 void ChatList::paintHeaderSelection(QPainter &p, qsizetype row, const QList<HeaderPiece> &pieces, const QPoint &origin)

@@ -5,6 +5,7 @@
 // scrolls through rows not laid out yet; ten thousand messages select and copy without laying
 // each one out. Pictures of a selection, light and dark, go to <build>/screenshots.
 #include "chat_harness.h"
+#include "tests/support/context_menu.h"
 #include "tests/support/screenshot_looks.h"
 
 #include "core/text/clock.h"
@@ -16,10 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QScrollBar>
-#include <QTimer>
 
 using namespace chat_test;
 
@@ -200,23 +198,8 @@ private Q_SLOTS:
 
         // The context menu's "Copy" takes the same text.
         QApplication::clipboard()->clear();
-        bool triggered = false;
-        QTimer::singleShot(0, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction *a : menu->actions()) {
-                if (a->text() == QStringLiteral("Copy")) {
-                    a->trigger();
-                    triggered = true;
-                }
-            }
-            menu->close();
-        });
         const QPoint point = f.list->bodyRect(rows.at(1)).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, point, f.list->viewport()->mapToGlobal(point));
-        QApplication::sendEvent(f.list->viewport(), &event);
-        QVERIFY(triggered);
+        QVERIFY(pickFromContextMenu(f.list->viewport(), point, QStringLiteral("Copy")));
         QCOMPARE(QApplication::clipboard()->text(), expected);
     }
 
@@ -330,12 +313,7 @@ private Q_SLOTS:
         QCOMPARE(lines.last(), QStringLiteral("Message 9999 of the long day"));
     }
 
-    void selectionPictures_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void selectionPictures_data() { looks::addThemeRows(); }
 
     void selectionPictures()
     {
