@@ -310,7 +310,7 @@ QString ChatList::rowSlice(qsizetype row, const SelPoint &from, const SelPoint &
     if (end <= start)
         return out;
     const QString body = start == 0 && end == selPartEnd ? mdVisibleText(shownBody(row).text, MdLineBreaks::Kept)
-                                                         : bodyLayout(row)->textBetween(start, end == selPartEnd ? INT_MAX : end);
+                                                         : bodyLayout(row)->textBetween(start, end);
     if (!out.isEmpty())
         out += QLatin1Char('\n');
     return out + body;
