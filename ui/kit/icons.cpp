@@ -13,6 +13,7 @@ namespace {
 const QHash<QString, QString> &svgs() {
   static const QHash<QString, QString> s = {
       {QStringLiteral("expand_more"), QStringLiteral("<path d='M6 9.5l6 6 6-6' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'/>")},
+      {QStringLiteral("expand_less"), QStringLiteral("<path d='M6 14.5l6-6 6 6' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'/>")},
       {QStringLiteral("close"), QStringLiteral("<path d='M6.5 6.5l11 11M17.5 6.5l-11 11' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round'/>")},
       {QStringLiteral("person"), QStringLiteral("<circle cx='12' cy='8.2' r='3.7' fill='none' stroke='currentColor' stroke-width='1.9'/><path d='M4.8 19.6c0-3.6 3.2-5.6 7.2-5.6s7.2 2 7.2 5.6' fill='none' stroke='currentColor' stroke-width='1.9' stroke-linecap='round'/>")},
       {QStringLiteral("folder"), QStringLiteral("<path d='M3.5 7A1.5 1.5 0 0 1 5 5.5h4l2 2h8A1.5 1.5 0 0 1 20.5 9v8.5A1.5 1.5 0 0 1 19 19H5a1.5 1.5 0 0 1-1.5-1.5z' fill='none' stroke='currentColor' stroke-width='1.8' stroke-linejoin='round'/>")},

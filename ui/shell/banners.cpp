@@ -5,8 +5,15 @@
 #include "ui/services/centre_actions.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/press_guard.h"
+#include "ui/kit/plain_text.h"
+#include "ui/kit/pointer_hold.h"
+#include "ui/shell/session_bar.h"
+#include "core/text/i18n.h"
 
 #include <QEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 #include <cmath>
 #include <QGridLayout>
@@ -17,6 +24,14 @@
 
 using centre::Banner;
 using centre::BannerAction;
+
+namespace {
+// What a folded banner's title says when hovered: the whole title and its text.
+QString foldedTip(const Banner &banner)
+{
+    return banner.text.isEmpty() ? banner.title : banner.title + u'\n' + banner.text;
+}
+} // namespace
 
 QColor toneColor(centre::Tone tone)
 {
@@ -59,15 +74,19 @@ BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent
     // Only ever hidden here: showing a widget that has no parent yet opens it as a window.
     if (banner.text.isEmpty())
         m_text->hide();
+    m_foldTitle = new ElideLine(ElideLine::Role::Strong);
+    m_foldTitle->setText(banner.title);
+    m_foldTitle->hide();
     col->addWidget(m_title);
     col->addWidget(m_text);
+    col->addWidget(m_foldTitle);
     m_grid->addLayout(col, 0, 0);
     m_grid->setColumnStretch(0, 1);
     m_actions = new QWidget(m_box);
-    auto *row = new QHBoxLayout(m_actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addStretch(1);
+    m_actionRow = new QBoxLayout(QBoxLayout::LeftToRight, m_actions);
+    m_actionRow->setContentsMargins(0, 0, 0, 0);
+    m_actionRow->setSpacing(8);
+    m_actionRow->addStretch(1);
     m_guard = new PressGuard(this);
     for (BannerAction a : banner.actions) {
         const bool filled = centre::bannerActionFilled(a);
@@ -88,11 +107,28 @@ BannerView::BannerView(AppController *app, const Banner &banner, QWidget *parent
             m_pressedSid = m_app && m_app->state() ? m_app->state()->sessionId().value_or(QString()) : QString();
         });
         connect(b, &QAbstractButton::clicked, this, [this, a] { act(a, std::exchange(m_pressedSid, QString())); });
-        row->addWidget(b, 0, Qt::AlignVCenter);
+        m_actionRow->addWidget(b, 0, Qt::AlignVCenter);
         m_buttons.append(b);
     }
     m_grid->addWidget(m_actions, 0, 1, Qt::AlignVCenter);
     m_actions->setVisible(!m_buttons.isEmpty());
+    // The buttons never hold the banner wide: too narrow for them beside the text, they move
+    // under it (arrange), so the row itself asks for no minimum.
+    m_actions->setMinimumWidth(1);
+    m_toggle = new AppButton(QString(), [] {
+        ButtonStyle s = AppButtons::themeText();
+        s.padding = QMargins(5, 5, 5, 5);
+        return s;
+    }, m_box);
+    m_toggle->setIconName(QStringLiteral("expand_more"));
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    m_toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_toggle->hide();
+    connect(m_toggle, &QAbstractButton::clicked, this, [this] {
+        if (onToggle)
+            onToggle();
+    });
+    m_grid->addWidget(m_toggle, 0, 2, Qt::AlignTop);
     if (banner.tapOpensActivity) {
         QPointer<AppController> guard(app);
         outer->addWidget(new HoverInk(m_box, [guard] {
@@ -123,13 +159,16 @@ void BannerView::setAnswer(Answer answer)
         m_guard->restart();
 }
 
-void BannerView::setBanner(const Banner &banner)
+bool BannerView::setBanner(const Banner &banner)
 {
-    if (banner.title != m_banner.title)
+    const bool changed = banner.title != m_banner.title || banner.text != m_banner.text;
+    if (banner.title != m_banner.title) {
         m_title->setText(banner.title);
+        m_foldTitle->setText(banner.title);
+    }
     if (banner.text != m_banner.text) {
         m_text->setText(banner.text);
-        m_text->setVisible(!banner.text.isEmpty());
+        m_text->setVisible(!banner.text.isEmpty() && (m_fold == Fold::Whole || m_fold == Fold::Opened));
     }
     if (banner.tone != m_banner.tone)
         update();
@@ -142,7 +181,30 @@ void BannerView::setBanner(const Banner &banner)
         }
     }
     m_banner = banner;
+    const bool folded = m_fold == Fold::Folded || m_fold == Fold::Line;
+    m_foldTitle->setToolTip(folded ? plainToolTip(foldedTip(m_banner)) : QString());
     arrange(width());
+    return changed;
+}
+
+void BannerView::setFold(Fold fold, int width)
+{
+    if (fold != m_fold) {
+        m_fold = fold;
+        const bool folded = fold == Fold::Folded || fold == Fold::Line;
+        // A folded line is a line: slimmer margins than a whole banner.
+        m_grid->setContentsMargins(14, folded ? 5 : 10, 12, folded ? 5 : 10);
+        m_title->setVisible(!folded);
+        m_text->setVisible(!folded && !m_banner.text.isEmpty());
+        m_foldTitle->setVisible(folded);
+        m_foldTitle->setToolTip(folded ? plainToolTip(foldedTip(m_banner)) : QString());
+        m_toggle->setVisible(fold != Fold::Whole);
+        m_grid->setAlignment(m_toggle, folded ? Qt::AlignVCenter : Qt::AlignTop);
+        m_toggle->setIconName(folded ? QStringLiteral("expand_more") : QStringLiteral("expand_less"));
+        m_toggle->setToolTip(folded ? ::tr(QStringLiteral("Expand")) : ::tr(QStringLiteral("Collapse")));
+        relayoutNow();
+    }
+    arrange(width);
 }
 
 void BannerView::resizeEvent(QResizeEvent *e)
@@ -151,20 +213,65 @@ void BannerView::resizeEvent(QResizeEvent *e)
     arrange(width());
 }
 
-void BannerView::arrange(int width)
+BannerView::Actions BannerView::placeFor(Fold fold, int width) const
 {
     const QMargins m = m_grid->contentsMargins();
-    const int need = m.left() + m.right() + minTextWidth + m_grid->horizontalSpacing() + m_actions->sizeHint().width();
-    const bool wrap = !m_buttons.isEmpty() && width < need;
-    if (wrap == m_wrapped)
+    const int gap = m_grid->horizontalSpacing();
+    const int inner = width - m.left() - m.right();
+    const int room = fold == Fold::Whole ? inner : inner - m_toggle->sizeHint().width() - gap;
+    const int row = actionsRowWidth();
+    if (fold == Fold::Line)
+        return Actions::Hidden;
+    if (fold == Fold::Folded)
+        return room - gap - row >= minFoldedTitle ? Actions::Beside : Actions::Hidden;
+    if (room - gap - row >= minTextWidth)
+        return Actions::Beside;
+    return row <= inner ? Actions::Under : Actions::Stacked;
+}
+
+int BannerView::actionsRowWidth() const
+{
+    int w = 0;
+    for (const AppButton *b : m_buttons)
+        w += b->sizeHint().width() + (w > 0 ? m_actionRow->spacing() : 0);
+    return w;
+}
+
+void BannerView::arrange(int width)
+{
+    if (!m_buttons.isEmpty())
+        placeActions(placeFor(m_fold, width));
+}
+
+void BannerView::placeActions(Actions place)
+{
+    if (place == m_place)
         return;
-    m_wrapped = wrap;
+    m_place = place;
     m_grid->removeWidget(m_actions);
-    if (wrap)
-        m_grid->addWidget(m_actions, 1, 0, Qt::AlignRight);
-    else
+    m_actions->setVisible(place != Actions::Hidden);
+    m_actionRow->setDirection(place == Actions::Stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // One per line, the buttons stand at the right edge, as the row does.
+    for (AppButton *b : std::as_const(m_buttons))
+        m_actionRow->setAlignment(b, place == Actions::Stacked ? Qt::AlignRight : Qt::AlignVCenter);
+    if (place == Actions::Beside)
         m_grid->addWidget(m_actions, 0, 1, Qt::AlignVCenter);
-    updateGeometry();
+    else if (place != Actions::Hidden)
+        m_grid->addWidget(m_actions, 1, 0, 1, 3, Qt::AlignRight);
+    relayoutNow();
+}
+
+void BannerView::relayoutNow()
+{
+    // The stack measures the banner right after a change: every level from the box up forgets
+    // its measures now rather than at the next layout pass.
+    for (QWidget *w = m_box; w; w = w == this ? nullptr : w->parentWidget()) {
+        if (QLayout *l = w->layout()) {
+            l->invalidate();
+            l->activate();
+        }
+        w->updateGeometry();
+    }
 }
 
 void BannerView::restyle()
@@ -251,6 +358,12 @@ BannerStack::BannerStack(AppController *app, QWidget *parent) : QWidget(parent),
         m_layout->activate();
     };
     setVisible(false);
+    // Banners that waited for a held button come in once it is let go, after the release has
+    // reached the control it was meant for.
+    connect(&PointerHold::instance(), &PointerHold::released, this, [this] {
+        if (std::optional<Pending> p = std::exchange(m_deferred, std::nullopt))
+            setBanners(p->banners, p->online);
+    }, Qt::QueuedConnection);
 }
 
 void BannerStack::glideTo(int from, int target)
@@ -261,6 +374,7 @@ void BannerStack::glideTo(int from, int target)
         setVisible(!m_views.isEmpty());
         return;
     }
+    Q_EMIT heightMoving();
     setVisible(true);
     m_height.jumpTo(from);
     setFixedHeight(from);
@@ -281,27 +395,103 @@ void BannerStack::placeWhole()
     }
 }
 
+int BannerStack::contentHeight(int width) const
+{
+    if (m_views.isEmpty())
+        return 0;
+    const QMargins m = m_layout->contentsMargins();
+    const int w = qMax(1, width - m.left() - m.right());
+    int h = m.top() + m.bottom() + m_layout->spacing() * int(m_views.size() - 1);
+    for (BannerView *v : std::as_const(m_views))
+        h += v->hasHeightForWidth() ? v->heightForWidth(w) : v->sizeHint().height();
+    return h;
+}
+
+void BannerStack::refold()
+{
+    if (m_views.isEmpty())
+        return;
+    // Measured whole first, as laid out: past the budget every banner folds but the opened one.
+    const QMargins m = m_layout->contentsMargins();
+    const int w = qMax(1, width() - m.left() - m.right());
+    for (BannerView *v : std::as_const(m_views))
+        v->setFold(BannerView::Fold::Whole, w);
+    if (contentHeight(width()) <= m_budget)
+        return;
+    for (BannerView *v : std::as_const(m_views))
+        v->setFold(m_opened == v->kind() ? BannerView::Fold::Opened : BannerView::Fold::Folded, w);
+    if (contentHeight(width()) <= m_budget)
+        return;
+    // Still too tall (a short window): the folded lines leave their buttons to the chevron.
+    for (BannerView *v : std::as_const(m_views))
+        if (v->fold() == BannerView::Fold::Folded)
+            v->setFold(BannerView::Fold::Line, w);
+}
+
+void BannerStack::toggle(centre::BannerKind kind)
+{
+    m_opened = m_opened == kind ? std::nullopt : std::optional(kind);
+    const int shown = height();
+    refold();
+    if (m_layout->isEnabled()) {
+        // The person asked for it: the stack takes its new height at once.
+        m_layout->activate();
+        updateGeometry();
+    } else {
+        glideTo(shown, contentHeight(width()));
+    }
+}
+
+void BannerStack::setHeightBudget(int height)
+{
+    if (height == m_budget)
+        return;
+    m_budget = height;
+    if (m_views.isEmpty())
+        return;
+    refold();
+    if (!m_layout->isEnabled())
+        glideTo(this->height(), contentHeight(width()));
+}
+
 void BannerStack::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width() && !m_views.isEmpty())
+        refold();
     if (!m_layout->isEnabled())
         placeWhole();
 }
 
-void BannerStack::setBanners(const QList<Banner> &banners)
+void BannerStack::setBanners(const QList<Banner> &banners, bool online)
+{
+    // A press in progress keeps what it pressed where it is: the banners wait for the release.
+    if (PointerHold::instance().held() && parentWidget() && parentWidget()->isVisible()) {
+        m_deferred = Pending{banners, online};
+        return;
+    }
+    m_deferred.reset();
+    apply(banners, online);
+}
+
+void BannerStack::apply(const QList<Banner> &banners, bool online)
 {
     // The height shown now: the glide starts here, whatever the layout does meanwhile.
     const int shownHeight = isHidden() ? 0 : height();
     QList<BannerView *> next;
+    bool textChanged = false;
     for (const Banner &b : banners) {
         BannerView *view = nullptr;
         for (BannerView *v : std::as_const(m_views))
             if (v->kind() == b.kind)
                 view = v;
-        if (view)
-            view->setBanner(b);
-        else
+        if (view) {
+            textChanged = view->setBanner(b) || textChanged;
+        } else {
             view = new BannerView(m_app, b, this);
+            const centre::BannerKind kind = b.kind;
+            view->onToggle = [this, kind] { toggle(kind); };
+        }
         next.append(view);
     }
     for (BannerView *v : std::as_const(m_views)) {
@@ -321,6 +511,12 @@ void BannerStack::setBanners(const QList<Banner> &banners)
         for (BannerView *v : std::as_const(m_views))
             m_layout->addWidget(v);
     }
+    if (m_opened && std::none_of(m_views.cbegin(), m_views.cend(), [this](BannerView *v) { return v->kind() == *m_opened; }))
+        m_opened.reset();
+    // What they ask for needs the backend; the connection's own banner (restart the local
+    // backend) works without it.
+    for (BannerView *v : std::as_const(m_views))
+        setEnabledKeepingFocus(v, online || v->kind() == centre::BannerKind::Disconnected, this);
     // The stack has margins of its own: top and bottom spacing only while it holds banners.
     m_layout->setContentsMargins(16, m_views.isEmpty() ? 0 : 10, 16, m_views.isEmpty() ? 0 : 2);
     int target = 0;
@@ -329,9 +525,11 @@ void BannerStack::setBanners(const QList<Banner> &banners)
         for (BannerView *v : std::as_const(m_views))
             if (v->isHidden())
                 v->show();
+        // Folding is measured again only when what it measures changed.
+        if (!sameOrder || textChanged)
+            refold();
         m_layout->activate();
-        target = m_layout->hasHeightForWidth() && width() > 0 ? m_layout->totalHeightForWidth(width())
-                                                              : m_layout->totalSizeHint().height();
+        target = width() > 0 ? contentHeight(width()) : m_layout->totalSizeHint().height();
     }
     if (sameOrder && !m_height.animating() && isHidden() == m_views.isEmpty())
         return;   // same banners: their own text changes relayout as usual

@@ -7,6 +7,7 @@
 #include "ui/shell/banners.h"
 #include "ui/services/centre_actions.h"
 #include "ui/kit/dropdown.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/scroll_row.h"
@@ -58,7 +59,15 @@ ElideLine::ElideLine(Role role, QWidget *parent) : ThemedWidget(parent), m_role(
 
 QFont ElideLine::font_() const
 {
-    return m_role == Role::Title ? AppFonts::title(18) : uiFont(12);
+    switch (m_role) {
+    case Role::Title:
+        return AppFonts::title(18);
+    case Role::Hint:
+        return uiFont(12);
+    case Role::Strong:
+        break;
+    }
+    return uiFont(13.5, 700);
 }
 
 void ElideLine::setText(const QString &text)
@@ -85,7 +94,7 @@ void ElideLine::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QFont f = font_();
     p.setFont(f);
-    p.setPen(m_role == Role::Title ? theme().text : theme().hint);
+    p.setPen(m_role == Role::Hint ? theme().hint : theme().text);
     const QFontMetricsF fm(f);
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_text, Qt::ElideRight, width()));
 }
@@ -142,7 +151,7 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : ThemedWidget(paren
 {
     setObjectName(QStringLiteral("sessionBar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(this);
+    auto *row = m_row = new QHBoxLayout(this);
     row->setContentsMargins(20, 12, 14, 12);
     row->setSpacing(6);
 
@@ -152,7 +161,7 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : ThemedWidget(paren
     info->addWidget(m_title);
 
     auto *badges = new QWidget;
-    auto *badgeRow = new QHBoxLayout(badges);
+    auto *badgeRow = m_badgeRow = new QHBoxLayout(badges);
     badgeRow->setContentsMargins(0, 0, 0, 0);
     badgeRow->setSpacing(8);
     m_status = new PillBadge(QString(), StatusColor::green());
@@ -174,6 +183,10 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : ThemedWidget(paren
     m_badgeScroll->setWidget(badges);
     m_badgeScroll->setFixedHeight(m_status->sizeHint().height());
     info->addWidget(m_badgeScroll);
+    m_badgeFlow = new QWidget(this);
+    new FlowLayout(m_badgeFlow, 8, 6);
+    m_badgeFlow->hide();
+    info->addWidget(m_badgeFlow);
 
     m_hint = new ElideLine(ElideLine::Role::Hint, this);
     info->addWidget(m_hint);
@@ -195,7 +208,7 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : ThemedWidget(paren
         }, this);
         b->setIconName(QString::fromLatin1(kButtons[i].icon));
         b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QAbstractButton::clicked, this, [this, i] { onButton(Button(i)); });
+        connect(b, &QAbstractButton::clicked, this, [this, i] { onButton(Button(i), m_sid); });
         m_buttons[i] = b;
         row->addWidget(b, 0, Qt::AlignVCenter);
     }
@@ -233,6 +246,36 @@ SessionBar::SessionBar(AppController *app, QWidget *parent) : ThemedWidget(paren
     retranslate();
 }
 
+QSize SessionBar::minimumSizeHint() const
+{
+    // However it shows now, the bar can go narrow: its badges on lines of their own beside
+    // the two menus, its buttons in the menu.
+    const QMargins m = m_row->contentsMargins();
+    int widest = 0;
+    for (const PillBadge *b : {m_status, m_gate, m_sandbox})
+        widest = qMax(widest, b->sizeHint().width());
+    const int w = m.left() + m.right() + widest + m_release->sizeHint().width() + m_more->sizeHint().width()
+                  + 2 * m_row->spacing();
+    return QSize(w, ThemedWidget::minimumSizeHint().height());
+}
+
+bool SessionBar::narrowAt(int width) const
+{
+    // The one-line layout gives the information block what the controls leave; the badges
+    // must fit in it whole (compact buttons are icons, whatever they show now).
+    if (!centre::compactBar(width))
+        return false;
+    const QMargins m = m_row->contentsMargins();
+    const int icon = AppButton::sizeFor(tightened(AppButtons::themeText(), true), QString(), true).width();
+    int controls = int(std::size(m_buttons)) * (icon + m_row->spacing());
+    controls += m_release->sizeHint().width() + m_row->spacing();
+    controls += m_more->sizeHint().width() + m_row->spacing();
+    int badges = 0;
+    for (const PillBadge *b : {m_status, m_gate, m_sandbox})
+        badges += b->sizeHint().width() + (badges > 0 ? m_badgeRow->spacing() : 0);
+    return width - m.left() - m.right() - controls < badges;
+}
+
 void SessionBar::sync(const DashboardState &state, const Session &session)
 {
     m_sid = session.id();
@@ -254,12 +297,16 @@ void SessionBar::sync(const DashboardState &state, const Session &session)
     m_counts = centre::releaseCounts(state);
     syncBadges();
     syncRelease();
+    if (m_sized)
+        relayout();   // the badges' widths changed with their texts
     syncMoreMenu(session);
 }
 
 void SessionBar::retranslate()
 {
     syncBadges();
+    if (m_sized)
+        relayout();
     syncRelease();
     applyButtonTexts();
     m_release->setTooltipText(::tr(QStringLiteral("Release")));
@@ -328,12 +375,38 @@ void SessionBar::syncRelease()
 void SessionBar::syncMoreMenu(const Session &session)
 {
     // The entries capture the session they act on, so they are rebuilt when it (or the
-    // language of their labels) changes.
-    const QByteArray json = QJsonDocument(session.json()).toJson(QJsonDocument::Compact) + appLang().toUtf8();
+    // language of their labels, or the buttons folded into them) changes.
+    QByteArray json = QJsonDocument(session.json()).toJson(QJsonDocument::Compact) + appLang().toUtf8();
+    if (m_narrow)
+        json += QByteArrayLiteral("|narrow") + (m_controls.qaMode ? "q" : "") + (m_controls.addAgent ? "a" : "");
     if (json == m_sessionJson)
         return;
     m_sessionJson = json;
-    m_more->setItems(sessionMenuItems(this, m_app, session));
+    QList<GlassDropdownItem> items;
+    if (m_narrow) {
+        // Pause and Resume are entries of the session menu already; Q&A and Add Agent join them.
+        const QString sid = m_sid;
+        QPointer<SessionBar> self(this);
+        for (const Button b : {Qa, AddAgent}) {
+            GlassDropdownItem item;
+            const bool qaOn = b == Qa && m_controls.qaMode;
+            item.label = ::tr(qaOn ? QStringLiteral("End Q&A") : QString::fromLatin1(kButtons[b].label));
+            item.icon = qaOn ? QStringLiteral("play_circle") : QString::fromLatin1(kButtons[b].icon);
+            item.enabled = b == Qa || m_controls.addAgent;
+            item.value = QVariant::fromValue(MenuAction{[self, b, sid] {
+                if (self)
+                    self->onButton(b, sid);
+            }});
+            items.append(item);
+        }
+    }
+    const QList<GlassDropdownItem> session_ = sessionMenuItems(this, m_app, session);
+    for (qsizetype i = 0; i < session_.size(); ++i) {
+        items.append(session_[i]);
+        if (i == 0 && m_narrow)
+            items.last().divider = true;
+    }
+    m_more->setItems(items);
 }
 
 void SessionBar::applyButtonTexts()
@@ -364,30 +437,81 @@ void SessionBar::applyCompact()
 void SessionBar::resizeEvent(QResizeEvent *e)
 {
     ThemedWidget::resizeEvent(e);
-    const bool compact = centre::compactBar(e->size().width());
+    m_sized = true;
+    relayout();
+}
+
+void SessionBar::relayout()
+{
+    const bool compact = centre::compactBar(width());
     if (compact != m_compact) {
         m_compact = compact;
         applyCompact();
     }
+    const bool narrow = narrowAt(width());
+    if (narrow != m_narrow) {
+        m_narrow = narrow;
+        applyNarrow();
+    }
+    if (m_narrow) {
+        // The bar is as tall as its lines of badges need at the width the menus leave them.
+        const QMargins m = m_row->contentsMargins();
+        const int info = width() - m.left() - m.right() - m_release->sizeHint().width() - m_more->sizeHint().width()
+                         - 2 * m_row->spacing();
+        const int h = m_badgeFlow->layout()->heightForWidth(qMax(1, info));
+        if (m_badgeFlow->height() != h || m_badgeFlow->minimumHeight() != h)
+            m_badgeFlow->setFixedHeight(h);
+    }
 }
 
-void SessionBar::onButton(Button b)
+void SessionBar::applyNarrow()
+{
+    // The badges move between their scrolling row and their own lines; a badge is never cut.
+    QLayout *flow = m_badgeFlow->layout();
+    for (PillBadge *b : {m_status, m_gate, m_sandbox}) {
+        if (m_narrow) {
+            m_badgeRow->removeWidget(b);
+            flow->addWidget(b);
+        } else {
+            flow->removeWidget(b);
+            m_badgeRow->insertWidget(m_badgeRow->count() - 1, b);
+        }
+        b->show();
+    }
+    m_badgeScroll->setVisible(!m_narrow);
+    m_badgeFlow->setVisible(m_narrow);
+    for (AppButton *b : m_buttons) {
+        if (m_narrow)
+            parkFocus(b, this);
+        b->setVisible(!m_narrow);
+    }
+    // The menus stand beside the name, not in the middle of the taller block.
+    const Qt::Alignment align = m_narrow ? Qt::AlignTop : Qt::AlignVCenter;
+    m_row->setAlignment(m_release, align);
+    m_row->setAlignment(m_more, align);
+    m_sessionJson.clear();
+    if (!m_sid.isEmpty() && m_app && m_app->state() && m_app->state()->session())
+        syncMoreMenu(*m_app->state()->session());
+    updateGeometry();
+}
+
+void SessionBar::onButton(Button b, const QString &sid)
 {
     AppController *app = m_app;
-    if (!app || m_sid.isEmpty())
+    if (!app || sid.isEmpty())
         return;
     switch (b) {
     case Pause:
-        CentreActions::pause(this, app, m_sid);
+        CentreActions::pause(this, app, sid);
         break;
     case Resume:
-        CentreActions::resume(app, m_sid);
+        CentreActions::resume(app, sid);
         break;
     case Qa:
         CentreActions::toggleQa(this, app);
         break;
     case AddAgent:
-        CentreActions::addAgentDialog(this, app, m_sid);
+        CentreActions::addAgentDialog(this, app, sid);
         break;
     }
 }

@@ -19,7 +19,7 @@ class Session;
 class ElideLine : public ThemedWidget {
     Q_OBJECT
 public:
-    enum class Role { Title, Hint };
+    enum class Role { Title, Hint, Strong };
     ElideLine(Role role, QWidget *parent = nullptr);
     void setText(const QString &text);
     const QString &text() const { return m_text; }
@@ -49,10 +49,14 @@ protected:
 
 private:
     bool m_compact = false;
+    bool m_narrow = false;
+    bool m_sized = false;   // laid out at least once: its width means something
 };
 
 // The bar over the session: its name, three status badges, the project folder, and the
-// session-wide buttons. It lays itself out compact (icon buttons) by its own width.
+// session-wide buttons. It lays itself out compact (icon buttons) by its own width, and narrow
+// when even then its badges would not fit whole beside the buttons: the badges take lines of
+// their own under the name and the four buttons fold into the "···" menu.
 class SessionBar : public ThemedWidget {
     Q_OBJECT
 public:
@@ -66,6 +70,10 @@ public:
     void retranslate();
 
     bool isCompact() const { return m_compact; }
+    bool isNarrow() const { return m_narrow; }
+    // Whether a bar of this width (compact or not by it) is narrow for the badges it shows now.
+    bool narrowAt(int width) const;
+    QSize minimumSizeHint() const override;
     ElideLine *title() const { return m_title; }
     ElideLine *hint() const { return m_hint; }
     PillBadge *statusBadge() const { return m_status; }
@@ -86,14 +94,19 @@ protected:
 
 private:
     void applyCompact();
+    // Compact and narrow by the bar's width.
+    void relayout();
+    void applyNarrow();
     void applyButtonTexts();
     void syncBadges();
     void syncRelease();
-    void onButton(Button b);
+    void onButton(Button b, const QString &sid);
     void syncMoreMenu(const Session &session);
 
     QPointer<AppController> m_app;
     bool m_compact = false;
+    bool m_narrow = false;
+    bool m_sized = false;   // laid out at least once: its width means something
 
     // What the bar shows; the buttons act on these values.
     QString m_sid;
@@ -109,6 +122,9 @@ private:
     ElideLine *m_title;
     ElideLine *m_hint;
     QScrollArea *m_badgeScroll;
+    class QHBoxLayout *m_row;
+    class QHBoxLayout *m_badgeRow;
+    QWidget *m_badgeFlow;   // the badges' own lines while narrow
     PillBadge *m_status;
     PillBadge *m_gate;
     PillBadge *m_sandbox;

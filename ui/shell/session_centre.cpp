@@ -27,6 +27,7 @@
 #include "ui/kit/widgets.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -49,6 +50,12 @@ SessionCentre::SessionCentre(AppController *app, QWidget *parent) : QWidget(pare
     col->addWidget(m_bar);
     m_banners = new BannerStack(app);
     col->addWidget(m_banners);
+    // A banner coming or going does not resize a live terminal each time: the terminal takes
+    // the new size once the banners have stood still for a moment.
+    connect(m_banners, &BannerStack::heightMoving, this, [this] {
+        if (auto *terminal = qobject_cast<TerminalPanel *>(m_view))
+            terminal->holdFit();
+    });
     m_strip = new TabStrip;
     m_strip->row()->onTap = [this](const QString &id) {
         if (m_app)
@@ -140,7 +147,7 @@ void SessionCentre::syncSession()
         QList<centre::Banner> banners = centre::banners(state, app->tab());
         if (const auto down = centre::connectionBanner(facts))
             banners.prepend(*down);
-        m_banners->setBanners(banners);
+        m_banners->setBanners(banners, facts.online);
         setEnabledKeepingFocus(m_bar, facts.online, this);
         setEnabledKeepingFocus(m_viewHost, facts.online, this);
     }
@@ -249,6 +256,13 @@ QWidget *SessionCentre::createTabView(const QString &tab, AppController *app, QW
     if (shown == QLatin1String("agents"))
         return new AgentsPanel(app, parent);
     return new ChatPanel(app, parent);
+}
+
+void SessionCentre::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    // The banners together take at most a third of the centre; the tab below keeps the rest.
+    m_banners->setHeightBudget(e->size().height() / 3);
 }
 
 void SessionCentre::paintEvent(QPaintEvent *)

@@ -49,6 +49,7 @@ public Q_SLOTS:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void showPage(QWidget *page);

@@ -432,6 +432,12 @@ void TerminalPanel::applyTheme()
     sync();
 }
 
+void TerminalPanel::holdFit()
+{
+    for (TerminalView *view : std::as_const(viewBySession_))
+        view->holdFit();
+}
+
 bool TerminalPanel::showsEmptyNote() const
 {
     return pages_->currentWidget() == emptyPage_;

@@ -39,6 +39,10 @@ public:
     // own index is not.
     static int shownIndex(int active, int count);
 
+    // The space around is moving: the terminals keep their columns and rows until it has stood
+    // still for a moment (TerminalView::holdFit).
+    void holdFit();
+
     // What is on screen, for the shell and for tests.
     bool showsEmptyNote() const;
     TermSession *shownSession() const;

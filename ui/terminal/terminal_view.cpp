@@ -242,7 +242,11 @@ TerminalView::TerminalView(TermSession *session, QWidget *parent)
     syncScrollBar();
 }
 
-TerminalView::~TerminalView() = default;
+TerminalView::~TerminalView()
+{
+    if (holdHandle_)
+        holdClock_->cancel(holdHandle_);
+}
 
 void TerminalView::setTheme(const TerminalTheme &theme)
 {
@@ -482,11 +486,32 @@ void TerminalView::paintEvent(QPaintEvent *e)
 
 // ---- size
 
+namespace {
+Clock *g_holdClock = nullptr;
+} // namespace
+
+void TerminalView::setHoldClock(Clock *clock) { g_holdClock = clock; }
+
+void TerminalView::holdFit()
+{
+    if (holdHandle_)
+        holdClock_->cancel(holdHandle_);
+    resizeTimer_.stop();
+    resizePending_.invalidate();
+    holdClock_ = g_holdClock ? g_holdClock : &Clock::system();
+    holdHandle_ = holdClock_->after(holdMs, this, [this] {
+        holdHandle_ = 0;
+        fit();
+    });
+}
+
 void TerminalView::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     scrollBar_->setGeometry(width() - bar, 0, bar, height());
+    if (holdHandle_)
+        return;   // the size is taken when the hold ends
     // A window being dragged resizes many times a second; the shell hears the size once it
     // settles (and now and then while the drag goes on).
     if (!resizePending_.isValid())

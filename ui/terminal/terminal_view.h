@@ -4,6 +4,8 @@
 #include "ui/terminal/style_terminal.h"
 #include "ui/terminal/terminal_painter.h"
 
+#include "ui/kit/clock.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegion>
@@ -84,6 +86,17 @@ public:
     static constexpr int resizeSettleMs = 60;
     static constexpr int resizeMaxMs = 250;
 
+    // The surroundings are moving (banners coming and going above): sizes given meanwhile are
+    // taken only once nothing has moved for holdMs, so a full-screen program is not redrawn for
+    // a banner that comes and goes. Each call starts the wait again.
+    void holdFit();
+    static constexpr int holdMs = 1500;
+    bool fitHeld() const { return holdHandle_ != 0; }
+    // A size report waits for the resizing to settle.
+    bool fitPending() const { return resizeTimer_.isActive(); }
+    // The clock the hold follows; null gives back the system's (tests drive a manual one).
+    static void setHoldClock(Clock *clock);
+
 Q_SIGNALS:
     void selectionCopied(const QString &text);
 
@@ -152,6 +165,8 @@ private:
     int offset_ = 0;
 
     QTimer resizeTimer_;
+    int holdHandle_ = 0;
+    Clock *holdClock_ = nullptr;   // the clock the pending hold was set on
     QElapsedTimer resizePending_;
     bool shownOnce_ = false;
 

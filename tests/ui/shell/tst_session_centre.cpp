@@ -799,7 +799,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         for (const char *n : {"pause", "play_arrow", "play_circle", "pan_tool", "person_add", "outbox", "expand_more",
-                              "more"})
+                              "expand_less", "more"})
             QTest::newRow(n) << QString::fromLatin1(n);
     }
     void iconsHaveTheirGlyphs()

@@ -244,7 +244,8 @@ private Q_SLOTS:
             e.insert(QStringLiteral("awaitingHuman"), true);
         })));
         SessionCentre centre(h.app.get());
-        centre.resize(window - 270 - 400 - 10, 640);   // the centre's share of a wide window
+        // The centre's share of a wide window, tall enough that the banners show whole.
+        centre.resize(window - 270 - 400 - 10, 1200);
         centre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&centre));
         settle();
