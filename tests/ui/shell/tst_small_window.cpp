@@ -252,6 +252,8 @@ private Q_SLOTS:
         // At a compact width the bar goes narrow exactly when its badges would not fit whole.
         QCOMPARE(centre.bar()->isNarrow(), centre.bar()->narrowAt(centre.bar()->width()));
         QCOMPARE(centre.bar()->button(SessionBar::AddAgent)->isVisibleTo(centre.bar()), !centre.bar()->isNarrow());
+        if (width == 344)
+            QVERIFY(centre.grab(QRect(0, 0, width, 520)).save(looks::shotDir() + QStringLiteral("/small_centre_344_%1.png").arg(lang)));
     }
 
     // Past a third of the centre the banners fold into one line each; the chevron opens one whole
