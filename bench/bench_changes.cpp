@@ -135,14 +135,8 @@ int main(int argc, char **argv)
     I18n::load();
     ThemeManager::instance().applyTo(&qapp);
     StatusRun bigRun(2000), smallRun(20);
-    const int rounds = benchRounds(200);
-    for (int round = 0; round < rounds + 3; ++round) {
-        const bool timed = round >= 3;
-        StatusRun &first = round % 2 ? smallRun : bigRun;
-        StatusRun &second = round % 2 ? bigRun : smallRun;
-        first.apply(round, timed);
-        second.apply(round, timed);
-    }
+    takeTurns(bigRun, smallRun, benchRounds(200), 3,
+              [](StatusRun &run, int round, bool timed) { run.apply(round, timed); });
     const double big = bigRun.ms();
     const double small = smallRun.ms();
     std::printf("changes_status_ms_2000: %.3f\n", big);

@@ -289,9 +289,9 @@ public:
     {
         ChatList *list = m_panel->list();
         QScrollBar *bar = list->verticalScrollBar();
-        for (int k = 0; k < 8; ++k) {
+        for (int k = 0; k < 16; ++k) {
             const ThreadCpuClock::time_point t = ThreadCpuClock::now();
-            bar->setValue(bar->maximum() * (40 + 5 * k) / 100);
+            bar->setValue(int(qint64(bar->maximum()) * (80 + 5 * k) / 200));
             list->viewport()->repaint();
             m_jumps.push_back(ms(t, ThreadCpuClock::now()));
             m_jumpBare.push_back(bareLayoutMs());

@@ -28,3 +28,15 @@ double figureOfChild(const QStringList &args, int timeoutMs);
 // given, is called every `periodMs` while the case runs (a push of the backend, say).
 std::vector<double> figuresOfChild(const QStringList &args, int timeoutMs,
                                    const std::function<void()> &whileRunning = {}, int periodMs = 0);
+// Runs `warmUp` untimed rounds, then `rounds` timed ones, each taking the same step on both runs
+// (step(run, round, timed)), the two taking the first place by turns: a step that follows the
+// other run's finds the caches as that one left them, whichever run it is.
+template <typename Run, typename Step>
+void takeTurns(Run &big, Run &small, int rounds, int warmUp, Step step)
+{
+    for (int round = 0; round < rounds + warmUp; ++round) {
+        const bool timed = round >= warmUp;
+        step(round % 2 ? small : big, round, timed);
+        step(round % 2 ? big : small, round, timed);
+    }
+}

@@ -53,20 +53,12 @@ private:
     std::vector<double> m_times;
 };
 
-// Pushes both windows' states in turns, the two taking the first place by turns (a push that
-// follows the other window's finds the caches as that one left them, whichever it is), and
-// prints `<name>_ratio` (large over small) and the two medians beside it (`<name>_ms`,
+// Pushes both windows' states in turns, the two taking the first place by turns, and prints `<name>_ratio` (large over small) and the two medians beside it (`<name>_ms`,
 // `<name>_small_ms`).
 inline void printPushRatio(const char *name, PushedWindowRun &big, PushedWindowRun &small)
 {
-    const int rounds = benchRounds(200);
-    for (int round = 0; round < rounds + 3; ++round) {
-        const bool timed = round >= 3;
-        PushedWindowRun &first = round % 2 ? small : big;
-        PushedWindowRun &second = round % 2 ? big : small;
-        first.push(round, timed);
-        second.push(round, timed);
-    }
+    takeTurns(big, small, benchRounds(200), 3,
+              [](PushedWindowRun &run, int round, bool timed) { run.push(round, timed); });
     std::printf("%s_ratio: %.3f\n", name, big.ms() / std::max(small.ms(), 1e-6));
     std::printf("%s_ms: %.3f\n", name, big.ms());
     std::printf("%s_small_ms: %.3f\n", name, small.ms());
