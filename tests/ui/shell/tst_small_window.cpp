@@ -329,14 +329,15 @@ private Q_SLOTS:
         };
         // A banner comes: the terminal gets less room but keeps its rows.
         QVERIFY(setQa(true));
-        QTRY_VERIFY(!centre.banners()->animating());
+        looks::settle();   // the glide ends and the layout below takes it
         QVERIFY(view->fittedSize().height() < rows);
         QVERIFY(view->fitHeld());
         QVERIFY(!view->fitPending());
         QCOMPARE(view->session()->rows(), rows);
         // ... and goes within the moment: the terminal was never resized.
         QVERIFY(setQa(false));
-        QTRY_VERIFY(!centre.banners()->animating() && centre.banners()->isHidden());
+        looks::settle();
+        QVERIFY(centre.banners()->isHidden());
         QCOMPARE(view->fittedSize().height(), rows);
         QVERIFY(!view->fitPending());
         clock.advance(TerminalView::holdMs);
@@ -344,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(view->session()->rows(), rows);
         // A banner that stays: the terminal fits the smaller room once the banners stood still.
         QVERIFY(setQa(true));
-        QTRY_VERIFY(!centre.banners()->animating());
+        looks::settle();   // the glide ends and the layout below takes it
         QCOMPARE(view->session()->rows(), rows);
         clock.advance(TerminalView::holdMs - 1);
         QCOMPARE(view->session()->rows(), rows);
