@@ -1,55 +1,16 @@
 #include "ui/kit/md_text.h"
 
+#include "ui/kit/md_walk.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/text_bounds.h"
-
-#include <QHash>
-#include <QList>
-
-#include <md4c.h>
-
-unsigned mdDialectFlags()
-{
-    // GitHub's dialect without www and e-mail autolinks (neither is a link the views open);
-    // raw HTML stays text.
-    return MD_FLAG_PERMISSIVEURLAUTOLINKS | MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_NOHTML;
-}
-
-QString decodeMdEntity(const QString &e)
-{
-    static const QHash<QString, QString> named = {
-        {QStringLiteral("&amp;"), QStringLiteral("&")},    {QStringLiteral("&lt;"), QStringLiteral("<")},
-        {QStringLiteral("&gt;"), QStringLiteral(">")},     {QStringLiteral("&quot;"), QStringLiteral("\"")},
-        {QStringLiteral("&apos;"), QStringLiteral("'")},   {QStringLiteral("&nbsp;"), QString(QChar(0xA0))},
-        {QStringLiteral("&copy;"), QStringLiteral("©")},   {QStringLiteral("&reg;"), QStringLiteral("®")},
-        {QStringLiteral("&mdash;"), QStringLiteral("—")},  {QStringLiteral("&ndash;"), QStringLiteral("–")},
-        {QStringLiteral("&hellip;"), QStringLiteral("…")}, {QStringLiteral("&middot;"), QStringLiteral("·")},
-    };
-    if (e.startsWith(QLatin1String("&#"))) {
-        bool ok = false;
-        const bool hex = e.size() > 3 && (e.at(2) == QLatin1Char('x') || e.at(2) == QLatin1Char('X'));
-        const uint cp = hex ? e.mid(3, e.size() - 4).toUInt(&ok, 16) : e.mid(2, e.size() - 3).toUInt(&ok, 10);
-        if (!ok || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return QString(QChar(QChar::ReplacementCharacter));
-        const char32_t c = cp;
-        return QString::fromUcs4(&c, 1);
-    }
-    return named.value(e, e);
-}
 
 namespace {
 
 // Walks the parse as the document builder does, writing only its text: one line per block,
 // list markers with the tab that follows them, code lines, cells one per line.
-struct TextWalk {
+struct TextWalk : MdLists {
     QString out;
     MdLineBreaks breaks = MdLineBreaks::Kept;
-    struct List {
-        bool ordered;
-        unsigned next;
-        QChar delim;
-    };
-    QList<List> lists;
     bool first = true;   // nothing written yet: the first block takes the document's first line
     bool liFresh = false;
     bool inCode = false;
@@ -64,35 +25,19 @@ struct TextWalk {
             out += QLatin1Char('\n');
     }
 
-    void enter(MD_BLOCKTYPE type, void *detail)
+    void enterBlock(MD_BLOCKTYPE type, void *detail)
     {
+        enterList(type, detail);
         switch (type) {
-        case MD_BLOCK_UL:
-            lists.append(List{false, 0, QChar()});
-            break;
-        case MD_BLOCK_OL: {
-            auto *d = static_cast<MD_BLOCK_OL_DETAIL *>(detail);
-            lists.append(List{true, d->start, QChar::fromLatin1(d->mark_delimiter)});
-            break;
-        }
         case MD_BLOCK_LI: {
-            auto *d = static_cast<MD_BLOCK_LI_DETAIL *>(detail);
-            if (lists.isEmpty())
+            const auto marker = itemMarker(static_cast<MD_BLOCK_LI_DETAIL *>(detail));
+            if (!marker)
                 break;
-            List &l = lists.last();
-            const int depth = int(lists.size());
-            QString marker;
-            if (l.ordered)
-                marker = QString::number(l.next++) + l.delim;
-            else
-                marker = depth == 1 ? QStringLiteral("•") : depth == 2 ? QStringLiteral("◦") : QStringLiteral("▪");
-            if (d->is_task)
-                marker += d->task_mark == ' ' ? QStringLiteral(" ☐") : QStringLiteral(" ☑");
-            if (depth > mdNestingLimit && tableDepth == 0 && !first) {
-                out += marker + QLatin1Char(' ');
+            if (lists.size() > mdNestingLimit && tableDepth == 0 && !first) {
+                out += *marker + QLatin1Char(' ');
             } else {
                 newBlock();
-                out += marker + QLatin1Char('\t');
+                out += *marker + QLatin1Char('\t');
             }
             liFresh = true;
             break;
@@ -131,14 +76,13 @@ struct TextWalk {
         }
     }
 
-    void leave(MD_BLOCKTYPE type)
+    void enterSpan(MD_SPANTYPE, void *) {}
+    void leaveSpan(MD_SPANTYPE) {}
+
+    void leaveBlock(MD_BLOCKTYPE type)
     {
+        leaveList(type);
         switch (type) {
-        case MD_BLOCK_UL:
-        case MD_BLOCK_OL:
-            if (!lists.isEmpty())
-                lists.removeLast();
-            break;
         case MD_BLOCK_LI:
             liFresh = false;
             break;
@@ -193,23 +137,6 @@ QString mdVisibleText(const QString &markdown, MdLineBreaks breaks)
     TextWalk walk;
     walk.breaks = breaks;
     walk.out.reserve(markdown.size());
-    MD_PARSER parser{};
-    parser.flags = mdDialectFlags();
-    parser.enter_block = [](MD_BLOCKTYPE t, void *d, void *u) -> int {
-        static_cast<TextWalk *>(u)->enter(t, d);
-        return 0;
-    };
-    parser.leave_block = [](MD_BLOCKTYPE t, void *, void *u) -> int {
-        static_cast<TextWalk *>(u)->leave(t);
-        return 0;
-    };
-    parser.enter_span = [](MD_SPANTYPE, void *, void *) -> int { return 0; };
-    parser.leave_span = [](MD_SPANTYPE, void *, void *) -> int { return 0; };
-    parser.text = [](MD_TEXTTYPE t, const MD_CHAR *s, MD_SIZE n, void *u) -> int {
-        static_cast<TextWalk *>(u)->text(t, s, n);
-        return 0;
-    };
-    const QByteArray utf8 = markdown.toUtf8();
-    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &walk);
+    mdWalk(markdown.toUtf8(), walk);
     return withoutBreakMarks(std::move(walk.out));
 }

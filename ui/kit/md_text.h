@@ -10,7 +10,3 @@ enum class MdLineBreaks;
 
 QString mdVisibleText(const QString &markdown, MdLineBreaks breaks);
 
-// The Markdown dialect every formatted text is parsed with (md4c flags), and an HTML entity
-// ("&amp;", "&#x41;") as the character it stands for.
-unsigned mdDialectFlags();
-QString decodeMdEntity(const QString &entity);

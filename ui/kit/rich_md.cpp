@@ -1,7 +1,7 @@
 #include "ui/kit/rich_md.h"
 
 #include "core/text/i18n.h"
-#include "ui/kit/md_text.h"
+#include "ui/kit/md_walk.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
 #include "ui/kit/widgets.h"
@@ -20,8 +20,6 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTextTable>
-
-#include <md4c.h>
 
 #include <cmath>
 
@@ -99,64 +97,51 @@ private:
 // Spans that the plain file pattern cannot see: code blocks of every kind, code spans of any
 // fence length. Offsets are UTF-16 positions of the source.
 QList<std::pair<qsizetype, qsizetype>> codeSpans(const QString &text) {
+  // Code blocks and code spans: where their text lies in the source's bytes.
   struct Ctx {
     const char *base = nullptr;
     size_t size = 0;
     QList<std::pair<size_t, size_t>> bytes;
     int codeDepth = 0;
     size_t start = SIZE_MAX, end = 0;
+    void open() {
+      ++codeDepth;
+      start = SIZE_MAX;
+      end = 0;
+    }
+    void close() {
+      --codeDepth;
+      if (start < end)
+        bytes.append({start, end});
+    }
+    void enterBlock(MD_BLOCKTYPE t, void *) {
+      if (t == MD_BLOCK_CODE)
+        open();
+    }
+    void leaveBlock(MD_BLOCKTYPE t) {
+      if (t == MD_BLOCK_CODE)
+        close();
+    }
+    void enterSpan(MD_SPANTYPE t, void *) {
+      if (t == MD_SPAN_CODE)
+        open();
+    }
+    void leaveSpan(MD_SPANTYPE t) {
+      if (t == MD_SPAN_CODE)
+        close();
+    }
+    void text(MD_TEXTTYPE, const MD_CHAR *s, MD_SIZE n) {
+      if (codeDepth <= 0 || s < base || s + n > base + size)
+        return;  // line breaks of code come from a constant outside the source
+      const size_t off = size_t(s - base);
+      start = std::min(start, off);
+      end = std::max(end, off + n);
+    }
   } ctx;
   const QByteArray utf8 = text.toUtf8();
   ctx.base = utf8.constData();
   ctx.size = size_t(utf8.size());
-  MD_PARSER parser{};
-  parser.flags = mdDialectFlags();
-  parser.enter_block = [](MD_BLOCKTYPE t, void *, void *u) -> int {
-    auto *c = static_cast<Ctx *>(u);
-    if (t == MD_BLOCK_CODE) {
-      ++c->codeDepth;
-      c->start = SIZE_MAX;
-      c->end = 0;
-    }
-    return 0;
-  };
-  parser.leave_block = [](MD_BLOCKTYPE t, void *, void *u) -> int {
-    auto *c = static_cast<Ctx *>(u);
-    if (t == MD_BLOCK_CODE) {
-      --c->codeDepth;
-      if (c->start < c->end)
-        c->bytes.append({c->start, c->end});
-    }
-    return 0;
-  };
-  parser.enter_span = [](MD_SPANTYPE t, void *, void *u) -> int {
-    auto *c = static_cast<Ctx *>(u);
-    if (t == MD_SPAN_CODE) {
-      ++c->codeDepth;
-      c->start = SIZE_MAX;
-      c->end = 0;
-    }
-    return 0;
-  };
-  parser.leave_span = [](MD_SPANTYPE t, void *, void *u) -> int {
-    auto *c = static_cast<Ctx *>(u);
-    if (t == MD_SPAN_CODE) {
-      --c->codeDepth;
-      if (c->start < c->end)
-        c->bytes.append({c->start, c->end});
-    }
-    return 0;
-  };
-  parser.text = [](MD_TEXTTYPE, const MD_CHAR *s, MD_SIZE n, void *u) -> int {
-    auto *c = static_cast<Ctx *>(u);
-    if (c->codeDepth <= 0 || s < c->base || s + n > c->base + c->size)
-      return 0;  // line breaks of code come from a constant outside the source
-    const size_t off = size_t(s - c->base);
-    c->start = std::min(c->start, off);
-    c->end = std::max(c->end, off + n);
-    return 0;
-  };
-  md_parse(ctx.base, MD_SIZE(ctx.size), &parser, &ctx);
+  mdWalk(utf8, ctx);
 
   // Byte offsets to UTF-16 positions in one pass.
   QList<std::pair<qsizetype, qsizetype>> out;
@@ -178,20 +163,13 @@ QList<std::pair<qsizetype, qsizetype>> codeSpans(const QString &text) {
   return out;
 }
 
-struct Builder {
+struct Builder : MdLists {
   QTextDocument *doc;
   QTextCursor cur;
   double size;
   const Theme *t;
   QTextCharFormat base;
   QList<QTextCharFormat> fmts;
-  struct List {
-    bool ordered;
-    unsigned next;
-    QChar delim;
-    bool tight;
-  };
-  QList<List> lists;
   int quoteDepth = 0;
   bool reuseBlock = true;   // the document's first block (or the block after a table) is empty
   bool liFresh = false;
@@ -241,35 +219,21 @@ struct Builder {
   }
 
   void enterBlock(MD_BLOCKTYPE type, void *detail) {
+    enterList(type, detail);
     switch (type) {
     case MD_BLOCK_DOC:
       break;
     case MD_BLOCK_QUOTE:
       ++quoteDepth;
       break;
-    case MD_BLOCK_UL: {
-      auto *d = static_cast<MD_BLOCK_UL_DETAIL *>(detail);
-      lists.append(List{false, 0, QChar(), d->is_tight != 0});
-      break;
-    }
-    case MD_BLOCK_OL: {
-      auto *d = static_cast<MD_BLOCK_OL_DETAIL *>(detail);
-      lists.append(List{true, d->start, QChar::fromLatin1(d->mark_delimiter), d->is_tight != 0});
-      break;
-    }
     case MD_BLOCK_LI: {
       auto *d = static_cast<MD_BLOCK_LI_DETAIL *>(detail);
-      if (lists.isEmpty())
+      const auto itemMark = itemMarker(d);
+      if (!itemMark)
         break;
-      List &l = lists.last();
+      const List &l = lists.last();
       const int depth = int(lists.size());
-      QString marker;
-      if (l.ordered)
-        marker = QString::number(l.next++) + l.delim;
-      else
-        marker = depth == 1 ? QStringLiteral("•") : depth == 2 ? QStringLiteral("◦") : QStringLiteral("▪");
-      if (d->is_task)
-        marker += (d->task_mark == ' ') ? QStringLiteral(" ☐") : QStringLiteral(" ☑");
+      const QString marker = *itemMark;
       QTextCharFormat mf = base;
       if (!l.ordered && !d->is_task) {
         mf.setForeground(t->accent);
@@ -401,14 +365,10 @@ struct Builder {
   }
 
   void leaveBlock(MD_BLOCKTYPE type) {
+    leaveList(type);
     switch (type) {
     case MD_BLOCK_QUOTE:
       --quoteDepth;
-      break;
-    case MD_BLOCK_UL:
-    case MD_BLOCK_OL:
-      if (!lists.isEmpty())
-        lists.removeLast();
       break;
     case MD_BLOCK_LI:
       liFresh = false;
@@ -505,7 +465,7 @@ struct Builder {
     fmts.append(f);
   }
 
-  void leaveSpan() {
+  void leaveSpan(MD_SPANTYPE) {
     if (fmts.size() > 1)
       fmts.removeLast();
   }
@@ -745,32 +705,9 @@ std::shared_ptr<const MdLayout> buildMdDocumentLayout(const QString &markdown, i
   b.base.setForeground(t.text);
   b.fmts.append(b.base);
 
-  MD_PARSER parser{};
-  parser.flags = mdDialectFlags();
-  parser.enter_block = [](MD_BLOCKTYPE ty, void *d, void *u) -> int {
-    static_cast<Builder *>(u)->enterBlock(ty, d);
-    return 0;
-  };
-  parser.leave_block = [](MD_BLOCKTYPE ty, void *, void *u) -> int {
-    static_cast<Builder *>(u)->leaveBlock(ty);
-    return 0;
-  };
-  parser.enter_span = [](MD_SPANTYPE ty, void *d, void *u) -> int {
-    static_cast<Builder *>(u)->enterSpan(ty, d);
-    return 0;
-  };
-  parser.leave_span = [](MD_SPANTYPE, void *, void *u) -> int {
-    static_cast<Builder *>(u)->leaveSpan();
-    return 0;
-  };
-  parser.text = [](MD_TEXTTYPE ty, const MD_CHAR *s, MD_SIZE n, void *u) -> int {
-    static_cast<Builder *>(u)->text(ty, s, n);
-    return 0;
-  };
-  const QByteArray utf8 = source.toUtf8();
   // One edit block: outside one, every insertion lays the whole growing paragraph out again.
   b.cur.beginEditBlock();
-  md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &b);
+  mdWalk(source.toUtf8(), b);
 
   // The last block carries no space below it.
   QTextCursor end(doc);

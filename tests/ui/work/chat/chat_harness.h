@@ -4,11 +4,14 @@
 // selected session's messages and live activity and wait until the controller has them.
 
 #include "tests/support/controller_harness.h"
+#include "ui/work/chat/chat_panel.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimeZone>
+
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -77,6 +80,35 @@ inline bool pushSameAndWait(TestBackend &backend, AppController &app)
     if (!backend.pushState())
         return false;
     return QTest::qWaitFor([&] { return app.revisions().state > before; }, waitMs);
+}
+
+// A chat panel over the selected session of a fresh backend state holding these messages and
+// this live activity, shown at `size`; `panel` is null when any step failed.
+struct PanelFixture {
+    std::unique_ptr<Harness> h;
+    std::unique_ptr<ChatPanel> panel;
+};
+
+inline PanelFixture openPanel(TestBackend &backend, const QJsonArray &messages, const QJsonObject &live = {},
+                              QSize size = QSize(800, 700))
+{
+    PanelFixture f;
+    backend.reset();
+    f.h = std::make_unique<Harness>(backend.url().toString());
+    if (!f.h->connect())
+        return f;
+    const bool loaded = loadAndWait(backend, *f.h->app, editedModel(backend, [&](QJsonObject &entry) {
+        entry.insert(QStringLiteral("messages"), messages);
+        entry.insert(QStringLiteral("live"), live);
+    }));
+    if (!loaded)
+        return f;
+    f.panel = std::make_unique<ChatPanel>(f.h->app.get());
+    f.panel->resize(size);
+    f.panel->show();
+    if (!QTest::qWaitForWindowExposed(f.panel.get()))
+        f.panel.reset();
+    return f;
 }
 
 } // namespace chat_test

@@ -104,30 +104,8 @@ class TestChatPanel : public QObject {
     TestBackend m_backend;
 
     // A panel over the selected session holding these messages, shown at 800 × 700.
-    struct Fixture {
-        std::unique_ptr<Harness> h;
-        std::unique_ptr<ChatPanel> panel;
-    };
-    Fixture open(const QJsonArray &messages, const QJsonObject &live = {})
-    {
-        Fixture f;
-        m_backend.reset();
-        f.h = std::make_unique<Harness>(m_backend.url().toString());
-        if (!f.h->connect())
-            return f;
-        const bool loaded = loadAndWait(m_backend, *f.h->app, editedModel(m_backend, [&](QJsonObject &entry) {
-            entry.insert(QStringLiteral("messages"), messages);
-            entry.insert(QStringLiteral("live"), live);
-        }));
-        if (!loaded)
-            return f;
-        f.panel = std::make_unique<ChatPanel>(f.h->app.get());
-        f.panel->resize(800, 700);
-        f.panel->show();
-        if (!QTest::qWaitForWindowExposed(f.panel.get()))
-            f.panel.reset();
-        return f;
-    }
+    using Fixture = PanelFixture;
+    Fixture open(const QJsonArray &messages, const QJsonObject &live = {}) { return openPanel(m_backend, messages, live); }
 
 private Q_SLOTS:
     void initTestCase()

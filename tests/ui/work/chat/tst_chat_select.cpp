@@ -95,6 +95,17 @@ QString copied(ChatList *list)
     return QApplication::clipboard()->text();
 }
 
+// `n` messages `spacingMs` apart, ending now, from Ada and the person in turns (each row shows
+// its header); `text` takes the message's number.
+QJsonArray alternating(int n, qint64 now, qint64 spacingMs, const QString &text)
+{
+    QJsonArray out;
+    for (int i = 0; i < n; ++i)
+        out.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("ext-ada"), text.arg(i),
+                           now - (n - i) * spacingMs, i % 2 ? QJsonObject() : from(QStringLiteral("ext-ada"), QStringLiteral("Ada"))));
+    return out;
+}
+
 // The message rows of the list, in order.
 QList<qsizetype> messageRows(const ChatPanel &panel)
 {
@@ -113,6 +124,7 @@ class TestChatSelect : public QObject {
 
     TestBackend m_backend;
 
+    // The panel, and its list with the keyboard focus.
     struct Fixture {
         std::unique_ptr<Harness> h;
         std::unique_ptr<ChatPanel> panel;
@@ -120,24 +132,12 @@ class TestChatSelect : public QObject {
     };
     Fixture open(const QJsonArray &messages, QSize size = QSize(800, 700))
     {
-        Fixture f;
-        m_backend.reset();
-        f.h = std::make_unique<Harness>(m_backend.url().toString());
-        if (!f.h->connect())
-            return f;
-        if (!loadAndWait(m_backend, *f.h->app, editedModel(m_backend, [&](QJsonObject &entry) {
-                entry.insert(QStringLiteral("messages"), messages);
-            })))
-            return f;
-        f.panel = std::make_unique<ChatPanel>(f.h->app.get());
-        f.panel->resize(size);
-        f.panel->show();
-        if (!QTest::qWaitForWindowExposed(f.panel.get())) {
-            f.panel.reset();
-            return f;
+        PanelFixture opened = openPanel(m_backend, messages, {}, size);
+        Fixture f{std::move(opened.h), std::move(opened.panel), nullptr};
+        if (f.panel) {
+            f.list = f.panel->list();
+            f.list->setFocus();
         }
-        f.list = f.panel->list();
-        f.list->setFocus();
         return f;
     }
 
@@ -265,11 +265,7 @@ private Q_SLOTS:
     void dragPastTheTopScrollsAndSelects()
     {
         const qint64 now = currentMsSinceEpoch();
-        QJsonArray messages;
-        for (int i = 0; i < 400; ++i)
-            messages.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("ext-ada"),
-                                    QStringLiteral("Message %1").arg(i), now - (400 - i) * 100,
-                                    i % 2 ? QJsonObject() : from(QStringLiteral("ext-ada"), QStringLiteral("Ada"))));
+        const QJsonArray messages = alternating(400, now, 100, QStringLiteral("Message %1"));
         Fixture f = open(messages);
         QVERIFY(f.panel);
         QVERIFY(f.list->pinned());
@@ -294,12 +290,7 @@ private Q_SLOTS:
     // Ten thousand messages: Ctrl+A and a copy finish, and no row is laid out for them.
     void selectAllOfTenThousandCopiesWithoutLayout()
     {
-        const qint64 now = currentMsSinceEpoch();
-        QJsonArray messages;
-        for (int i = 0; i < 10000; ++i)
-            messages.append(message(i + 1, i % 2 ? QStringLiteral("human") : QStringLiteral("ext-ada"),
-                                    QStringLiteral("Message **%1** of the long day").arg(i), now - (10000 - i) * 10,
-                                    i % 2 ? QJsonObject() : from(QStringLiteral("ext-ada"), QStringLiteral("Ada"))));
+        const QJsonArray messages = alternating(10000, currentMsSinceEpoch(), 10, QStringLiteral("Message **%1** of the long day"));
         Fixture f = open(messages);
         QVERIFY(f.panel);
         QTRY_VERIFY_WITH_TIMEOUT(f.panel->stream().complete() && !f.list->aheadPending(), 60000);
