@@ -6,7 +6,8 @@ class QObject;
 // workspace. Off unless the environment variable VELQUORA_LAUNCH_PROBE names a file; then, once
 // per process and event, a painted frame appends one line to that file:
 //   first_painted <ms>       the window's first frame with the interface in it (the splash)
-//   workspace_painted <ms>   the first frame of the workspace
+//   workspace_painted <ms>   the first frame with the workspace on screen (once the splash's card
+//                            no longer hides it)
 // where <ms> is the monotonic clock (CLOCK_MONOTONIC) in milliseconds, with a fraction, when the
 // frame had been painted. The clock is the machine's, so a launcher that read it just before
 // starting the program gets the elapsed time by a subtraction. Costs one flag test when off.

@@ -136,6 +136,7 @@ void RootView::prebuildShell()
     if (m_shell || !m_controller || m_controller->state())
         return;
     m_shell = new Shell(m_controller, m_pages);
+    m_shell->installEventFilter(this);
     m_pages->addWidget(m_shell);
     m_shellWaiting = true;
     m_shell->ensurePolished();
@@ -147,6 +148,16 @@ void RootView::paintEvent(QPaintEvent *)
     // the interface in it, which the start-up probe times.
     if (LaunchProbe::armed("first_painted"))
         LaunchProbe::framePainted(this, "first_painted");
+}
+
+bool RootView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The workspace is built, and painted, under the splash's card while that still hides it;
+    // the probe times its first frame on screen: the first one painted once the card fades.
+    if (watched == m_shell.data() && event->type() == QEvent::Paint && !m_splash->covers()
+        && LaunchProbe::armed("workspace_painted"))
+        LaunchProbe::framePainted(m_shell, "workspace_painted");
+    return QWidget::eventFilter(watched, event);
 }
 
 bool RootView::ready() const
@@ -259,6 +270,7 @@ void RootView::syncPage()
     if (app->state()) {
         if (!m_shell) {
             m_shell = new Shell(app, m_pages);
+            m_shell->installEventFilter(this);
             m_pages->addWidget(m_shell);
         }
         m_shellWaiting = false;

@@ -10,7 +10,6 @@
 #include "engine/plugins/preferences_store.h"
 #include "ui/shell/centre_logic.h"
 #include "ui/shell/connect_screen.h"
-#include "ui/shell/launch_probe.h"
 #include "ui/shell/session_centre.h"
 #include "ui/shell/left_pane.h"
 #include "ui/shell/session_list.h"
@@ -796,7 +795,4 @@ void Shell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), theme().surface);
-    // The workspace exists only with a state, so its first frame is the one the probe times.
-    if (LaunchProbe::armed("workspace_painted"))
-        LaunchProbe::framePainted(this, "workspace_painted");
 }

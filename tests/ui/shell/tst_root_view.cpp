@@ -8,9 +8,11 @@
 #include "ui/kit/toast_host.h"
 
 #include "engine/plugins/settings_preferences_store.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_backend.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,11 +26,67 @@ class TestRootView : public QObject
     Q_OBJECT
 
     TestBackend m_backend;
+    QTemporaryDir m_probeDir;
+
+    QByteArray probed() const
+    {
+        QFile f(m_probeDir.filePath(QStringLiteral("probe.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
+        // The start-up probe reads its variable once per process, at its first use.
+        qputenv("VELQUORA_LAUNCH_PROBE", m_probeDir.filePath(QStringLiteral("probe.txt")).toLocal8Bit());
         QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+    }
+
+    // The probe marks the workspace's first frame on screen: the workspace is built and painted
+    // under the splash's card once the state is there, and none of those frames counts; the
+    // first frame painted once the card begins to fade does.
+    void probeMarksTheWorkspaceOnceUncovered()
+    {
+        QTemporaryDir dir;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        prefs.setString(QStringLiteral("mode"), QStringLiteral("remote"));
+        prefs.setString(QStringLiteral("remoteUrl"), m_backend.url().toString());
+        AppController app(&prefs, {});
+        ManualClock clock;
+        auto *splash = new LaunchSplash(nullptr, clock);
+        RootView root(&app, nullptr, splash);
+        root.resize(1000, 700);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        app.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(app.state() != nullptr, waitMs);
+        QVERIFY(splash->covers());
+        // Under the card the workspace is there and paints.
+        QTRY_VERIFY_WITH_TIMEOUT(root.findChild<Shell *>() && root.findChild<Shell *>()->isVisible(), waitMs);
+        Shell *shell = root.findChild<Shell *>();
+        bool painted = false;
+        struct PaintSeen : QObject {
+            bool *flag;
+            explicit PaintSeen(bool *f) : flag(f) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    *flag = true;
+                return false;
+            }
+        } spy(&painted);
+        shell->installEventFilter(&spy);
+        shell->update();
+        QTRY_VERIFY(painted);
+        QCoreApplication::processEvents();
+        QVERIFY2(!probed().contains("workspace_painted"), probed().constData());
+        QVERIFY(splash->covers());
+        // The card's intro ends and it fades: the next frame of the workspace is on screen.
+        for (int step = 0; step < 400 && splash->covers(); ++step)
+            clock.advance(16);
+        QVERIFY(!splash->covers());
+        QTRY_VERIFY_WITH_TIMEOUT(probed().contains("workspace_painted"), waitMs);
+        shell->removeEventFilter(&spy);
     }
 
     void showsTheConnection()
