@@ -86,12 +86,14 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
     locksLayout->addWidget(m_noLocks);
     m_locks = new PanelTable({}, 36, m_locksBody);
     m_texts.add([this] {
-        m_locks->setColumns({{::tr(QStringLiteral("File")), 200, false, true},
-                             {::tr(QStringLiteral("Held By")), 120},
-                             {::tr(QStringLiteral("Purpose")), 170, false, true},
-                             {::tr(QStringLiteral("Acquired")), 90},
-                             {::tr(QStringLiteral("Expires")), 100},
-                             {QString(), 140}});
+        // In the centre beside a side pane the text columns give way, so that every row's
+        // "Force unlock" stays on the card whole.
+        m_locks->setColumns({{::tr(QStringLiteral("File")), 200, false, true, 120},
+                             {::tr(QStringLiteral("Held By")), 120, false, false, 90},
+                             {::tr(QStringLiteral("Purpose")), 170, false, true, 80},
+                             {::tr(QStringLiteral("Acquired")), 90, false, false, 72},
+                             {::tr(QStringLiteral("Expires")), 100, false, false, 76},
+                             {QString(), qMax(120, PanelTable::buttonColumnWidth(::tr(QStringLiteral("Force unlock"))))}});
     });
     m_locks->setObjectName(QStringLiteral("lockTable"));
     locksLayout->addWidget(sidewaysScroll(m_locks, m_locksBody));
@@ -122,10 +124,10 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
     zonesLayout->addWidget(m_noZones);
     m_zones = new PanelTable({}, 34, m_zonesBody);
     m_texts.add([this] {
-        m_zones->setColumns({{::tr(QStringLiteral("Pattern")), 220, false, true},
-                             {::tr(QStringLiteral("Owner")), 140},
-                             {::tr(QStringLiteral("Assigned By")), 140},
-                             {::tr(QStringLiteral("When")), 100}});
+        m_zones->setColumns({{::tr(QStringLiteral("Pattern")), 220, false, true, 130},
+                             {::tr(QStringLiteral("Owner")), 140, false, false, 90},
+                             {::tr(QStringLiteral("Assigned By")), 140, false, false, 90},
+                             {::tr(QStringLiteral("When")), 100, false, false, 72}});
     });
     m_zones->setObjectName(QStringLiteral("zoneTable"));
     zonesLayout->addWidget(sidewaysScroll(m_zones, m_zonesBody));

@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace centre_test;
 using namespace panels_test;
@@ -185,6 +187,48 @@ private Q_SLOTS:
         QVERIFY(!panel->noLocksNote()->isHidden());
         QVERIFY(!panel->noZonesNote()->isHidden());
         QCOMPARE(panel->noLocksNote()->text(), QStringLiteral("No active locks"));
+    }
+
+    // In the centre of a 1024 px window beside the left pane, and of a 1440 px window between
+    // both panes, every "Force unlock" stands on its card whole and neither table scrolls
+    // sideways: the text columns give way first; in either language.
+    void forceUnlockStaysOnTheCard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("1024 window en") << 749 << "en";
+        QTest::newRow("1024 window zh") << 749 << "zh";
+        QTest::newRow("1440 window, both panes en") << 760 << "en";
+        QTest::newRow("1440 window, both panes zh") << 760 << "zh";
+    }
+    void forceUnlockStaysOnTheCard()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, lang);
+        app().setLang(lang);
+        LocksPanel *panel = showPanel<LocksPanel>(m_window, &app(), QSize(width, 768));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QApplication::processEvents();
+        for (PanelTable *table : {panel->lockTable(), panel->zoneTable()}) {
+            auto *scroll = qobject_cast<QScrollArea *>(table->parentWidget()->parentWidget());
+            QVERIFY(scroll);
+            QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        }
+        PanelTable *locks = panel->lockTable();
+        auto *scroll = qobject_cast<QScrollArea *>(locks->parentWidget()->parentWidget());
+        QVERIFY(locks->tableModel()->rowCount() > 0);
+        for (int row = 0; row < locks->tableModel()->rowCount(); ++row) {
+            const QString text = locks->tableModel()->row(row).cells.at(LocksPanel::UnlockColumn).text;
+            QCOMPARE(text, ::tr(QStringLiteral("Force unlock")));
+            const QRect cell = locks->cellRect(row, LocksPanel::UnlockColumn);
+            QVERIFY2(cell.width() >= PanelTable::buttonColumnWidth(text),
+                     qPrintable(QStringLiteral("%1 < %2").arg(cell.width()).arg(PanelTable::buttonColumnWidth(text))));
+            const QRect shown(locks->viewport()->mapTo(scroll->viewport(), cell.topLeft()), cell.size());
+            QVERIFY2(scroll->viewport()->rect().contains(shown),
+                     qPrintable(QStringLiteral("cell %1..%2 in a viewport of %3").arg(shown.left()).arg(shown.right())
+                                    .arg(scroll->viewport()->width())));
+        }
+        app().setLang(QStringLiteral("en"));
     }
 
     // A push of other sections leaves the rows alone; the tick rewrites only the times.
