@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -322,6 +323,14 @@ ButtonStyle themeText() { return text(themeIsDark() ? theme().accent : theme().p
 ButtonStyle themeOutlined() { return outlined(themeIsDark() ? theme().accent : theme().primary); }
 ButtonStyle themeFilled() { return filled(theme().primary); }
 ButtonStyle dangerFilled() { return filled(theme().error); }
+
+ButtonStyle inBar(ButtonStyle style) {
+  style.fontSize = 13;
+  style.letterSpacing = std::min(style.letterSpacing, 0.6);
+  style.padding = QMargins(12, 0, 12, 0);
+  style.minHeight = barHeight;
+  return style;
+}
 
 } // namespace AppButtons
 

@@ -158,6 +158,10 @@ ButtonStyle themeText();
 ButtonStyle themeOutlined();
 ButtonStyle themeFilled();
 ButtonStyle dangerFilled();
+// Toolbars and card headers hold rows as high as a picker: their buttons share one height there,
+// whatever the style and the language's font.
+inline constexpr int barHeight = 28;
+ButtonStyle inBar(ButtonStyle style);
 } // namespace AppButtons
 
 // The frame and rows of the suggestion list of a text field.

@@ -68,7 +68,7 @@ PlanLimits::PlanLimits(AppController *app, QWidget *parent) : QWidget(parent), m
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_refresh = new AppButton(::tr(QStringLiteral("Refresh")), [] { return AppButtons::themeOutlined(); });
+    m_refresh = new AppButton(::tr(QStringLiteral("Refresh")), [] { return AppButtons::inBar(AppButtons::themeOutlined()); });
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_app->loadPlanUsage(true); });
     m_body = new QWidget;
     auto *bodyLayout = new QVBoxLayout(m_body);

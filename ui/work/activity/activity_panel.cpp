@@ -100,7 +100,7 @@ ActivityPanel::ActivityPanel(AppController *app, QWidget *parent)
     m_count = new QLabel(m_bar);
     m_count->setTextFormat(Qt::PlainText);
     flow->addWidget(m_count);
-    m_settings = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, m_bar);
+    m_settings = new AppButton(QString(), [] { return AppButtons::inBar(AppButtons::themeOutlined()); }, m_bar);
     flow->addWidget(m_settings);
     layout->addWidget(m_bar);
     TourKeys::actFilters.attach(m_bar);

@@ -5,6 +5,7 @@
 #include "core/model/records.h"
 #include "core/text/i18n.h"
 #include "ui/kit/style.h"
+#include "ui/kit/widgets.h"
 #include "ui/project/panels/gauge_painter.h"
 #include "ui/project/panels/plan_limits.h"
 #include "ui/project/panels/plan_meter.h"
@@ -216,6 +217,27 @@ private Q_SLOTS:
         QTest::mouseClick(reinterpret_cast<QWidget *>(card.refreshButton()), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_backend.requestLog(QStringLiteral("/api/plan-usage")).isEmpty(), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!app().planUsageLoading(), waitMs);
+    }
+
+    // "Refresh" sits in the card's header row: a header button's height, in either language and
+    // while it reads "Loading…".
+    void refreshIsAHeaderButton()
+    {
+        QVERIFY(serve(sampleUsage()));
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            app().setLang(lang);
+            PlanLimits card(&app());
+            card.resize(900, 400);
+            card.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&card));
+            QCOMPARE(card.refreshButton()->height(), AppButtons::barHeight);
+            QCOMPARE(card.refreshButton()->sizeHint().height(), AppButtons::barHeight);
+            app().loadPlanUsage(true);
+            QVERIFY(app().planUsageLoading());
+            QCOMPARE(card.refreshButton()->sizeHint().height(), AppButtons::barHeight);
+            QTRY_VERIFY_WITH_TIMEOUT(!app().planUsageLoading(), waitMs);
+        }
+        app().setLang(QStringLiteral("en"));
     }
 
     // A language switch while they are shown retranslates the limits card (title, button,

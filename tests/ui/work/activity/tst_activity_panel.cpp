@@ -264,6 +264,31 @@ private Q_SLOTS:
         d->finish(0);
     }
 
+    // The toolbar's "Agent settings" is a toolbar button: as high as the row's other controls,
+    // in either language (a full-size button made the bar taller than its row).
+    void settingsButtonFitsTheToolbar_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh";
+    }
+    void settingsButtonFitsTheToolbar()
+    {
+        QFETCH(QString, lang);
+        QVERIFY(loadSession({}));
+        app().setLang(lang);
+        ActivityPanel panel(&app());
+        panel.resize(1024, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        AppButton *settings = panel.settingsButton();
+        QCOMPARE(settings->height(), AppButtons::barHeight);
+        QVERIFY2(settings->height() <= panel.agentPick()->height() + 2,
+                 qPrintable(QStringLiteral("%1 > pick %2").arg(settings->height()).arg(panel.agentPick()->height())));
+        QCOMPARE(settings->width(), settings->sizeHint().width());
+        app().setLang(QStringLiteral("en"));
+    }
+
     void followsTheLanguage()
     {
         QVERIFY(loadSession({entry(1, "status", 1, "a"), entry(2, "status", 1, "b")}));
