@@ -14,6 +14,7 @@ struct Entry {
 // clang-format off
 constexpr Entry kEntries[] = {
     {"Reviews", "评审"},
+    {"No plan limits set", "未设置套餐额度"},
     {"Network proxy", "网络代理"},
     {"Use a local proxy for agents", "为 agent 使用本地代理"},
     {"Claude, Codex and Gemini (and the quota checks) go through 127.0.0.1:<port>. Applies to agents started from now on.",

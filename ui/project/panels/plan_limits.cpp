@@ -101,10 +101,13 @@ void PlanLimits::sync()
     m_content = new QWidget(m_body);
     m_body->layout()->addWidget(m_content);
     const auto &usage = m_app->planUsage();
-    if (!usage) {
+    if (!usage || usage->isEmpty()) {
+        // One line in place of the columns, as the other cards say they are empty.
         auto *v = new QVBoxLayout(m_content);
         v->setContentsMargins(0, 0, 0, 0);
-        const QString text = m_app->planUsageError() ? ::tr(*m_app->planUsageError()) : ::tr(QStringLiteral("Loading…"));
+        const QString text = usage                  ? ::tr(QStringLiteral("No plan limits set"))
+                           : m_app->planUsageError() ? ::tr(*m_app->planUsageError())
+                                                     : ::tr(QStringLiteral("Loading…"));
         v->addWidget(label(text, uiFont(12.5), true, m_content));
         return;
     }

@@ -209,8 +209,12 @@ private Q_SLOTS:
         for (const char *expected : {"Claude", "Max", "5-hour", "102%", "Opus", "Weekly", "20%", "Codex (ChatGPT)", "80%", "foo",
                                      "Daily", "—", "Gemini (Antigravity)", "Not signed in"})
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
+        // No provider at all: one line says so, in place of an empty box.
         QVERIFY(serve(QJsonArray{}));
-        QVERIFY(card.shownTexts().isEmpty());
+        QCOMPARE(card.shownTexts(), QStringList{QStringLiteral("No plan limits set")});
+        app().setLang(QStringLiteral("zh"));
+        QCOMPARE(card.shownTexts(), QStringList{QStringLiteral("未设置套餐额度")});
+        app().setLang(QStringLiteral("en"));
 
         // Refresh asks again with refresh=1.
         QVERIFY(m_backend.clearLog());
