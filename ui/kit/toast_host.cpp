@@ -5,17 +5,69 @@
 #include "ui/kit/style.h"
 #include "ui/kit/style_toast.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int bottomMargin = 18;
 // Room around the card for its shadow.
 constexpr int shadowMargin = 12;
+// Between the card and a field it keeps off.
+constexpr int fieldGap = 8;
+constexpr char keepClearProperty[] = "velquoraToastKeepsClear";
+
+// Where the person types: editable text of any kind, and what asked to be kept clear.
+bool keepsClear(const QWidget *w)
+{
+    if (w->property(keepClearProperty).toBool())
+        return true;
+    if (const auto *line = qobject_cast<const QLineEdit *>(w))
+        return !line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(w))
+        return !rich->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(w) != nullptr;
+}
+} // namespace
+
+QRect placeToastCard(const QRect &area, QSize card, int edgeMargin, const QList<QRect> &keepClear,
+                     const std::optional<QRect> &focused)
+{
+    const int x = area.left() + (area.width() - card.width()) / 2;
+    const QRect bottom(QPoint(x, area.bottom() + 1 - edgeMargin - card.height()), card);
+    const int top = area.top() + edgeMargin;
+    QRect r = bottom;
+    // Each step clears at least one more rectangle, so there are at most as many as rectangles.
+    for (qsizetype step = 0; step <= keepClear.size() && r.top() >= top; ++step) {
+        int highest = std::numeric_limits<int>::max();
+        for (const QRect &k : keepClear)
+            if (k.intersects(r))
+                highest = std::min(highest, k.top());
+        if (highest == std::numeric_limits<int>::max())
+            return r;
+        r.moveBottom(highest - fieldGap - 1);
+    }
+    if (focused) {
+        if (!bottom.intersects(*focused))
+            return bottom;
+        const QRect atTop(QPoint(x, top), card);
+        if (!atTop.intersects(*focused))
+            return atTop;
+    }
+    return bottom;
 }
 
 ToastHost::ToastHost(QWidget *window) : QWidget(window), m_window(window)
@@ -47,7 +99,42 @@ ToastHost::ToastHost(QWidget *window) : QWidget(window), m_window(window)
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, this, &ToastHost::dismiss);
     window->installEventFilter(this);
+    // A field that takes the keyboard under the toast: the toast steps aside.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!m_current || !now || !m_window || !m_window->isAncestorOf(now))
+            return;
+        const QRect card = cardRect().translated(pos());
+        const QRect field(now->mapTo(m_window, QPoint(0, 0)), now->size());
+        if (keepsClear(now) && card.intersects(field))
+            place();
+    });
     hide();
+}
+
+void ToastHost::keepClear(QWidget *widget)
+{
+    widget->setProperty(keepClearProperty, true);
+}
+
+QList<QRect> ToastHost::keepClearRects(std::optional<QRect> *focused) const
+{
+    QList<QRect> out;
+    const QWidget *focus = QApplication::focusWidget();
+    for (QWidget *w : m_window->findChildren<QWidget *>()) {
+        if (w == this || isAncestorOf(w) || !w->isVisible() || !keepsClear(w))
+            continue;
+        // What of it shows: clipped by the scroll areas and frames around it.
+        QRect r(w->mapTo(m_window, QPoint(0, 0)), w->size());
+        for (const QWidget *p = w->parentWidget(); p && p != m_window; p = p->parentWidget())
+            r &= QRect(p->mapTo(m_window, QPoint(0, 0)), p->size());
+        r &= m_window->rect();
+        if (r.isEmpty())
+            continue;
+        out.append(r);
+        if (focus && (focus == w || w->isAncestorOf(focus)))
+            *focused = r;
+    }
+    return out;
 }
 
 void ToastHost::show(const ToastRequest &toast)
@@ -111,7 +198,10 @@ void ToastHost::place()
     adjustSize();
     const int h = sizeHint().height();
     resize(ToastStyle::width + 2 * shadowMargin, h);
-    move((m_window->width() - width()) / 2, m_window->height() - h - bottomMargin + shadowMargin);
+    std::optional<QRect> focused;
+    const QList<QRect> clear = keepClearRects(&focused);
+    const QRect card = placeToastCard(m_window->rect(), cardRect().size(), bottomMargin, clear, focused);
+    move(card.topLeft() - QPoint(shadowMargin, shadowMargin));
 }
 
 bool ToastHost::eventFilter(QObject *watched, QEvent *event)

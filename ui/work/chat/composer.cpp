@@ -8,6 +8,7 @@
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
+#include "ui/kit/toast_host.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/chat/composer_input.h"
@@ -65,6 +66,8 @@ Composer::Composer(AppController *app, std::function<void()> onSent, QWidget *pa
     outer->setContentsMargins(12, 8, 12, 12);
     m_box = new QWidget;
     outer->addWidget(m_box);
+    // A toast never covers the box the person writes in, nor its buttons.
+    ToastHost::keepClear(m_box);
     TourKeys::composer.attach(this);
 
     auto *col = new QVBoxLayout(m_box);
