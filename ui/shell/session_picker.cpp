@@ -54,7 +54,7 @@ QVariant SessionPickerModel::data(const QModelIndex &index, int role) const
     case FolderRole:
         return sessionProjectDir(s);
     case Qt::SizeHintRole:
-        return QSize(100, 48);
+        return QSize(100, SessionPicker::rowHeight);
     case SessionListModel::StatusRole:
         return sessionStatus(s);
     case SessionListModel::SelectedRole:
@@ -72,7 +72,10 @@ namespace {
 class PickerRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {100, 48}; }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {100, SessionPicker::rowHeight};
+    }
     void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
     {
         const Theme &t = theme();
@@ -150,7 +153,10 @@ SessionPicker::SessionPicker(QWidget *window, AppController *app, const Dashboar
     m_list->setUniformItemSizes(true);
     col->addWidget(m_list, 1);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &ix) { pick(ix.row()); });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &q) { m_model->setQuery(q); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &q) {
+        m_model->setQuery(q);
+        place();
+    });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { pickFirst(); });
 
     OverlayLayer *layer = OverlayLayer::of(window);
@@ -170,9 +176,15 @@ QRect SessionPicker::panelRect() const
 void SessionPicker::place()
 {
     const int w = qMin(560, width() - 32);
-    const int h = qMin(440, height() - 32);
-    // Vertical alignment -0.6: a fifth of the free space above, the rest below.
-    const int top = int((height() - h) * 0.2);
+    const int most = qMin(maxHeight, height() - 32);
+    // As tall as its rows (one at least, while nothing matches), up to the most it may take.
+    const QMargins m = m_panel->layout()->contentsMargins();
+    const int chrome = m.top() + m.bottom() + qMax(m_search->minimumHeight(), m_search->sizeHint().height())
+                     + m_panel->layout()->spacing();
+    const int h = qMin(most, chrome + qMax(1, m_model->rowCount()) * rowHeight);
+    // Vertical alignment -0.6 of a full-size panel: a fifth of the free space above. The top
+    // stays there whatever the rows, so the search field never moves while the person types.
+    const int top = int((height() - most) * 0.2);
     m_panel->setGeometry((width() - w) / 2, qMax(0, top), qMax(0, w), qMax(0, h));
 }
 

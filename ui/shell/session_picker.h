@@ -41,6 +41,9 @@ private:
 class SessionPicker : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int rowHeight = 48;
+    static constexpr int maxHeight = 440;
+
     SessionPicker(QWidget *window, AppController *app, const DashboardState &state);
     QLineEdit *searchField() const { return m_search; }
     QListView *list() const { return m_list; }

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -524,6 +526,62 @@ private Q_SLOTS:
         QPointer<SessionPicker> guard(picker);
         QTest::keyClick(picker->searchField(), Qt::Key_Escape);
         QTRY_VERIFY(!guard);
+    }
+
+    // The picker is as tall as its rows up to its most: no empty box under a few sessions, a
+    // scrolling list under many. Typing shrinks it from below; the search field stays put.
+    void pickerFitsItsRows_data()
+    {
+        QTest::addColumn<int>("sessions");
+        QTest::addColumn<int>("height");
+        QTest::newRow("2 sessions, 1024x768") << 2 << 768;
+        QTest::newRow("6 sessions, 1024x768") << 6 << 768;
+        QTest::newRow("20 sessions, 1024x768") << 20 << 768;
+        QTest::newRow("6 sessions, 1440x900") << 6 << 900;
+        QTest::newRow("20 sessions, 1440x900") << 20 << 900;
+    }
+    void pickerFitsItsRows()
+    {
+        QFETCH(int, sessions);
+        QFETCH(int, height);
+        QJsonArray list;
+        for (int i = 0; i < sessions; ++i)
+            list.append(QJsonObject{{QStringLiteral("session"),
+                                     QJsonObject{{QStringLiteral("id"), QStringLiteral("s-%1").arg(i)},
+                                                 {QStringLiteral("name"), QStringLiteral("Session %1").arg(i)},
+                                                 {QStringLiteral("last_active_at"), 1000 + i}}}});
+        QVERIFY(m_backend.loadState(QJsonObject{{QStringLiteral("selected"), QStringLiteral("s-0")},
+                                                {QStringLiteral("brokerAlive"), true},
+                                                {QStringLiteral("sessions"), list}}));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        waitForSessions(*h.app, sessions);
+        auto shell = workspace_test::showShell(h.app.get(), height == 768 ? 1024 : 1440, height);
+        QVERIFY(shell);
+        SessionPicker *picker = sessionPicker(shell.get(), h.app.get());
+        QVERIFY(picker);
+        QApplication::processEvents();
+        QListView *rows = picker->list();
+        const int listed = picker->pickerModel()->rowCount();
+        QCOMPARE(listed, sessions);
+        if (listed * SessionPicker::rowHeight <= rows->viewport()->height()) {
+            // Every row shows, and nothing but rows: no room left under the last one.
+            QCOMPARE(rows->viewport()->height(), listed * SessionPicker::rowHeight);
+            QVERIFY(picker->panelRect().height() < SessionPicker::maxHeight);
+        } else {
+            QCOMPARE(picker->panelRect().height(), SessionPicker::maxHeight);
+            QVERIFY(rows->verticalScrollBar()->maximum() > 0);
+        }
+        const int searchTop = picker->searchField()->mapToGlobal(QPoint(0, 0)).y();
+        const int panelTop = picker->panelRect().top();
+        QTest::keyClicks(picker->searchField(), QStringLiteral("zzz"));
+        QCOMPARE(picker->pickerModel()->rowCount(), 0);
+        QCOMPARE(rows->viewport()->height(), SessionPicker::rowHeight);
+        QCOMPARE(picker->panelRect().top(), panelTop);
+        QCOMPARE(picker->searchField()->mapToGlobal(QPoint(0, 0)).y(), searchTop);
+        picker->searchField()->clear();
+        QCOMPARE(picker->pickerModel()->rowCount(), sessions);
+        picker->dismiss();
     }
 
     void pickerNeedsAState()
