@@ -102,12 +102,37 @@ void MainWindow::buildMenus()
 void MainWindow::restoreFrame()
 {
     const QByteArray saved = m_state->value(QString::fromLatin1(frameKey)).toByteArray();
-    if (!saved.isEmpty() && restoreGeometry(saved))
+    if (saved.isEmpty() || !restoreGeometry(saved)) {
+        std::optional<QRect> available;
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            available = screen->availableGeometry();
+        setGeometry(windowrules::initialFrame(available));
+    }
+    fitToScreen();
+}
+
+namespace {
+QMargins decorationsOf(const QWidget *w)
+{
+    const QRect frame = w->frameGeometry();
+    const QRect client = w->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+} // namespace
+
+void MainWindow::fitToScreen()
+{
+    m_fittedDecorations = decorationsOf(this);
+    if (isMaximized() || isFullScreen() || isMinimized())
         return;
-    std::optional<QRect> available;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        available = screen->availableGeometry();
-    setGeometry(windowrules::initialFrame(available));
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect client = geometry();
+    const QRect fitted = windowrules::fitFrame(client, m_fittedDecorations, screen->availableGeometry(), minimumSize());
+    if (fitted != client)
+        setGeometry(fitted);
 }
 
 void MainWindow::saveFrame()
@@ -162,6 +187,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    // The window manager put its decorations around the frame (or changed them): the frame
+    // is fitted again with them, so that no edge runs past the screen.
+    if (isVisible() && decorationsOf(this) != m_fittedDecorations)
+        fitToScreen();
     if (isVisible())
         m_frameSaver->start();
 }
@@ -169,8 +198,18 @@ void MainWindow::moveEvent(QMoveEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    if (isVisible() && decorationsOf(this) != m_fittedDecorations)
+        fitToScreen();
     if (isVisible())
         m_frameSaver->start();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The platform's window exists now, and with it what is known of its decorations.
+    if (decorationsOf(this) != m_fittedDecorations)
+        fitToScreen();
 }
 
 void MainWindow::setRootWidget(QWidget *root)

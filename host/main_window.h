@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 
 #include <memory>
@@ -50,12 +51,17 @@ public:
     QColor backgroundColor() const;
 
     void saveFrame();
+    // Moves (and shrinks where it must) the window so that its frame, decorations included,
+    // lies inside its screen's available area. Runs when the frame is restored and again
+    // whenever the window manager's decorations change around it.
+    void fitToScreen();
 
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildMenus();
@@ -73,4 +79,6 @@ private:
     QTimer *m_frameSaver;
     QAction *m_settings = nullptr;
     bool m_applyingAppearance = false;
+    // The decorations the frame was last fitted with.
+    QMargins m_fittedDecorations;
 };

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void noSavedFrame_usesTheSizingRule();
     void savedFrame_isRestored();
     void badSavedFrame_fallsBackToTheRule();
+    void shownFrame_staysInsideTheScreen_data();
+    void shownFrame_staysInsideTheScreen();
     void title_andMinimumSize();
     void background_followsLightAndDark();
     void plugins_registeredInOrderBeforeTheLibrary();
@@ -98,6 +100,38 @@ void TestMainWindow::badSavedFrame_fallsBackToTheRule()
     state.setValue(QLatin1String(MainWindow::frameKey), QByteArrayLiteral("not a frame"));
     const auto window = makeWindow(state);
     QCOMPARE(window->geometry(), windowrules::initialFrame(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+void TestMainWindow::shownFrame_staysInsideTheScreen_data()
+{
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("first run") << QString();
+    QTest::newRow("saved past the bottom") << QStringLiteral("bottom");
+    QTest::newRow("saved as large as the screen") << QStringLiteral("screen");
+}
+
+// Shown, whether from the sizing rule or from a saved frame, the window's frame with whatever
+// decorations the platform puts around it lies inside the screen's available area.
+void TestMainWindow::shownFrame_staysInsideTheScreen()
+{
+    QFETCH(QString, saved);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QSettings state(m_dir.filePath(QStringLiteral("fit-%1.ini").arg(saved)), QSettings::IniFormat);
+    if (!saved.isEmpty()) {
+        // A frame saved on another screen or by an earlier run: the window shown there.
+        QWidget other;
+        other.setGeometry(saved == QLatin1String("bottom") ? QRect(available.left() + 10, available.bottom() - 200, 770, 530)
+                                                           : available);
+        state.setValue(QLatin1String(MainWindow::frameKey), other.saveGeometry());
+    }
+    const auto window = makeWindow(state);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4 in %5x%6")
+                                                       .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                                       .arg(available.width()).arg(available.height())));
 }
 
 void TestMainWindow::title_andMinimumSize()

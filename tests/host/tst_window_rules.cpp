@@ -10,6 +10,8 @@ class TestWindowRules : public QObject
 private Q_SLOTS:
     void initialFrame_data();
     void initialFrame();
+    void fitFrame_data();
+    void fitFrame();
     void windowTitle_data();
     void windowTitle();
     void background_data();
@@ -40,6 +42,46 @@ void TestWindowRules::initialFrame()
     QFETCH(OptionalRect, available);
     QFETCH(QRect, expected);
     QCOMPARE(windowrules::initialFrame(available), expected);
+}
+
+void TestWindowRules::fitFrame_data()
+{
+    QTest::addColumn<QRect>("client");
+    QTest::addColumn<QMargins>("decorations");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    const QMargins titleBar(1, 28, 1, 1);
+    QTest::newRow("inside stays") << QRect(100, 100, 900, 600) << titleBar << QRect(0, 0, 1440, 900)
+                                  << QRect(100, 100, 900, 600);
+    // A window that covered the area exactly: with a title bar above it, it ran past the bottom.
+    QTest::newRow("area-sized window under a title bar")
+        << QRect(0, 0, 1440, 900) << titleBar << QRect(0, 0, 1440, 900) << QRect(1, 28, 1438, 871);
+    QTest::newRow("below a top panel") << QRect(0, 32, 1280, 760) << titleBar << QRect(0, 32, 1280, 760)
+                                       << QRect(1, 60, 1278, 731);
+    QTest::newRow("runs past the bottom: moves up") << QRect(200, 400, 900, 600) << titleBar << QRect(0, 0, 1440, 900)
+                                                    << QRect(200, 299, 900, 600);
+    QTest::newRow("runs past the right: moves left") << QRect(1000, 100, 900, 600) << titleBar << QRect(0, 0, 1440, 900)
+                                                     << QRect(539, 100, 900, 600);
+    QTest::newRow("above the area: moves down") << QRect(100, 10, 900, 600) << titleBar << QRect(0, 32, 1440, 868)
+                                                << QRect(100, 60, 900, 600);
+    QTest::newRow("second screen") << QRect(1920, 0, 1440, 900) << titleBar << QRect(1920, 0, 2560, 1400)
+                                   << QRect(1921, 28, 1440, 900);
+    QTest::newRow("no decorations") << QRect(0, 0, 1440, 900) << QMargins() << QRect(0, 0, 1440, 900)
+                                    << QRect(0, 0, 1440, 900);
+    QTest::newRow("area smaller than the minimum") << QRect(0, 0, 800, 600) << titleBar << QRect(0, 0, 700, 500)
+                                                   << QRect(1, 28, 698, 471);
+}
+
+void TestWindowRules::fitFrame()
+{
+    QFETCH(QRect, client);
+    QFETCH(QMargins, decorations);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    const QRect got = windowrules::fitFrame(client, decorations, available, QSize(760, 520));
+    QCOMPARE(got, expected);
+    const QRect frame = got.marginsAdded(decorations);
+    QVERIFY(available.contains(frame));
 }
 
 void TestWindowRules::windowTitle_data()
