@@ -70,9 +70,11 @@ int FlowLayout::doLayout(const QRect &rect, bool testOnly) const {
     int rh = 0;
     for (const Placed &p : row)
       rh = std::max(rh, p.size.height());
+    const int used = row.last().x + row.last().size.width() - area.x();
+    const int shift = m_centred ? std::max(0, (area.width() - used) / 2) : 0;
     if (!testOnly)
       for (const Placed &p : row)
-        p.item->setGeometry(QRect(QPoint(p.x, y + (rh - p.size.height()) / 2), p.size));
+        p.item->setGeometry(QRect(QPoint(p.x + shift, y + (rh - p.size.height()) / 2), p.size));
     y += rh + m_v;
   }
   const int used = y - area.y() - (y > area.y() ? m_v : 0);

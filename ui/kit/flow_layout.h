@@ -22,9 +22,12 @@ public:
   // The height items of these sizes would take at width w, laid out as this layout does (lets a
   // widget reserve room for contents it may show later).
   int heightForSizes(const QList<QSize> &sizes, int w) const;
+  // Each row centred across the width instead of starting at the left.
+  void setCentred(bool centred) { m_centred = centred; invalidate(); }
 
 private:
   int doLayout(const QRect &r, bool testOnly) const;
   QList<QLayoutItem *> m_items;
   int m_h, m_v;
+  bool m_centred = false;
 };

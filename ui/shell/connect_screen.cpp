@@ -2,6 +2,7 @@
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/frame_controls.h"
 #include "ui/services/shell_services.h"
 #include "ui/kit/spaced_label.h"
@@ -141,17 +142,17 @@ ConnectScreen::ConnectScreen(AppController *app, QWidget *parent) : QWidget(pare
     m_status->setObjectName(QStringLiteral("connectionStatus"));
     col->addWidget(m_status);
     col->addSpacing(20);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    m_retry = new AppButton(QString(), [] { return AppButtons::themeFilled(); }, column);
-    m_settings = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, column);
-    m_log = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, column);
+    // The buttons wrap to a second line, still centred, when the column is too narrow.
+    m_buttons = new QWidget(column);
+    auto *buttons = new FlowLayout(m_buttons, 8, 8);
+    buttons->setCentred(true);
+    m_retry = new AppButton(QString(), [] { return AppButtons::themeFilled(); }, m_buttons);
+    m_settings = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, m_buttons);
+    m_log = new AppButton(QString(), [] { return AppButtons::themeOutlined(); }, m_buttons);
     buttons->addWidget(m_retry);
     buttons->addWidget(m_settings);
     buttons->addWidget(m_log);
-    buttons->addStretch(1);
-    col->addLayout(buttons);
+    col->addWidget(m_buttons);
     outer->addLayout(centredColumn(column, 520));
     outer->addStretch(1);
 

@@ -49,6 +49,8 @@ public:
     AppButton *retryButton() const { return m_retry; }
     AppButton *settingsButton() const { return m_settings; }
     AppButton *backendLogButton() const { return m_log; }
+    // The row of buttons, which wraps when the column is narrow.
+    QWidget *buttonRow() const { return m_buttons; }
     SpacedLabel *statusLabel() const { return m_status; }
     ThemedLabel *titleLabel() const { return m_title; }
 
@@ -62,6 +64,7 @@ private:
     ThemedLabel *m_server;
     SpacedLabel *m_status;
     Spinner *m_spinner;
+    QWidget *m_buttons;
     AppButton *m_retry;
     AppButton *m_settings;
     AppButton *m_log;

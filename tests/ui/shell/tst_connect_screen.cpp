@@ -15,6 +15,7 @@
 #include "ui/kit/dialogs.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -112,6 +113,63 @@ private Q_SLOTS:
         QVERIFY(screen.settingsButton()->isVisibleTo(&screen));
         QVERIFY(screen.backendLogButton()->isVisibleTo(&screen));
         QCOMPARE(screen.serverText(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    }
+
+    // In a narrow window the three buttons of a failed start wrap onto further lines, each line
+    // centred; no button is cut at the window's edge or laid over another.
+    void buttonsWrapWhenNarrow()
+    {
+        QTemporaryDir emptyBackend;
+        Harness h([&](PreferencesStore &p) {
+            p.setString(QStringLiteral("mode"), QStringLiteral("local"));
+            p.setInteger(QStringLiteral("port"), freeTestPort());
+            p.setString(QStringLiteral("backendDir"), emptyBackend.path());
+        });
+        ConnectScreen screen(h.app.get());
+        QObject::connect(h.app.get(), &AppController::changed, &screen, &ConnectScreen::sync);
+        screen.resize(900, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        h.app->connect();
+        QTRY_COMPARE_WITH_TIMEOUT(h.app->backend()->status(), BackendStatus::Failed, waitMs);
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            h.app->setLang(lang);
+            for (const int width : {900, 480, 400, 320}) {
+                screen.resize(width, 700);
+                QApplication::processEvents();
+                const QString where = QStringLiteral("%1 px %2").arg(width).arg(lang);
+                QList<QRect> shown;
+                for (AppButton *b : {screen.retryButton(), screen.settingsButton(), screen.backendLogButton()}) {
+                    QVERIFY2(b->isVisible(), qPrintable(where));
+                    const QRect r(b->mapTo(&screen, QPoint(0, 0)), b->size());
+                    QVERIFY2(screen.rect().contains(r), qPrintable(where + QStringLiteral(": %1 at %2..%3")
+                                                                    .arg(b->text()).arg(r.left()).arg(r.right())));
+                    QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(where + QLatin1Char(' ') + b->text()));
+                    for (const QRect &other : shown)
+                        QVERIFY2(!other.intersects(r), qPrintable(where + QLatin1Char(' ') + b->text()));
+                    shown.append(r);
+                }
+                // Each line of buttons is centred under the status.
+                QMap<int, QPair<int, int>> lines;
+                for (const QRect &r : shown) {
+                    auto it = lines.find(r.center().y());
+                    if (it == lines.end())
+                        lines.insert(r.center().y(), {r.left(), r.right()});
+                    else
+                        *it = {qMin(it->first, r.left()), qMax(it->second, r.right())};
+                }
+                for (const auto &line : lines)
+                    QVERIFY2(qAbs((line.first + line.second) / 2 - screen.width() / 2) <= 2, qPrintable(where));
+                // Wider together than the column: more than one line.
+                int together = 2 * 8;
+                for (AppButton *b : {screen.retryButton(), screen.settingsButton(), screen.backendLogButton()})
+                    together += b->sizeHint().width();
+                QCOMPARE(lines.size() > 1, together > screen.buttonRow()->width());
+                if (width == 320 && lang == QLatin1String("en"))
+                    QVERIFY(lines.size() > 1);
+            }
+        }
+        h.app->setLang(QStringLiteral("en"));
     }
 
     void settingsOpensTheSettingsWindow()
