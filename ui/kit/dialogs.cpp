@@ -282,20 +282,7 @@ bool ModalDialog::event(QEvent *e) {
 
 void ModalDialog::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (m_margin == 0) {
-    // Opaque to the window's square edges.
-    p.fillRect(rect(), theme().surface);
-    p.setPen(QPen(withAlpha(theme().accent, 0.55), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    return;
-  }
-  const QRectF card = QRectF(rect()).adjusted(m_margin, m_margin, -m_margin, -m_margin);
-  paintSoftShadow(p, card, 12, 16, QPointF(0, 6), withAlpha(theme().shadow, themeIsDark() ? 0.35 : 0.22));
-  p.setPen(QPen(withAlpha(theme().accent, 0.55), 0.8));
-  p.setBrush(theme().surface);
-  p.drawRoundedRect(card.adjusted(0.4, 0.4, -0.4, -0.4), 12, 12);
+  paintFloatingPanel(p, rect(), m_margin, {12, 16, QPointF(0, 6), 0.22, 0.35, 0.8});
 }
 
 void ModalDialog::reject() {

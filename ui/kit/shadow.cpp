@@ -1,5 +1,7 @@
 #include "ui/kit/shadow.h"
 
+#include "ui/kit/style.h"
+
 #include <QImage>
 #include <QPixmapCache>
 
@@ -85,4 +87,23 @@ void paintSoftShadow(QPainter &p, const QRectF &rect, double radius, double blur
     QPixmapCache::insert(key, pm);
   }
   p.drawPixmap(rect.topLeft() + offset - QPointF(margin, margin), pm);
+}
+
+void paintFloatingPanel(QPainter &p, const QRect &window, int margin, const FloatingPanelLook &look) {
+  p.setRenderHint(QPainter::Antialiasing);
+  const Theme &t = theme();
+  if (margin == 0) {
+    p.fillRect(window, t.surface);
+    p.setPen(QPen(withAlpha(t.accent, 0.55), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(window).adjusted(0.5, 0.5, -0.5, -0.5));
+    return;
+  }
+  const QRectF panel = QRectF(window).adjusted(margin, margin, -margin, -margin);
+  paintSoftShadow(p, panel, look.radius, look.blur, look.offset,
+                  withAlpha(t.shadow, themeIsDark() ? look.darkShadow : look.lightShadow));
+  p.setPen(QPen(withAlpha(t.accent, 0.55), look.border));
+  p.setBrush(t.surface);
+  const double inset = look.border / 2;
+  p.drawRoundedRect(panel.adjusted(inset, inset, -inset, -inset), look.radius, look.radius);
 }

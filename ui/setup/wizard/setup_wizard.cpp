@@ -4,9 +4,11 @@
 #include "core/text/i18n.h"
 #include "ui/kit/anim.h"
 #include "ui/kit/clock.h"
+#include "ui/kit/compositing.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/shadow.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/services/setup_gate.h"
@@ -111,16 +113,22 @@ private:
 
 SetupWizard::SetupWizard(QWidget *context, AppController *app, Clock &clock)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      m_app(app), m_clock(clock), m_model(new SetupModel(app, this)), m_focusBefore(QApplication::focusWidget())
+      m_app(app), m_clock(clock), m_model(new SetupModel(app, this)), m_focusBefore(QApplication::focusWidget()),
+      m_margin(Compositing::desktopComposites() ? shadowMargin : 0)
 {
+    // The panel's rounded corners and shadow lie on clear pixels; without a compositor those
+    // would be drawn black, and the panel fills its window square instead.
+    if (m_margin > 0)
+        setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setModal(true);
     setAccessibleName(::tr(QStringLiteral("Setup guide")));
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(1, 1, 1, 1);
+    col->setContentsMargins(m_margin + 1, m_margin + 1, m_margin + 1, m_margin + 1);
     col->setSpacing(0);
     m_steps = new WizardSteps({QStringLiteral("Welcome"), QStringLiteral("Connect your AIs")}, [this](int i) { go(i); },
                               this);
+    m_steps->setTopRadius(m_margin > 0 ? radius - 1 : 0);
     col->addWidget(m_steps);
     col->addWidget(new Rule([] { return withAlpha(theme().accent, 0.35); }, this));
     m_pages = new QStackedWidget(this);
@@ -288,7 +296,7 @@ void SetupWizard::place()
 {
     const QWidget *win = parentWidget() ? parentWidget()->window() : nullptr;
     const QSize area = win ? win->size() : QSize(1000, 760);
-    resize(WizardRules::panelSize(area));
+    resize(WizardRules::panelSize(area) + QSize(2 * m_margin, 2 * m_margin));
     if (win)
         move(win->geometry().center() - QPoint(width() / 2, height() / 2));
 }
@@ -312,14 +320,16 @@ void SetupWizard::sync()
     update();
 }
 
+QRect SetupWizard::panelRect() const
+{
+    return rect().adjusted(m_margin, m_margin, -m_margin, -m_margin);
+}
+
 void SetupWizard::paintEvent(QPaintEvent *)
 {
+    // A raised panel: a deeper shadow than a form dialog's.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), theme().surface);
-    p.setPen(QPen(withAlpha(theme().accent, 0.55), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    paintFloatingPanel(p, rect(), m_margin, {radius, 22, QPointF(0, 8), 0.28, 0.45, 1});
 }
 
 void showSetupWizard(QWidget *context, AppController *app, bool force, std::function<void()> closed)

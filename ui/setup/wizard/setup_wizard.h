@@ -24,6 +24,10 @@ class SetupWizard : public QDialog {
     Q_OBJECT
 public:
     static constexpr int refreshIntervalMs = 10000;
+    // The panel's corners, and the clear room around it for its shadow (when the desktop
+    // composites windows).
+    static constexpr int radius = 14;
+    static constexpr int shadowMargin = 28;
     enum Step { Welcome = 0, Agents = 1 };
 
     SetupWizard(QWidget *context, AppController *app, Clock &clock);
@@ -45,6 +49,8 @@ public:
     AppButton *leaveButton() const { return m_leave; }
     AppButton *backButton() const { return m_back; }
     AppButton *primaryButton() const { return m_primary; }
+    // The panel inside the window, which also holds the room for its shadow.
+    QRect panelRect() const;
 
 Q_SIGNALS:
     void wizardClosed();
@@ -82,6 +88,7 @@ private:
     AppButton *m_back;
     AppButton *m_primary;
     std::unique_ptr<AnimatedValue> m_appear;
+    int m_margin;
 };
 
 // Opens the wizard unless one is open, or (without force) the setup was done before. closed

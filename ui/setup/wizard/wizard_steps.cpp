@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -105,5 +106,20 @@ void WizardSteps::setCurrent(int index)
 void WizardSteps::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), theme().lowest);
+    if (m_topRadius <= 0) {
+        p.fillRect(rect(), theme().lowest);
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF band(rect());
+    const double r = m_topRadius;
+    QPainterPath path;
+    path.moveTo(band.bottomLeft());
+    path.lineTo(band.left(), band.top() + r);
+    path.arcTo(QRectF(band.left(), band.top(), 2 * r, 2 * r), 180, -90);
+    path.lineTo(band.right() - r, band.top());
+    path.arcTo(QRectF(band.right() - 2 * r, band.top(), 2 * r, 2 * r), 90, -90);
+    path.lineTo(band.bottomRight());
+    path.closeSubpath();
+    p.fillPath(path, theme().lowest);
 }

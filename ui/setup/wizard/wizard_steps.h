@@ -15,6 +15,12 @@ public:
     void setCurrent(int index);
     int current() const { return m_current; }
     HoverInk *stepButton(int index) const { return m_buttons.value(index); }
+    // The band's top corners follow the rounded panel it heads.
+    void setTopRadius(int radius)
+    {
+        m_topRadius = radius;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -24,4 +30,5 @@ private:
     QList<HoverInk *> m_buttons;
     QList<QWidget *> m_lines;
     int m_current = 0;
+    int m_topRadius = 0;
 };

@@ -6,7 +6,10 @@
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/anim.h"
+#include "ui/kit/compositing.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/services/setup_gate.h"
 #include "ui/setup/status/command_block.h"
@@ -23,6 +26,7 @@
 #include "ui/services/shell_services.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QLabel>
 
@@ -256,6 +260,55 @@ private Q_SLOTS:
         QCOMPARE(forced->primaryButton()->text(), QStringLiteral("Enter Velquora"));
         forced->primaryButton()->click();
         QCOMPARE(later, 2);
+    }
+
+    // On a desktop that composites windows the panel has rounded corners (radius 14) and a
+    // shadow around it; without one it fills its window square and opaque. Either way the
+    // panel keeps its size for the window.
+    void panelIsRoundedAndRaised_data()
+    {
+        QTest::addColumn<bool>("composites");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("composited light") << true << false;
+        QTest::newRow("composited dark") << true << true;
+        QTest::newRow("no compositor") << false << false;
+    }
+    void panelIsRoundedAndRaised()
+    {
+        QFETCH(bool, composites);
+        QFETCH(bool, dark);
+        Compositing::setOverride(composites);
+        ThemeManager::instance().setDark(dark);
+        SetupWizard *w = open(true, &m_closed);
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        AnimationClock::instance().finishAll();
+        const QRect panel = w->panelRect();
+        QCOMPARE(panel.size(), WizardRules::panelSize(m_window->size()));
+        QCOMPARE(w->rect().contains(panel), true);
+        const QImage img = w->grab().toImage();
+        const auto at = [&img, w](int x, int y) {
+            return img.pixelColor(QPointF(QPointF(x, y) * img.devicePixelRatio()).toPoint());
+        };
+        const int inset = SetupWizard::radius;
+        // Well inside the corner the panel is drawn; at the corner's very tip it is not.
+        QCOMPARE(at(panel.left() + inset, panel.top() + inset).alpha(), 255);
+        QCOMPARE(at(panel.right() - inset, panel.bottom() - inset).alpha(), 255);
+        if (composites) {
+            for (const QPoint &tip : {panel.topLeft(), panel.topRight(), panel.bottomLeft(), panel.bottomRight()})
+                QVERIFY2(at(tip.x(), tip.y()).alpha() < 128,
+                         qPrintable(QStringLiteral("corner %1,%2: %3").arg(tip.x()).arg(tip.y()).arg(at(tip.x(), tip.y()).alpha())));
+            // The shadow: under the panel's lower edge, fading out further away.
+            const int below = at(panel.center().x(), panel.bottom() + 6).alpha();
+            QVERIFY2(below > 0, qPrintable(QString::number(below)));
+            QVERIFY(at(panel.center().x(), w->height() - 1).alpha() < below);
+        } else {
+            QCOMPARE(panel, w->rect());
+            QCOMPARE(at(0, 0).alpha(), 255);
+        }
+        w->closeWizard();
+        Compositing::setOverride(std::nullopt);
+        ThemeManager::instance().setDark(false);
     }
 
     void shellSeamOpensTheWizard()
