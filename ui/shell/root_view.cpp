@@ -277,6 +277,15 @@ void RootView::syncPage()
         m_pages->setCurrentWidget(m_shell);
         return;
     }
+    QWidget *page = m_blank;
+    if (m_connect || !m_splash->covers()) {
+        ConnectScreen *connect = connectScreen();
+        connect->sync();
+        page = connect;
+    }
+    // The page to show comes first: a workspace taken out of the stack while it is shown would
+    // leave the stack on whatever page it holds next, the empty one, until the connect screen.
+    m_pages->setCurrentWidget(page);
     // The controller dropped its state (it connects anew): the next workspace starts afresh.
     // One built while the first state is on its way waits for it.
     if (m_shell && !m_shellWaiting) {
@@ -285,11 +294,4 @@ void RootView::syncPage()
         m_shell->deleteLater();
         m_shell = nullptr;
     }
-    if (!m_connect && m_splash->covers()) {
-        m_pages->setCurrentWidget(m_blank);
-        return;
-    }
-    ConnectScreen *connect = connectScreen();
-    connect->sync();
-    m_pages->setCurrentWidget(connect);
 }

@@ -12,14 +12,56 @@
 #include "tests/support/test_backend.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStackedWidget>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 constexpr int waitMs = 20000;
-}
+
+// The pages of the root's page stack as they are painted, with the time since the log began.
+struct PaintLog : QObject {
+    QWidget *stack;
+    QElapsedTimer clock;
+    QList<QPair<QObject *, QString>> pages;
+    explicit PaintLog(QWidget *pages) : stack(pages)
+    {
+        clock.start();
+        qApp->installEventFilter(this);
+    }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Paint)
+            return false;
+        // The page this paint belongs to: the ancestor right under the stack.
+        while (o && o->parent() != stack)
+            o = o->parent();
+        if (o) {
+            const QString name = QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ')
+                + QString::number(clock.elapsed()) + QStringLiteral(" ms");
+            if (pages.isEmpty() || pages.last().first != o)
+                pages.append({o, name});
+        }
+        return false;
+    }
+    bool seen(QObject *page) const
+    {
+        for (const auto &p : pages)
+            if (p.first == page)
+                return true;
+        return false;
+    }
+    void clear()
+    {
+        pages.clear();
+        clock.restart();
+    }
+};
+} // namespace
 
 class TestRootView : public QObject
 {
@@ -126,6 +168,55 @@ private Q_SLOTS:
         app.toast(QStringLiteral("Hello"), ToastKind::Ok);
         QVERIFY(root.toastHost()->showing());
         QCOMPARE(root.toastHost()->current()->text, QStringLiteral("Hello"));
+        bool done = false;
+        app.shutdown([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+    }
+
+    // "Restart local backend" connects anew: the window goes from the workspace straight to the
+    // connect screen (or to the next workspace when it comes first) and never to an empty page,
+    // neither as the page shown nor as a frame painted.
+    void restartShowsTheConnectScreenAtOnce()
+    {
+        QTemporaryDir dir;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        prefs.setString(QStringLiteral("mode"), QStringLiteral("local"));
+        prefs.setInteger(QStringLiteral("port"), m_backend.port());
+        for (const QString &id : {QStringLiteral("home"), QStringLiteral("session")})
+            prefs.setFlag(QStringLiteral("tour_shown_") + id, true);
+        prefs.setFlag(QStringLiteral("setup_done_v1"), true);
+        AppController app(&prefs, {});
+        RootView root(&app);
+        root.resize(1024, 768);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        app.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(root.shell() != nullptr, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!root.splash()->covers(), waitMs);
+        auto *pages = qobject_cast<QStackedWidget *>(root.currentPage()->parentWidget());
+        QVERIFY(pages);
+        for (int round = 0; round < 2; ++round) {
+            QPointer<Shell> before = root.shell();
+            PaintLog painted(pages);
+            QTRY_VERIFY_WITH_TIMEOUT(painted.seen(before), waitMs);
+            painted.clear();
+            // Every page made current on the way, even for a moment.
+            QList<QPointer<QWidget>> current;
+            const auto watch = QObject::connect(pages, &QStackedWidget::currentChanged, pages,
+                                                [&](int i) { current.append(pages->widget(i)); });
+            app.restartLocalBackend();
+            QCOMPARE(root.currentPage(), static_cast<QWidget *>(root.connectScreen()));
+            QTRY_VERIFY_WITH_TIMEOUT(root.shell() != nullptr && root.shell() != before.data(), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(painted.seen(root.shell()), waitMs);
+            QObject::disconnect(watch);
+            QVERIFY(!current.isEmpty());
+            QCOMPARE(current.first().data(), static_cast<QWidget *>(root.connectScreen()));
+            for (const QPointer<QWidget> &w : current)
+                QVERIFY2(w == root.connectScreen() || w == root.shell(),
+                         w ? w->metaObject()->className() : "a page already gone");
+            for (const auto &p : painted.pages)
+                QVERIFY2(p.first == root.connectScreen() || p.first == root.shell(), qPrintable(p.second));
+        }
         bool done = false;
         app.shutdown([&done] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
