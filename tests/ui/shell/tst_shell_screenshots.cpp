@@ -13,12 +13,16 @@
 #include "ui/shell/top_bar.h"
 #include "ui/shell/left_pane.h"
 #include "ui/shell/session_picker.h"
+#include "ui/kit/toast_host.h"
+#include "ui/kit/widgets.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QImage>
+#include <QListView>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 namespace {
 using looks::applyLook;
@@ -133,36 +137,118 @@ private Q_SLOTS:
         QVERIFY(narrow.grab().save(shotDir() + QStringLiteral("/drawer_%1.png").arg(dark ? "dark" : "light")));
     }
 
-    void connectScreen_data()
+    // The smaller looks of the workspace at 1024x768 (the right pane closed, as a person gives
+    // the centre room there) and at 1440x900: the Locks tab, the Usage tab without plan limits,
+    // the Activity toolbar, a success toast over the chat, and the session picker.
+    void smallLooks_data()
     {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("lang");
-        QTest::newRow("light_en") << false << "en";
-        QTest::newRow("dark_zh") << true << "zh";
+        for (const QString &what : {QStringLiteral("locks"), QStringLiteral("usage"), QStringLiteral("activity"),
+                                    QStringLiteral("toast"), QStringLiteral("picker")})
+            for (const QSize &size : {QSize(1024, 768), QSize(1440, 900)})
+                looks::forEachLook([&](bool dark, const QString &lang) {
+                    QTest::newRow(qPrintable(QStringLiteral("%1_%2_%3").arg(what).arg(size.width()).arg(looks::lookName(dark, lang))))
+                        << what << size << dark << lang;
+                });
+    }
+    void smallLooks()
+    {
+        QFETCH(QString, what);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(QString, lang);
+        applyLook(dark, lang);
+        ShellHarness h(m_backend.url().toString());
+        h.prefs->setFlag(QStringLiteral("rightOpen"), size.width() >= 1440);
+        h.app->setLang(lang);
+        h.connect();
+        QTRY_COMPARE_WITH_TIMEOUT(h.app->wsStatus(), WsStatus::Live, shellWaitMs);
+        const QString tab = what == QLatin1String("locks")      ? QStringLiteral("files")
+                          : what == QLatin1String("usage")      ? QStringLiteral("stats")
+                          : what == QLatin1String("activity") ? QStringLiteral("activity")
+                                                               : QStringLiteral("chat");
+        h.app->setTab(tab);
+        Shell shell(h.app.get());
+        ToastHost toasts(&shell);
+        QObject::connect(h.app.get(), &AppController::toastRequested, &toasts, &ToastHost::show);
+        shell.resize(size);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        if (what == QLatin1String("usage"))
+            QTRY_VERIFY_WITH_TIMEOUT(h.app->planUsage() && !h.app->planUsageLoading(), shellWaitMs);
+        if (what == QLatin1String("toast"))
+            h.app->toast(::tr(QStringLiteral("{label}: done"), {{QStringLiteral("label"), ::tr(QStringLiteral("Send"))}}),
+                         ToastKind::Ok);
+        SessionPicker *picker = what == QLatin1String("picker") ? sessionPicker(&shell, h.app.get()) : nullptr;
+        settle();
+        const QImage img = shell.grab().toImage();
+        QVERIFY(img.save(shotDir() + QStringLiteral("/looks_%1_%2x%3_%4.png")
+                                         .arg(what).arg(size.width()).arg(size.height()).arg(looks::lookName(dark, lang))));
+        if (picker) {
+            // Two sessions: the picker holds them and little more.
+            QCOMPARE(picker->list()->viewport()->height(), 2 * SessionPicker::rowHeight);
+            picker->dismiss();
+        } else {
+            QVERIFY(near(img.pixelColor(int(size.width() * 0.45), 4), theme().lowest));
+        }
+    }
+
+    // The connect screen after a failed start, at both window sizes and in a narrow window
+    // where its buttons wrap.
+    void connectScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("lang");
+        for (const QSize &size : {QSize(1024, 768), QSize(1440, 900), QSize(360, 640)})
+            looks::forEachLook([&](bool dark, const QString &lang) {
+                QTest::newRow(qPrintable(QStringLiteral("%1_%2").arg(size.width()).arg(looks::lookName(dark, lang))))
+                    << size << dark << lang;
+            });
     }
 
     void connectScreen()
     {
+        QFETCH(QSize, size);
         QFETCH(bool, dark);
         QFETCH(QString, lang);
         applyLook(dark, lang);
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
-        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+        const quint16 port = probe.serverPort();
         probe.close();
-        ShellHarness h(url);
-        h.app->setLang(lang);
-        ConnectScreen screen(h.app.get());
-        QObject::connect(h.app.get(), &AppController::changed, &screen, &ConnectScreen::sync);
-        screen.resize(1100, 760);
+        // A local backend that cannot start (its folder holds no server): Retry, Settings and
+        // the backend log are all offered.
+        QTemporaryDir dir;
+        QTemporaryDir emptyBackend;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        prefs.setString(QStringLiteral("mode"), QStringLiteral("local"));
+        prefs.setInteger(QStringLiteral("port"), port);
+        prefs.setString(QStringLiteral("backendDir"), emptyBackend.path());
+        AppController app(&prefs, {});
+        app.setLang(lang);
+        ConnectScreen screen(&app);
+        QObject::connect(&app, &AppController::changed, &screen, &ConnectScreen::sync);
+        screen.resize(size);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        h.app->connect();
-        QTRY_VERIFY_WITH_TIMEOUT(h.app->connectFailed(), 30000);
+        app.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(app.connectFailed(), 30000);
         settle();
         const QImage img = screen.grab().toImage();
         QVERIFY(near(img.pixelColor(5, 5), theme().surface));
-        QVERIFY(img.save(shotDir() + QStringLiteral("/connect_failed_%1_%2.png").arg(dark ? "dark" : "light", lang)));
+        QVERIFY(img.save(shotDir() + QStringLiteral("/connect_failed_%1x%2_%3.png")
+                                         .arg(size.width()).arg(size.height()).arg(looks::lookName(dark, lang))));
+        for (AppButton *b : {screen.retryButton(), screen.settingsButton(), screen.backendLogButton()}) {
+            QVERIFY(b->isVisible());
+            QVERIFY(screen.rect().contains(QRect(b->mapTo(&screen, QPoint(0, 0)), b->size())));
+        }
+        bool done = false;
+        app.shutdown([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, shellWaitMs);
     }
 };
 

@@ -48,25 +48,32 @@ private Q_SLOTS:
     void pages_data()
     {
         QTest::addColumn<int>("step");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("lang");
         // 2: the agents page scrolled to a card opened on its steps.
         for (int step : {0, 1, 2})
-            for (bool dark : {false, true})
-                for (const char *lang : {"en", "zh"})
-                    QTest::addRow("%s_%s_%s", step == 0 ? "welcome" : step == 1 ? "agents" : "steps", dark ? "dark" : "light", lang)
-                        << step << dark << QString::fromLatin1(lang);
+            for (const QSize &size : {QSize(1024, 768), QSize(1440, 900)}) {
+                if (step == 2 && size.width() > 1024)
+                    continue;
+                for (bool dark : {false, true})
+                    for (const char *lang : {"en", "zh"})
+                        QTest::addRow("%s_%d_%s_%s", step == 0 ? "welcome" : step == 1 ? "agents" : "steps", size.width(),
+                                      dark ? "dark" : "light", lang)
+                            << step << size << dark << QString::fromLatin1(lang);
+            }
     }
     void pages()
     {
         QFETCH(int, step);
+        QFETCH(QSize, size);
         QFETCH(bool, dark);
         QFETCH(QString, lang);
         setAppLang(lang);
         ThemeManager::instance().setDark(dark);
         ThemeManager::instance().applyTo(qApp);
         QWidget window;
-        window.resize(1000, 760);
+        window.resize(size);
         window.setAutoFillBackground(true);
         window.show();
         int closed = 0;
@@ -97,12 +104,15 @@ private Q_SLOTS:
             QPainter p(&shot);
             p.drawImage(w->pos() - window.pos(), w->grab().toImage());
         }
-        const QString name = QStringLiteral("/setup_wizard_%1_%2_%3.png")
-                                 .arg(step == 0 ? QStringLiteral("welcome") : step == 1 ? QStringLiteral("agents") : QStringLiteral("steps"),
-                                      dark ? QStringLiteral("dark") : QStringLiteral("light"), lang);
+        const QString name = QStringLiteral("/setup_wizard_%1_%2x%3_%4_%5.png")
+                                 .arg(step == 0 ? QStringLiteral("welcome") : step == 1 ? QStringLiteral("agents") : QStringLiteral("steps"))
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), lang);
         QVERIFY(shot.save(shotDir() + name));
         const QImage panel = w->grab().toImage();
-        const double lum = relativeLuminance(panel.pixelColor(panel.width() / 2, panel.height() - 30));
+        const QPoint footer = QPoint(w->panelRect().center().x(), w->panelRect().bottom() - 30) * panel.devicePixelRatio();
+        const double lum = relativeLuminance(panel.pixelColor(footer));
         QVERIFY2(dark ? lum < 0.2 : lum > 0.6, qPrintable(QString::number(lum)));
         w->closeWizard();
         QCOMPARE(closed, 1);
