@@ -27,7 +27,9 @@ QString firstGraphemes(const QString &s, int n) {
 
 QString initials(const QString &name) {
   static const QRegularExpression sep(QStringLiteral("[\\s_\\-]+"));
-  const QStringList parts = name.trimmed().split(sep, Qt::SkipEmptyParts);
+  // Marks that draw as nothing (a reordering mark, a zero-width space, a joiner) are no letters.
+  static const QRegularExpression unseen(QStringLiteral("[\\p{Cf}\\x{0}-\\x{8}\\x{e}-\\x{1f}\\x{7f}-\\x{9f}]"));
+  const QStringList parts = QString(name).remove(unseen).trimmed().split(sep, Qt::SkipEmptyParts);
   if (parts.isEmpty())
     return QStringLiteral("?");
   if (parts.size() == 1)

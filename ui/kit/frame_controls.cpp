@@ -2,11 +2,14 @@
 
 #include "ui/kit/app_logo.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 ToolIconButton::ToolIconButton(const QString &iconName, const QString &tooltip, int iconSize, int box,
                                QWidget *parent)
@@ -154,6 +157,8 @@ void ThemedLabel::setFullText(const QString &text)
         return;
     m_full = text;
     relayoutText();
+    if (m_elided)
+        updateGeometry();
 }
 
 QSize ThemedLabel::minimumSizeHint() const
@@ -161,6 +166,17 @@ QSize ThemedLabel::minimumSizeHint() const
     if (m_elided)
         return {0, QLabel::minimumSizeHint().height()};
     return QLabel::minimumSizeHint();
+}
+
+QSize ThemedLabel::sizeHint() const
+{
+    const QSize hint = QLabel::sizeHint();
+    if (!m_elided)
+        return hint;
+    // Rounded up, and a pixel over: the cut measures the text to the fraction of a pixel.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full))) + 1;
+    const int full = text + 2 * margin() + contentsMargins().left() + contentsMargins().right();
+    return {full, hint.height()};
 }
 
 void ThemedLabel::resizeEvent(QResizeEvent *e)
@@ -172,7 +188,7 @@ void ThemedLabel::resizeEvent(QResizeEvent *e)
 
 void ThemedLabel::relayoutText()
 {
-    const QString shown = m_elided ? fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width())) : m_full;
+    const QString shown = m_elided ? elidedLine(m_full, fontMetrics(), qMax(0, width())) : m_full;
     if (shown != text())
         QLabel::setText(shown);
 }

@@ -57,6 +57,8 @@ public:
     void setFullText(const QString &text);
     QString fullText() const { return m_full; }
     QSize minimumSizeHint() const override;
+    // Elided: the whole text's width, for a layout that gives it room when it can.
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *) override;

@@ -2,6 +2,7 @@
 
 #include "ui/kit/dropdown.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/themed_widget.h"
 
@@ -25,7 +26,7 @@ void paintPickText(QPainter &p, const QRectF &r, const QString &text, bool hasSe
   p.setPen(hasSelection ? t.text : t.hint);
   const QRectF textRect(r.left(), r.top() + 2, r.width() - kPickChevronRoom, r.height() - 4);
   p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-             QFontMetrics(f).elidedText(text, Qt::ElideRight, int(textRect.width())));
+             elidedLine(text, QFontMetrics(f), int(textRect.width())));
   const QColor ic = enabled ? t.primary : t.disabled;
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   p.drawPixmap(QPointF(r.right() - 18, r.top() + (r.height() - 18) / 2.0), Icons::pixmap(QStringLiteral("expand_more"), ic, 18, dpr));

@@ -1,6 +1,10 @@
 #include "ui/kit/plain_text.h"
 
+#include "ui/kit/style.h"
+
+#include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTextDocument>
 
@@ -151,14 +155,59 @@ QString shownName(const QString &name)
     return QChar(0x2068) + shown + QChar(0x2069);
 }
 
-QString elidedName(const QString &name, const QFontMetrics &metrics, int width)
+QString elidedName(const QString &name, const QFontMetrics &metrics, int width, Qt::TextElideMode mode)
 {
     const QString shown = shownName(name);
     if (shown.isEmpty() || metrics.horizontalAdvance(shown) <= width)
         return shown;
     // Cut inside the isolation, so the closing mark stays.
-    const QString inner = metrics.elidedText(shown.mid(1, shown.size() - 2), Qt::ElideRight, width);
+    const QString inner = metrics.elidedText(shown.mid(1, shown.size() - 2), mode, width);
     return QChar(0x2068) + inner + QChar(0x2069);
+}
+
+QString inlineName(const QString &name)
+{
+    // Without a screen (a logic test) there are no fonts to measure: a share of the characters.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QString shown = shownName(name);
+        constexpr qsizetype chars = 32;
+        return shown.size() <= chars + 2 ? shown : QChar(0x2068) + shown.mid(1, chars) + QChar(0x2026) + QChar(0x2069);
+    }
+    return inlineName(name, uiFont(13, 600));
+}
+
+QString inlineName(const QString &name, const QFont &font)
+{
+    return elidedName(name, QFontMetrics(font), kInlineNameWidth);
+}
+
+namespace {
+// `cut` (an elided form of a text) with every isolation it opened and left open closed again.
+QString closeIsolates(QString cut)
+{
+    int open = 0;
+    for (const QChar c : std::as_const(cut)) {
+        const char16_t u = c.unicode();
+        if (u == 0x2066 || u == 0x2067 || u == 0x2068)
+            ++open;
+        else if (u == 0x2069 && open > 0)
+            --open;
+    }
+    cut.append(QString(open, QChar(0x2069)));
+    return cut;
+}
+} // namespace
+
+QString elidedLine(const QString &text, const QFontMetrics &metrics, int width)
+{
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    return cut == text ? cut : closeIsolates(cut);
+}
+
+QString elidedLine(const QString &text, const QFontMetricsF &metrics, qreal width)
+{
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    return cut == text ? cut : closeIsolates(cut);
 }
 
 QString oneLine(const QString &text)

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QFont;
 class QFontMetrics;
+class QFontMetricsF;
 
 // A tooltip that shows `text` exactly as it is. Qt shows a tooltip as rich text whenever it
 // looks like markup, so a session name or a folder such as "<h1>x" would render as HTML; the
@@ -33,8 +35,22 @@ QString shownName(const QString &name);
 inline constexpr qsizetype kNameCap = 400;
 
 // `shownName` cut with "…" to `width` pixels of `metrics`, still isolated: for a name drawn on
-// one line of a given width.
-QString elidedName(const QString &name, const QFontMetrics &metrics, int width);
+// one line of a given width. A path that is cut at its start (`Qt::ElideLeft`) keeps its file.
+QString elidedName(const QString &name, const QFontMetrics &metrics, int width, Qt::TextElideMode mode = Qt::ElideRight);
+
+// A name inside a sentence or a list entry ("Ada · Tech Lead", "Workspace of Ada", "Ada: Run
+// the migration"): `elidedName` cut to `kInlineNameWidth` pixels of `font` (the interface's
+// 13-pixel semi-bold face when none is given), so the words around it stay in view and the name
+// keeps to one line wherever the entry wraps.
+QString inlineName(const QString &name);
+QString inlineName(const QString &name, const QFont &font);
+inline constexpr int kInlineNameWidth = 240;
+
+// `text` cut with "…" at the right to `width` pixels: for a line that holds names from
+// `shownName` among other words. A cut inside a name closes its isolation, so nothing drawn after
+// the line is pulled into it. Text that fits comes back unchanged.
+QString elidedLine(const QString &text, const QFontMetrics &metrics, int width);
+QString elidedLine(const QString &text, const QFontMetricsF &metrics, qreal width);
 
 // The text on one line, for a place that shows one (a name, a role, a header): each run of line
 // feeds, carriage returns, line and paragraph separators, next-line, vertical tab and form feed

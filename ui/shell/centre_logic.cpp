@@ -3,6 +3,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "core/model/json_coerce.h"
+#include "ui/kit/plain_text.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -222,8 +223,9 @@ QList<Banner> banners(const DashboardState &state, const QString &tab)
         QStringList lines;
         for (const Approval &a : approvals.mid(0, 3)) {
             const std::optional<Slot> slot = state.slotById(a.slotId());
-            const QString name = slot ? slot->name() : QStringLiteral("?");
-            lines.append(name + QStringLiteral(": ") + textOr(a.json(), QLatin1String("title")));
+            // The banner wraps its text; a name keeps to one line of its own width.
+            const QString name = slot ? inlineName(slot->name()) : QStringLiteral("?");
+            lines.append(name + QStringLiteral(": ") + oneLine(textOr(a.json(), QLatin1String("title"))));
         }
         out.append({BannerKind::Approvals, Tone::Amber, QStringLiteral("✋ ") + title,
                     lines.join(QStringLiteral(" · ")), {BannerAction::Review}, true});

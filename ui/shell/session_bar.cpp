@@ -96,7 +96,7 @@ void ElideLine::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(m_role == Role::Hint ? theme().hint : theme().text);
     const QFontMetricsF fm(f);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_text, Qt::ElideRight, width()));
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, elidedLine(m_text, fm, width()));
 }
 
 // ---- ReleaseFace ------------------------------------------------------------------------
@@ -279,7 +279,7 @@ bool SessionBar::narrowAt(int width) const
 void SessionBar::sync(const DashboardState &state, const Session &session)
 {
     m_sid = session.id();
-    m_title->setText(session.name());
+    m_title->setText(shownName(session.name()));
     m_statusWord = centre::sessionBadge(state, session);
     m_humanGate = state.humanGate();
     m_confine = state.confine();
@@ -344,12 +344,12 @@ void SessionBar::syncBadges()
               m_confine ? StatusColor::green() : StatusColor::red(),
               ::tr(QStringLiteral("Project sandbox: agents work only inside the project folder; reading or writing "
                                   "outside it needs your approval. Click to switch.")));
-    QString hint = m_projectDir;
+    QString hint = shownName(m_projectDir);
     if (m_managed)
         hint += ::tr(QStringLiteral(" · agents run under this dashboard"));
     m_hint->setText(hint);
     // The project folder comes from the backend: the tooltip shows it as it is.
-    const QString tip = plainToolTip(m_sid + QStringLiteral(" · ") + m_projectDir);
+    const QString tip = plainToolTip(m_sid + QStringLiteral(" · ") + shownName(m_projectDir));
     if (m_hint->toolTip() != tip)
         m_hint->setToolTip(tip);
 }

@@ -2,6 +2,7 @@
 
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/shell/session_status.h"
 
 #include <QSize>
@@ -176,7 +177,7 @@ QVariant SessionListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (r.heading)
             return {};
-        return QString(r.session.id() + QLatin1Char('\n') + sessionProjectDir(r.session));
+        return plainToolTip(r.session.id() + QLatin1Char('\n') + shownName(sessionProjectDir(r.session)));
     case Qt::SizeHintRole:
         return QSize(100, r.heading ? headingHeight : rowHeight);
     case HeadingRole:

@@ -36,7 +36,7 @@ QList<SessionMenuEntry> sessionMenuEntries(const Session &session, const std::op
 
 SessionConfirm sessionConfirm(const Session &session, SessionMenuKey key)
 {
-    const QVariantMap name{{QStringLiteral("name"), session.name()}};
+    const QVariantMap name{{QStringLiteral("name"), inlineName(session.name())}};
     SessionConfirm c;
     switch (key) {
     case SessionMenuKey::Pause:

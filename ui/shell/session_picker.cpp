@@ -50,7 +50,7 @@ QVariant SessionPickerModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return s.name();
     case Qt::ToolTipRole:
-        return plainToolTip(sessionProjectDir(s));
+        return plainToolTip(shownName(sessionProjectDir(s)));
     case FolderRole:
         return sessionProjectDir(s);
     case Qt::SizeHintRole:
@@ -106,12 +106,12 @@ public:
         p->setFont(nf);
         p->setPen(selected ? t.accent : t.text);
         p->drawText(QRect(left, int(box.top()) + 5, textW, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(nf).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textW));
+                    elidedName(index.data(Qt::DisplayRole).toString(), QFontMetrics(nf), textW));
         QFont sf = uiFont(11.5);
         p->setFont(sf);
         p->setPen(t.hint);
         p->drawText(QRect(left, int(box.top()) + 24, textW, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(sf).elidedText(index.data(SessionPickerModel::FolderRole).toString(), Qt::ElideRight, textW));
+                    elidedName(index.data(SessionPickerModel::FolderRole).toString(), QFontMetrics(sf), textW));
         p->restore();
     }
 };

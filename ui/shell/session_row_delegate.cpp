@@ -2,6 +2,7 @@
 
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/shell/session_list.h"
@@ -77,8 +78,7 @@ void SessionRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt, con
     p->setPen(t.text);
     const int nameLeft = int(box.left()) + 24;
     const int nameRight = timeRight - (timeW ? timeW + 8 : 0);
-    const QString name = QFontMetrics(nf).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                     qMax(0, nameRight - nameLeft));
+    const QString name = elidedName(index.data(Qt::DisplayRole).toString(), QFontMetrics(nf), qMax(0, nameRight - nameLeft));
     p->drawText(QRect(nameLeft, r.top(), qMax(0, nameRight - nameLeft), r.height()),
                 Qt::AlignLeft | Qt::AlignVCenter, name);
     if (m_list->showsKeyRing() && index.data(SessionListModel::IdRole).toString() == m_list->m_keySid)

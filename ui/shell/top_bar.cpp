@@ -98,7 +98,7 @@ void SessionButton::paintEvent(QPaintEvent *)
     const int left = 26;
     const int iconSize = 18;
     const int maxText = qMax(0, width() - left - iconSize - 14);
-    const QString shown = fm.elidedText(m_name, Qt::ElideRight, maxText);
+    const QString shown = elidedLine(m_name, fm, maxText);
     p.setFont(f);
     p.setPen(t.text);
     const int textW = fm.horizontalAdvance(shown);
@@ -221,7 +221,7 @@ void TopBar::sync()
     m_log->setToolTip(::tr(QStringLiteral("Backend log")));
     m_brokerInk->setToolTip(::tr(QStringLiteral("Broker status")));
     m_product->setFullText(::tr(QStringLiteral("Velquora")));
-    m_session->setContent(hasSession ? state->session()->name() : ::tr(QStringLiteral("No session selected")), conn);
+    m_session->setContent(hasSession ? shownName(state->session()->name()) : ::tr(QStringLiteral("No session selected")), conn);
     // Picking a session asks the backend: the picker waits for it to be back.
     setEnabledKeepingFocus(m_session, facts.online, this);
     m_product->setVisible(!m_narrow);

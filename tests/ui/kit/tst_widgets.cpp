@@ -1,3 +1,4 @@
+#include "tests/support/bare_names.h"
 #include "ui/kit/anim.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/style.h"
@@ -28,6 +29,12 @@ private Q_SLOTS:
     QTest::newRow("flag emoji") << QStringLiteral("🇨🇳 team") << QStringLiteral("🇨🇳T");
     QTest::newRow("combining mark") << QStringLiteral("e\u0301mile") << QStringLiteral("E\u0301M");
     QTest::newRow("chinese") << QStringLiteral("张三") << QStringLiteral("张三");
+    // What draws as nothing is no letter of a name.
+    QTest::newRow("reordering mark") << QStringLiteral("Invoice \u202Egnp.exe") << "IG";
+    QTest::newRow("zero-width space first") << QStringLiteral("\u200Bbob") << "BO";
+    QTest::newRow("joiners inside") << QStringLiteral("r\u200Co\u200Dse") << "RO";
+    QTest::newRow("byte-order mark") << QStringLiteral("\uFEFFada lovelace") << "AL";
+    QTest::newRow("escape character") << QStringLiteral("\x1b[31mred") << "[3";
   }
   void initials() {
     QFETCH(QString, name);

@@ -1,5 +1,6 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/shell/centre_logic.h"
 
 #include <QJsonDocument>
@@ -352,7 +353,7 @@ private Q_SLOTS:
         const QList<Banner> list = banners(stateOf(state.constData()), QStringLiteral("plan"));
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0].title, title);
-        QCOMPARE(list[0].text, text);
+        QCOMPARE(bare(list[0].text), text);
     }
 
     void chineseBanner()

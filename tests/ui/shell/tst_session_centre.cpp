@@ -5,6 +5,7 @@
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/shell/banners.h"
 #include "ui/shell/centre_logic.h"
 #include "ui/shell/connect_screen.h"
@@ -26,6 +27,7 @@
 #include "ui/project/panels/plan_panel.h"
 #include "ui/work/team/agents_panel.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/scroll_row.h"
 #include "ui/kit/tour_icons.h"
 #include "ui/kit/tour_keys.h"
@@ -210,12 +212,12 @@ private Q_SLOTS:
     {
         SessionCentre centre(&app());
         SessionBar *bar = centre.bar();
-        QCOMPARE(bar->title()->text(), QStringLiteral("Web shop checkout"));
+        QCOMPARE(bar->title()->text(), shownName(QStringLiteral("Web shop checkout")));
         QCOMPARE(bar->statusBadge()->text(), QStringLiteral("active"));
         QCOMPARE(bar->gateBadge()->text(), QStringLiteral("human gate on"));
         QCOMPARE(bar->sandboxBadge()->text(), QStringLiteral("project sandbox on"));
-        QCOMPARE(bar->hint()->text(), QStringLiteral("/home/demo/projects/shop · agents run under this dashboard"));
-        QCOMPARE(bar->hint()->toolTip(), QStringLiteral("demo-web · /home/demo/projects/shop"));
+        QCOMPARE(bare(bar->hint()->text()), QStringLiteral("/home/demo/projects/shop · agents run under this dashboard"));
+        QCOMPARE(bare(bar->hint()->toolTip()), QStringLiteral("demo-web · /home/demo/projects/shop"));
         QVERIFY(bar->button(SessionBar::Pause)->isEnabled());
         QVERIFY(!bar->button(SessionBar::Resume)->isEnabled());
         QVERIFY(bar->button(SessionBar::AddAgent)->isEnabled());
@@ -462,7 +464,7 @@ private Q_SLOTS:
         BannerView *b = centre.banners()->views().first();
         QCOMPARE(b->kind(), centre::BannerKind::Approvals);
         QCOMPARE(b->titleLabel()->text(), QStringLiteral("✋ 1 step waiting for your approval"));
-        QCOMPARE(b->textLabel()->text(), QStringLiteral("Linus: Run the database migration"));
+        QCOMPARE(bare(b->textLabel()->text()), QStringLiteral("Linus: Run the database migration"));
         QCOMPARE(b->buttons().size(), 1);
         b->buttons().first()->click();
         QCOMPARE(app().tab(), QStringLiteral("activity"));

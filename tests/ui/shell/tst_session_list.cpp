@@ -7,6 +7,7 @@
 
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/shell/session_list_model.h"
 #include "ui/kit/dialogs.h"
 #include "ui/shell/session_list.h"
@@ -273,9 +274,8 @@ private Q_SLOTS:
                                      "Old", "stopped", "Odd"}));
         const int selected = rowOf(shell->leftPane()->sessionList(), QStringLiteral("s-active-new"));
         QVERIFY(model->data(model->index(selected), SessionListModel::SelectedRole).toBool());
-        QCOMPARE(model->data(model->index(rowOf(shell->leftPane()->sessionList(), QStringLiteral("s-paused"))),
-                             Qt::ToolTipRole)
-                     .toString(),
+        QCOMPARE(bare(model->data(model->index(rowOf(shell->leftPane()->sessionList(), QStringLiteral("s-paused"))),
+                             Qt::ToolTipRole).toString()),
                  QStringLiteral("s-paused\n/p/paused"));
         // The group heading is the status word passed through the translation.
         setAppLang(QStringLiteral("zh"));

@@ -9,6 +9,7 @@
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
 #include "ui/kit/frame_controls.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/terminal/terminal_view.h"
 #include "core/terminal/term_session.h"
@@ -359,7 +360,7 @@ private Q_SLOTS:
         auto shell = showShell(h.app.get(), 1400);
         QVERIFY(shell);
         TopBar *bar = shell->topBar();
-        QCOMPARE(bar->sessionButton()->name(), h.app->state()->session()->name());
+        QCOMPARE(bar->sessionButton()->name(), shownName(h.app->state()->session()->name()));
         QCOMPARE(bar->sessionButton()->dotColor(), StatusColor::green());
         int online = 0;
         for (const Slot &s : h.app->state()->slots())

@@ -6,6 +6,7 @@
 
 #include "core/terminal/term_session.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/anim.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/plain_text.h"
@@ -441,18 +442,18 @@ private Q_SLOTS:
             if (w->toolTip().contains(QStringLiteral("Shop")))
                 sessionButton = w;
         QVERIFY(sessionButton);
-        QCOMPARE(shownText(sessionButton->toolTip()), name);
+        QCOMPARE(bare(shownText(sessionButton->toolTip())), name);
         // The session bar's folder line.
         auto *bar = shell.findChild<SessionBar *>();
         QVERIFY(bar);
-        QVERIFY(shownText(bar->hint()->toolTip()).endsWith(folder));
+        QVERIFY(bare(shownText(bar->hint()->toolTip())).endsWith(folder));
         // The picker's rows.
         SessionPicker *picker = sessionPicker(&shell, h.app.get());
         QVERIFY(picker);
         bool seen = false;
         for (int i = 0; i < picker->pickerModel()->rowCount(); ++i) {
             const QString tip = picker->pickerModel()->index(i).data(Qt::ToolTipRole).toString();
-            if (shownText(tip) == folder)
+            if (bare(shownText(tip)) == folder)
                 seen = true;
         }
         QVERIFY(seen);

@@ -49,7 +49,7 @@ QVariant ExplorerModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return visibleControls(r.entry.name);
     case Qt::ToolTipRole:
-        return plainToolTip(visibleControls(r.entry.path));
+        return plainToolTip(shownName(r.entry.path));
     case RowRole:
         return QVariant::fromValue(r);
     default:
@@ -135,7 +135,7 @@ void ExplorerDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QFontMetrics fm(f);
     const int avail = qMax(0, int(right - x));
     p->drawText(QRectF(x, box.y(), avail, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, avail));
+                elidedName(index.data(Qt::DisplayRole).toString(), fm, avail));
     p->restore();
 }
 

@@ -3,14 +3,15 @@
 #include "core/model/dashboard_state.h"
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 
 QString agentLabel(const Slot &slot)
 {
     const QJsonObject &json = slot.json();
     // The fallback name is the slot's own identity, not a phrase: it stays untranslated.
-    QString label = optText(json, QLatin1String("display_name")).value_or(QStringLiteral("Slot ") + QString::number(slot.id()));
+    QString label = inlineName(optText(json, QLatin1String("display_name")).value_or(QStringLiteral("Slot ") + QString::number(slot.id())));
     if (json.contains(QLatin1String("role")) && !json.value(QLatin1String("role")).isNull())
-        label += QStringLiteral(" · ") + textOr(json, QLatin1String("role"));
+        label += QStringLiteral(" · ") + inlineName(textOr(json, QLatin1String("role")));
     return label;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/project/panels/knowledge_list.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
@@ -290,7 +291,7 @@ void KnowledgeList::paintEvent(QPaintEvent *event)
         p.setFont(uiFont(11.5));
         p.setPen(t.hint);
         p.drawText(QRect(pad, y, w - 2 * pad, metaLine), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(r.meta, Qt::ElideRight, w - 2 * pad));
+                   elidedLine(r.meta, p.fontMetrics(), w - 2 * pad));
         // Buttons.
         for (Part part : {Part::Edit, Part::Delete}) {
             ButtonState s;

@@ -9,6 +9,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/link_host.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -44,7 +45,7 @@ KnowledgeRow rowOf(const Knowledge &k)
     r.category = textOr(j, QLatin1String("category"), QStringLiteral("context"));
     QStringList meta;
     if (const auto name = optText(j, QLatin1String("created_by_name")); name && !name->isEmpty())
-        meta.append(::tr(QStringLiteral("by {name}"), {{QStringLiteral("name"), *name}}));
+        meta.append(::tr(QStringLiteral("by {name}"), {{QStringLiteral("name"), inlineName(*name)}}));
     const QString since = timeSince(coerceInt(j.value(QLatin1String("updated_at"))).value_or(0));
     if (!since.isEmpty())
         meta.append(since);

@@ -10,6 +10,7 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/link_host.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
@@ -254,8 +255,8 @@ void LocksPanel::syncLocks()
         const qint64 id = lockId(lock);
         TableRow r;
         r.key = QString::number(id);
-        r.cells = {textCell(textOr(j, QLatin1String("file_path")), CellTone::Primary, true),
-                   textCell(slotLabel(*state, lock.heldBySlot())),
+        r.cells = {textCell(shownName(textOr(j, QLatin1String("file_path"))), CellTone::Primary, true),
+                   textCell(shownName(slotLabel(*state, lock.heldBySlot()))),
                    textCell(textOr(j, QLatin1String("purpose")), CellTone::Hint),
                    textCell(timeSince(coerceInt(j.value(QLatin1String("acquired_at"))).value_or(0))),
                    expiresCell(coerceInt(j.value(QLatin1String("expires_at"))).value_or(0), now),
@@ -312,8 +313,8 @@ void LocksPanel::syncZones()
         const QString base = pattern + QLatin1Char('\n') + QString::number(slot);
         const int n = seen[base]++;
         r.key = n ? base + QLatin1Char('\n') + QString::number(n) : base;
-        r.cells = {textCell(pattern, CellTone::Text, true), textCell(slotLabel(*state, slot)),
-                   textCell(textOr(j, QLatin1String("assigned_by")), CellTone::Hint),
+        r.cells = {textCell(shownName(pattern), CellTone::Text, true), textCell(shownName(slotLabel(*state, slot))),
+                   textCell(shownName(textOr(j, QLatin1String("assigned_by"))), CellTone::Hint),
                    textCell(timeSince(coerceInt(j.value(QLatin1String("assigned_at"))).value_or(0)))};
         rows.append(r);
     }
@@ -338,8 +339,10 @@ void LocksPanel::askUnlock(int row)
     const qint64 id = r.key.toLongLong();
     if (m_releasing.contains(id))
         return;
-    const QString file = r.cells.at(FileColumn).text;
-    const QString holder = r.cells.at(HolderColumn).text;
+    // The cells hold the names as shown; the question cuts them to a part of its line.
+    const QFontMetrics fm(uiFont(13, 600));
+    const QString file = elidedLine(r.cells.at(FileColumn).text, fm, kInlineNameWidth);
+    const QString holder = elidedLine(r.cells.at(HolderColumn).text, fm, kInlineNameWidth);
     m_releasing.insert(id);
     ConfirmOptions opts;
     opts.danger = true;

@@ -1,5 +1,6 @@
 #include "ui/project/panels/panel_table.h"
 
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 
@@ -89,7 +90,7 @@ protected:
             const TableColumn &c = m_table->columns().at(i);
             const QRect r = rects.at(i).adjusted(cellPad, 0, -cellPad, 0);
             p.drawText(r, Qt::AlignVCenter | (c.numeric ? Qt::AlignRight : Qt::AlignLeft),
-                       p.fontMetrics().elidedText(c.header, Qt::ElideRight, r.width()));
+                       elidedLine(c.header, p.fontMetrics(), r.width()));
         }
         p.setPen(QPen(t.border, 1));
         p.drawLine(0, height() - 1, width(), height() - 1);
@@ -331,11 +332,11 @@ void TableDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const
             p->setFont(uiFont(11));
             p->setPen(t.hint);
             const QRect line(inner.left(), inner.top() + 10, inner.width(), 16);
-            p->drawText(line, Qt::AlignVCenter | Qt::AlignLeft, p->fontMetrics().elidedText(c.text, Qt::ElideRight, line.width()));
+            p->drawText(line, Qt::AlignVCenter | Qt::AlignLeft, elidedLine(c.text, p->fontMetrics(), line.width()));
             if (!c.badge.isEmpty()) {
                 const QColor red = StatusColor::red();
                 p->setFont(uiFont(11, 600));
-                const QString b = p->fontMetrics().elidedText(c.badge, Qt::ElideRight, inner.width() - 12);
+                const QString b = elidedLine(c.badge, p->fontMetrics(), inner.width() - 12);
                 const QRectF pill(inner.left(), inner.top() + 28, p->fontMetrics().horizontalAdvance(b) + 12, 16);
                 p->setPen(Qt::NoPen);
                 p->setBrush(withAlpha(red, 0.14));
@@ -353,18 +354,18 @@ void TableDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const
             p->drawEllipse(circle);
             p->setPen(t.white);
             p->setFont(uiFont(10, 700));
-            p->drawText(circle, Qt::AlignCenter, initials(c.text));
+            p->drawText(circle, Qt::AlignCenter, c.initials);
             const QRect text = inner.adjusted(d + 8, 0, 0, 0);
             QFont name = uiFont(13, 600);
             p->setFont(name);
             p->setPen(t.text);
             const int half = text.height() / 2;
             p->drawText(QRect(text.left(), text.top(), text.width(), half), Qt::AlignBottom | Qt::AlignLeft,
-                        p->fontMetrics().elidedText(c.text, Qt::ElideRight, text.width()));
+                        elidedLine(c.text, p->fontMetrics(), text.width()));
             p->setFont(uiFont(11));
             p->setPen(t.hint);
             p->drawText(QRect(text.left(), text.top() + half + 1, text.width(), half), Qt::AlignTop | Qt::AlignLeft,
-                        p->fontMetrics().elidedText(c.sub, Qt::ElideRight, text.width()));
+                        elidedLine(c.sub, p->fontMetrics(), text.width()));
             break;
         }
         case TableCell::Kind::Text: {
@@ -372,15 +373,15 @@ void TableDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const
             p->setFont(f);
             p->setPen(toneColor(c.tone));
             if (c.sub.isEmpty()) {
-                p->drawText(inner, Qt::AlignVCenter | align, p->fontMetrics().elidedText(c.text, Qt::ElideRight, inner.width()));
+                p->drawText(inner, Qt::AlignVCenter | align, elidedLine(c.text, p->fontMetrics(), inner.width()));
             } else {
                 const int half = inner.height() / 2;
                 p->drawText(QRect(inner.left(), inner.top(), inner.width(), half), Qt::AlignBottom | align,
-                            p->fontMetrics().elidedText(c.text, Qt::ElideRight, inner.width()));
+                            elidedLine(c.text, p->fontMetrics(), inner.width()));
                 p->setFont(uiFont(11));
                 p->setPen(t.hint);
                 p->drawText(QRect(inner.left(), inner.top() + half + 1, inner.width(), half), Qt::AlignTop | align,
-                            p->fontMetrics().elidedText(c.sub, Qt::ElideRight, inner.width()));
+                            elidedLine(c.sub, p->fontMetrics(), inner.width()));
             }
             break;
         }

@@ -29,6 +29,7 @@ struct TableCell {
     double percent = 0;          // bar cells
     QString badge;               // bar cells: a red badge under the line when not empty
     qint64 slot = 0;             // avatar cells: the slot's colour
+    QString initials;            // avatar cells: the letters in the circle
     bool busy = false;           // button cells: a request runs
     QString tooltip;
 

@@ -3,6 +3,7 @@
 #include "core/model/json_coerce.h"
 #include "core/model/records.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
 #include "ui/kit/widgets.h"
@@ -45,12 +46,12 @@ ReviewRow reviewRow(const Review &review)
         r.round = ::tr(QStringLiteral("Round {n}"), {{QStringLiteral("n"), review.round()}});
     const ReviewParty author = review.author();
     r.byLine = ::tr(QStringLiteral("by {name} ({vendor})"),
-                    {{QStringLiteral("name"), author.name()}, {QStringLiteral("vendor"), vendorName(author.type())}});
+                    {{QStringLiteral("name"), inlineName(author.name())}, {QStringLiteral("vendor"), vendorName(author.type())}});
     const QList<ReviewParty> waiting = review.waitingFor();
     if (!waiting.isEmpty()) {
         QStringList names;
         for (const ReviewParty &p : waiting)
-            names.append(p.name());
+            names.append(inlineName(p.name()));
         r.byLine += QStringLiteral(" · ")
             + ::tr(QStringLiteral("waiting for {names}"), {{QStringLiteral("names"), names.join(QStringLiteral(", "))}});
     }
@@ -61,7 +62,7 @@ ReviewRow reviewRow(const Review &review)
         r.dispute = plainPart(disputeText(*dispute));
     for (const ReviewVerdict &v : review.verdicts()) {
         VerdictTile t;
-        t.title = v.name() + QStringLiteral(" (") + vendorName(v.type()) + QStringLiteral(")");
+        t.title = shownName(v.name()) + QStringLiteral(" (") + vendorName(v.type()) + QStringLiteral(")");
         const ReviewLook look = verdictLabel(v.verdict());
         t.label = ::tr(look.label);
         t.tone = look.tone;
@@ -162,7 +163,7 @@ ReviewGeometry ReviewDelegate::walk(const ReviewView &view, int rowIndex, const 
         p->setPen(t.text);
         const QRect titleRect(x, y, width - statusWidth - 8, 22);
         p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                    p->fontMetrics().elidedText(r.title, Qt::ElideRight, titleRect.width()));
+                    elidedLine(r.title, p->fontMetrics(), titleRect.width()));
     }
     badge(p, x + width - statusWidth, y + 2, status, toneColor(r.statusTone));
     y += 28;
@@ -176,7 +177,7 @@ ReviewGeometry ReviewDelegate::walk(const ReviewView &view, int rowIndex, const 
         p->setFont(uiFont(11.5));
         p->setPen(t.hint);
         const QRect meta(mx, y, x + width - mx, 18);
-        p->drawText(meta, Qt::AlignVCenter | Qt::AlignLeft, p->fontMetrics().elidedText(r.byLine, Qt::ElideRight, meta.width()));
+        p->drawText(meta, Qt::AlignVCenter | Qt::AlignLeft, elidedLine(r.byLine, p->fontMetrics(), meta.width()));
     }
     y += 18 + gap;
 
@@ -225,7 +226,7 @@ ReviewGeometry ReviewDelegate::walk(const ReviewView &view, int rowIndex, const 
             p->setFont(uiFont(12.5, 600));
             p->setPen(t.text);
             const int titleWidth = qMax(0, width - 24 - labelWidth - 8);
-            const QString shown = p->fontMetrics().elidedText(tile.title, Qt::ElideRight, titleWidth);
+            const QString shown = elidedLine(tile.title, p->fontMetrics(), titleWidth);
             p->drawText(QRect(x + 20, y, titleWidth, 28), Qt::AlignVCenter | Qt::AlignLeft, shown);
             badge(p, x + 20 + p->fontMetrics().horizontalAdvance(shown) + 8, y + 5, tile.label, toneColor(tile.tone));
         }

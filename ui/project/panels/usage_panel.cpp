@@ -7,6 +7,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -236,7 +237,8 @@ void UsagePanel::syncAgents()
         r.key = QString::number(slot.id());
         TableCell agent;
         agent.kind = TableCell::Kind::Avatar;
-        agent.text = slot.name();
+        agent.text = shownName(slot.name());
+        agent.initials = initials(slot.name());
         agent.slot = slot.id();
         agent.sub = WorkServices::agentTypeLabel(m_app, slot) + QStringLiteral(" · ")
             + (settings.model.isEmpty() ? ::tr(QStringLiteral("default model")) : settings.model)

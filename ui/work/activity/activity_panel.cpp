@@ -4,6 +4,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -207,7 +208,7 @@ void ActivityPanel::rebuildPick()
     QList<PickItem> items{{QVariant(), ::tr(QStringLiteral("all agents"))}};
     if (state)
         for (const Slot &s : state->slots()) {
-            items.append({QVariant::fromValue(s.id()), s.name()});
+            items.append({QVariant::fromValue(s.id()), inlineName(s.name())});
             key += QString::number(s.id()) + QLatin1Char('\x1f') + s.name() + QLatin1Char('\x1e');
         }
     if (m_pick && key == m_slotsKey && m_pick->value() == slotValue(m_filter.slot))

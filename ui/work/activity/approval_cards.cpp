@@ -6,6 +6,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/frame_controls.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/press_guard.h"
 #include "ui/kit/style.h"
@@ -285,7 +286,8 @@ ApprovalCard::ApprovalCard(AppController *app, const Approval &approval, QWidget
     head->addWidget(m_avatarHost, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_headline = plainLabel(QString(), uiFont(13.5, 600), this);
+    m_headline = new ThemedLabel(QString(), ThemedLabel::Tone::Text, uiFont(13.5, 600), this);
+    m_headline->setElided(true);
     m_subtitle = plainLabel(QString(), uiFont(12), this);
     texts->addWidget(m_headline);
     texts->addWidget(m_subtitle);
@@ -382,7 +384,7 @@ void ApprovalCard::refreshHeader(const DashboardState *state)
         m_avatarHost->layout()->addWidget(m_avatar);
         m_avatarKey = key;
     }
-    m_headline->setText(approvalHeadline(slot ? slot->name() : QStringLiteral("?"), m_approval.tool()));
+    m_headline->setFullText(approvalHeadline(slot ? inlineName(slot->name()) : QStringLiteral("?"), inlineName(m_approval.tool())));
     QPalette pal = m_subtitle->palette();
     pal.setColor(QPalette::WindowText, theme().hint);
     m_subtitle->setPalette(pal);

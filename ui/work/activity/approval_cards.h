@@ -24,6 +24,7 @@ class DashboardState;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
+class ThemedLabel;
 
 // "<b>{name}</b> wants to run <code>{tool}</code>", translated, its tags removed, and only then
 // the names filled in: markup-like text in a name or a tool stays as it was written.
@@ -63,7 +64,8 @@ public:
     PressGuard *pressGuard() const { return m_guard; }
     QString note() const;
 
-    QLabel *headline() const { return m_headline; }
+    // One line, cut with "…" to the card's width.
+    ThemedLabel *headline() const { return m_headline; }
     QLabel *subtitle() const { return m_subtitle; }
     QLineEdit *noteField() const { return m_note; }
     AppButton *denyButton() const { return m_deny; }
@@ -100,7 +102,7 @@ private:
     bool m_mouseFocus = false;
     QWidget *m_avatarHost = nullptr;
     QWidget *m_avatar = nullptr;
-    QLabel *m_headline = nullptr;
+    ThemedLabel *m_headline = nullptr;
     QLabel *m_subtitle = nullptr;
     QWidget *m_inputScroll = nullptr;
     QWidget *m_input = nullptr;

@@ -4,6 +4,7 @@
 #include "core/text/format.h"
 #include "core/text/i18n.h"
 #include "ui/kit/md_text.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
@@ -80,7 +81,7 @@ std::shared_ptr<QTextLayout> oneLine(const QString &text, const QFont &font, dou
     flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
     flat.replace(QLatin1Char('\t'), QLatin1Char(' '));
     const QFontMetricsF fm(font);
-    const QString shown = fm.elidedText(flat, Qt::ElideRight, qMax(0.0, width));
+    const QString shown = elidedLine(flat, fm, qMax(0.0, width));
     auto layout = std::make_shared<QTextLayout>(shown, font);
     layout->beginLayout();
     QTextLine line = layout->createLine();
@@ -329,7 +330,7 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
     const QFont bold = sized(13, 700);
     const double top = (kAgentRow - QFontMetricsF(bold).height()) / 2 + 2;
     double used = 0;
-    auto nameLayout = oneLine(name, bold, width - x - 8, &used);
+    auto nameLayout = oneLine(slot ? shownName(name) : name, bold, width - x - 8, &used);
     StepPiece n = textPiece(std::move(nameLayout), QRectF(x, 0, used, kAgentRow), ActivityStyle::text());
     n.textAt = QPointF(x, top);
     n.copy = name;
@@ -340,7 +341,7 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
         if (const auto role = roleValue.isString() ? std::optional<QString>(roleValue.toString()) : std::nullopt; role && !role->isEmpty()) {
             const QFont f = sized(13);
             const double rx = x + used;
-            StepPiece r = textPiece(oneLine(QStringLiteral(" · ") + *role, f, width - rx - 8), QRectF(rx, 0, width - rx, kAgentRow),
+            StepPiece r = textPiece(oneLine(QStringLiteral(" · ") + shownName(*role), f, width - rx - 8), QRectF(rx, 0, width - rx, kAgentRow),
                                     ActivityStyle::hint());
             r.textAt = QPointF(rx, top);
             r.copy = QStringLiteral(" · ") + *role;

@@ -108,7 +108,7 @@ ChatLookup::ChatLookup(const DashboardState &state) : m_state(state)
         if (!m_byId.contains(s.id()))
             m_byId.insert(s.id(), i);
         m_byPeer.insert(textOr(s.json(), QLatin1String("peer_id")), i);
-        m_names.append(oneLine(s.name()));
+        m_names.append(shownName(s.name()));
     }
 }
 
@@ -134,8 +134,8 @@ QString ChatLookup::recipient(const Message &message) const
         return m_orchestrator;
     }
     if (const auto name = optText(message.json(), QLatin1String("to_display_name")))
-        return oneLine(*name);
-    return oneLine(to);
+        return shownName(*name);
+    return shownName(to);
 }
 
 ChatSender senderOf(const DashboardState &state, const Message &message)
@@ -155,18 +155,21 @@ ChatSender ChatLookup::sender(const Message &message, const QString &from)
     if (from == QLatin1String("human")) {
         s.key = QStringLiteral("human");
         s.name = ::tr(QStringLiteral("You"));
+        s.written = s.name;
         s.isHuman = true;
         return s;
     }
     if (from == QLatin1String("orchestrator") || from == QLatin1String("__orchestrator__")) {
         s.key = QStringLiteral("orchestrator");
         s.name = ::tr(QStringLiteral("Orchestrator"));
+        s.written = s.name;
         s.role = ::tr(QStringLiteral("system"));
         return s;
     }
     if (from == QLatin1String("cli")) {
         s.key = QStringLiteral("cli");
         s.name = QStringLiteral("CLI");
+        s.written = s.name;
         return s;
     }
     qsizetype slot = slotIndex(coerceInt(message.field(QLatin1String("from_slot_id"))));
@@ -179,15 +182,17 @@ ChatSender ChatLookup::sender(const Message &message, const QString &from)
         const Slot &found = m_state.slots().at(slot);
         s.key = QStringLiteral("slot:") + QString::number(found.id());
         s.name = m_names.at(slot);
+        s.written = found.name();
         if (const auto role = optText(found.json(), QLatin1String("role")))
-            s.role = oneLine(*role);
+            s.role = shownName(*role);
         s.color = Palette::slot(found.id());
         s.slot = found;
         m_slotSenders.insert(slot, s);
         return s;
     }
     s.key = QStringLiteral("peer:") + from;
-    s.name = oneLine(nonEmptyTextOr(message.json(), QLatin1String("from_display_name"), from));
+    s.written = nonEmptyTextOr(message.json(), QLatin1String("from_display_name"), from);
+    s.name = shownName(s.written);
     return s;
 }
 

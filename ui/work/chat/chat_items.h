@@ -35,7 +35,9 @@ struct ChatItem {
 struct ChatSender {
     // "human", "orchestrator", "cli", "slot:<id>" or "peer:<from_id>": rows join on it.
     QString key;
+    // The name and role as shown (`shownName`); the name as written, for the avatar's letters.
     QString name;
+    QString written;
     std::optional<QString> role;
     QColor color;
     std::optional<Slot> slot;

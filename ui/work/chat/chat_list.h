@@ -169,6 +169,9 @@ private:
         // What the status strip shows, measured when the row's data is set, not at each paint.
         QString label;
         int labelWidth = 0;
+        // The agent's name and role as drawn: one line each, cut to the row.
+        QString name;
+        QString role;
         int nameWidth = 0;
         // The elapsed time as last painted: a frame repaints it only when its text moved on.
         QString elapsedShown;

@@ -2,6 +2,7 @@
 
 #include "core/model/json_coerce.h"
 #include "core/text/format.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
@@ -127,7 +128,7 @@ QList<ChatList::HeaderPiece> ChatList::header(const ChatRow &row, int width, int
             y += lineHeight;
         }
         if (p.width > width && p.kind == HeaderPiece::Kind::Text) {
-            p.text = QFontMetricsF(p.font).elidedText(p.text, Qt::ElideRight, width);
+            p.text = elidedLine(p.text, QFontMetricsF(p.font), width);
             p.width = width;
         }
         p.at = QPoint(x, y);

@@ -1,6 +1,7 @@
 #include "ui/work/chat/chat_list.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
 #include "ui/work/chat/chat_items.h"
@@ -42,8 +43,12 @@ void ChatList::layoutLive(int index)
     // The status line's texts are measured here, once per change of the row, not at each frame.
     g.label = livePhaseLabel(a.phase(), a.tool());
     g.labelWidth = ceilInt(QFontMetricsF(uiFont(12.5)).horizontalAdvance(g.label));
-    g.nameWidth = ceilInt(QFontMetricsF(uiFont(13.5, 600)).horizontalAdvance(d.name));
     const int cw = contentWidth() - avatarColumn;
+    const QFontMetrics nameMetrics(uiFont(13.5, 600));
+    g.name = elidedName(d.name, nameMetrics, qMax(0, cw));
+    g.nameWidth = nameMetrics.horizontalAdvance(g.name);
+    g.role = d.role && !d.role->isEmpty() ? elidedName(*d.role, QFontMetrics(uiFont(12)), qMax(0, cw - g.nameWidth - 8))
+                                          : QString();
     // The box shows the end of the text: only its last part is laid out.
     const QString text = showsLiveText(a) ? liveTail(a.text()) : QString();
     // The text is shaped again only when it, the width or the look changed; expanding or

@@ -3,6 +3,7 @@
 #include "core/model/json_coerce.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -45,8 +46,8 @@ QPixmap ChatList::avatarPixmap(const ChatRow &row) const
 {
     const ChatSender &s = row.sender;
     if (s.slot)
-        return slotAvatarPixmap(s.slot->id(), s.name, optText(s.slot->json(), QLatin1String("agent_type")));
-    const QString key = (s.isHuman ? QStringLiteral("human") : QStringLiteral("name|") + s.name + u'|' + s.color.name());
+        return slotAvatarPixmap(s.slot->id(), s.written, optText(s.slot->json(), QLatin1String("agent_type")));
+    const QString key = (s.isHuman ? QStringLiteral("human") : QStringLiteral("name|") + s.written + u'|' + s.color.name());
     if (m_pixmapGeneration != themeGeneration()) {
         m_pixmaps.clear();
         m_pixmapGeneration = themeGeneration();
@@ -58,7 +59,7 @@ QPixmap ChatList::avatarPixmap(const ChatRow &row) const
     if (s.isHuman)
         w = std::make_unique<HumanAvatar>();
     else
-        w = std::make_unique<Avatar>(s.name, s.color, 32);
+        w = std::make_unique<Avatar>(s.written, s.color, 32);
     w->resize(w->sizeHint());
     const qreal dpr = devicePixelRatioF();
     QPixmap pm(w->size() * dpr);
@@ -204,7 +205,7 @@ void ChatList::paintSystem(QPainter &p, qsizetype row, int y)
         p.drawText(text, Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, r.to);
     else
         p.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                   QFontMetrics(p.font()).elidedText(r.to, Qt::ElideRight, text.width()));
+                   elidedLine(r.to, QFontMetrics(p.font()), text.width()));
 }
 
 void ChatList::paintMessage(QPainter &p, qsizetype row, int y)
@@ -290,12 +291,12 @@ void ChatList::paintLive(QPainter &p, int index, int y, const QRect &exposed)
         p.drawPixmap(QPoint(padSide, top - 1), slotAvatarPixmap(d.slotId, d.name, d.agentType));
         p.setFont(uiFont(13.5, 600));
         p.setPen(t.text);
-        p.drawText(QRect(x, top, g.nameWidth + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, d.name);
-        if (d.role && !d.role->isEmpty()) {
+        p.drawText(QRect(x, top, g.nameWidth + 2, 20), Qt::AlignLeft | Qt::AlignVCenter, g.name);
+        if (!g.role.isEmpty()) {
             p.setFont(uiFont(12));
             p.setPen(t.hint);
             p.drawText(QRect(x + g.nameWidth + 8, top, g.width - g.nameWidth - 8, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                       *d.role);
+                       g.role);
         }
     }
     const LiveActivity &a = d.activity;

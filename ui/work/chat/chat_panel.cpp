@@ -5,7 +5,6 @@
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
 #include "ui/kit/link_host.h"
-#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -215,10 +214,9 @@ void ChatPanel::syncLive()
         const auto slot = state.slotById(it.key());
         if (!slot)
             continue;
-        std::optional<QString> role = optText(slot->json(), QLatin1String("role"));
-        if (role)
-            role = oneLine(*role);
-        rows.append({slot->id(), oneLine(slot->name()), role, optText(slot->json(), QLatin1String("agent_type")), *it});
+        // The list draws the name and role as names: isolated, one line, cut to the row.
+        rows.append({slot->id(), slot->name(), optText(slot->json(), QLatin1String("role")),
+                     optText(slot->json(), QLatin1String("agent_type")), *it});
     }
     const bool follow = m_list->atBottom();
     m_list->setLive(std::move(rows), m_app->liveExpanded());

@@ -4,6 +4,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -101,9 +102,9 @@ void ChatToolbar::sync(const DashboardState &state, qsizetype count)
     QString signature = appLang();
     QList<PickItem> items{{QVariant(), ::tr(QStringLiteral("everyone"))}};
     for (const Slot &s : state.slots()) {
-        QString label = s.name();
+        QString label = inlineName(s.name());
         if (const auto role = optText(s.json(), QLatin1String("role")); role && !role->isEmpty())
-            label += QStringLiteral(" · ") + *role;
+            label += QStringLiteral(" · ") + inlineName(*role);
         items.append({QVariant::fromValue<qint64>(s.id()), label});
         signature += u'|' + QString::number(s.id()) + u':' + label;
     }

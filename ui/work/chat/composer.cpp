@@ -200,9 +200,9 @@ void Composer::rebuildPick()
     QString signature = appLang();
     QList<PickItem> items{{QStringLiteral("all"), ::tr(QStringLiteral("Everyone"))}};
     for (const Slot &s : state->liveSlots()) {
-        QString label = s.name();
+        QString label = inlineName(s.name());
         if (const auto role = optText(s.json(), QLatin1String("role")); role && !role->isEmpty())
-            label += QStringLiteral(" · ") + *role;
+            label += QStringLiteral(" · ") + inlineName(*role);
         items.append({QString::number(s.id()), label});
         signature += u'|' + QString::number(s.id()) + u':' + label;
     }

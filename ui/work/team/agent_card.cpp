@@ -235,8 +235,8 @@ void AgentCard::buildHeader()
                             type.isString() ? std::optional<QString>(type.toString()) : std::nullopt, 38, std::nullopt,
                             m_header);
     m_headerRow->insertWidget(0, m_avatar, 0, Qt::AlignTop);
-    m_name->setFullText(m_slot.name());
-    const QString role = m_slot.json().contains(QLatin1String("role")) ? textOf(m_slot, QLatin1String("role"))
+    m_name->setFullText(shownName(m_slot.name()));
+    const QString role = m_slot.json().contains(QLatin1String("role")) ? inlineName(textOf(m_slot, QLatin1String("role")))
                                                                         : ::tr(QStringLiteral("no role"));
     m_sub->setFullText(role % QStringLiteral(" · ") % agentTypeLabel(m_app, m_slot));
     delete m_conn;
@@ -257,8 +257,8 @@ void AgentCard::buildBadges()
         badges << new PillBadge(::tr(QStringLiteral("paused")), StatusColor::amber());
     if (const auto &ws = m_slot.workspace())
         badges << new PillBadge(::tr(QStringLiteral("own workspace")), StatusColor::teal(),
-                             ::tr(QStringLiteral("Branch")) % QStringLiteral(": ") % ws->branch() %
-                                 QLatin1Char('\n') % ws->path());
+                             ::tr(QStringLiteral("Branch")) % QStringLiteral(": ") % shownName(ws->branch()) %
+                                 QLatin1Char('\n') % shownName(ws->path()));
     if (m_ctx.managed)
         badges << new PillBadge(::tr(QStringLiteral("managed here")), StatusColor::blue(),
                              ::tr(QStringLiteral("This dashboard launched and supervises the agent process")));

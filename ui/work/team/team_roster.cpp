@@ -7,6 +7,7 @@
 #include "ui/kit/dropdown.h"
 #include "ui/services/centre_actions.h"
 #include "ui/kit/frame_controls.h"
+#include "ui/kit/plain_text.h"
 #include "ui/work/team/agent_actions.h"
 #include "ui/work/team/team_rules.h"
 
@@ -123,8 +124,13 @@ RosterRow::RosterRow(AppController *app, QWidget *parent)
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(0);
     m_name = new ThemedLabel(QString(), ThemedLabel::Tone::Text, uiFont(13, 600), text);
+    // The name takes its own width while there is room and is cut with "…" when there is not.
+    m_name->setElided(true);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_role = new ThemedLabel(QString(), ThemedLabel::Tone::Hint, uiFont(11.5), text);
     m_role->setElided(true);
+    // A long name leaves the role a few letters.
+    m_role->setMinimumWidth(48);
     titleRow->addWidget(m_name);
     titleRow->addWidget(m_role, 1);
     col->addLayout(titleRow);
@@ -180,8 +186,8 @@ void RosterRow::setSlot(const Slot &slot, const QString &sid, const std::optiona
     }
     m_avatar->setStatus(paused ? StatusColor::amber()
                                : slot.status() == QLatin1String("connected") ? StatusColor::green() : StatusColor::grey());
-    m_name->setText(slot.name());
-    m_role->setFullText(role.isEmpty() ? QString() : QStringLiteral("  ") + role);
+    m_name->setFullText(shownName(slot.name()));
+    m_role->setFullText(role.isEmpty() ? QString() : QStringLiteral("  ") + shownName(role));
     m_subtitle->setText(subtitle);
     // The menu's entries follow the pause, connection and release state only.
     const QString menuKey = QStringList{paused ? QStringLiteral("p") : QString(), slot.status(),
@@ -207,7 +213,7 @@ void RosterRow::setSlot(const Slot &slot, const QString &sid, const std::optiona
 
 QString RosterRow::titleText() const
 {
-    return m_name->text() + m_role->fullText();
+    return m_name->fullText() + m_role->fullText();
 }
 
 QString RosterRow::subtitleText() const

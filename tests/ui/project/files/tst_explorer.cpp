@@ -4,6 +4,7 @@
 #include "files_harness.h"
 #include "tests/support/shown_text.h"
 
+#include "tests/support/bare_names.h"
 #include "ui/kit/plain_text.h"
 #include "ui/project/files/explorer.h"
 
@@ -96,7 +97,7 @@ private Q_SLOTS:
         for (const QString &path : {QStringLiteral("R&D notes.md"), QStringLiteral("<b>bold & co.txt")}) {
             const int row = rowOf(e, path);
             QVERIFY2(row >= 0, qPrintable(path));
-            QCOMPARE(shownText(e.model()->index(row).data(Qt::ToolTipRole).toString()), path);
+            QCOMPARE(shownText(e.model()->index(row).data(Qt::ToolTipRole).toString()), shownName(path));
         }
     }
 
@@ -285,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(index(markup).data(Qt::DisplayRole).toString(), QStringLiteral("<i>tab\\there.md"));
         QTextDocument tip;
         tip.setHtml(index(markup).data(Qt::ToolTipRole).toString());
-        QCOMPARE(tip.toPlainText(), QStringLiteral("<i>tab\\there.md"));
+        QCOMPARE(bare(tip.toPlainText()), QStringLiteral("<i>tab\\there.md"));
         // The row of the name with a line break looks exactly like the row of its escape.
         e.list()->setCurrentIndex(QModelIndex());
         const QRect a = e.list()->visualRect(index(broken));

@@ -5,6 +5,7 @@
 
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/widgets.h"
@@ -111,7 +112,7 @@ private Q_SLOTS:
         const KnowledgeRow bare = rowByKey(*panel, QStringLiteral("bare"));
         QCOMPARE(bare.category, QStringLiteral("context"));
         QCOMPARE(bare.meta, QString());
-        QCOMPARE(rowByKey(*panel, QStringLiteral("full")).meta, QStringLiteral("by Ada · ") + timeSince(now - 5 * 60 * 1000));
+        QCOMPARE(::bare(rowByKey(*panel, QStringLiteral("full")).meta), QStringLiteral("by Ada · ") + timeSince(now - 5 * 60 * 1000));
 
         // Edit a bare entry: the key locks, "context" is chosen; Clear returns to adding.
         panel->edit(bare);

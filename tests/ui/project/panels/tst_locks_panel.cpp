@@ -1,5 +1,6 @@
 // The locks tab on a real controller connected to the test backend: what the tables show, the
 // times that count down, and the requests it sends (and refuses to send).
+#include "tests/support/bare_names.h"
 #include "tests/ui/project/panels/panels_test_util.h"
 
 #include "core/text/clock.h"
@@ -33,9 +34,10 @@ class TestLocksPanel : public QObject
 
     LocksPanel *openPanel() { return showPanel<LocksPanel>(m_window, &app(), QSize(1000, 700)); }
 
+    // A cell's text with its names' isolation taken out.
     static QString cellText(PanelTable *table, int row, int column)
     {
-        return table->tableModel()->row(row).cells.at(column).text;
+        return bare(table->tableModel()->row(row).cells.at(column).text);
     }
 
     static QString dialogText(QWidget *dialog)
@@ -265,7 +267,7 @@ private Q_SLOTS:
         QTRY_VERIFY(openDialog<ConfirmDialog>());
         QCOMPARE(openDialogCount(), 1);
         ConfirmDialog *confirm = openDialog<ConfirmDialog>();
-        const QString text = dialogText(confirm);
+        const QString text = bare(dialogText(confirm));
         QVERIFY2(text.contains(QStringLiteral("src/api/charge.ts is held by Linus.")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Session: demo-web")));
         QVERIFY(table->tableModel()->row(0).cells.at(LocksPanel::UnlockColumn).busy);
@@ -470,11 +472,11 @@ private Q_SLOTS:
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
             DropdownMenu *menu = button->openMenu();
             QVERIFY(menu);
-            QCOMPARE(menu->rows().at(1)->item().label, QStringLiteral("Linus · Backend Engineer"));
+            QCOMPARE(bare(menu->rows().at(1)->item().label), QStringLiteral("Linus · Backend Engineer"));
             QTest::mouseClick(menu->rows().at(1), Qt::LeftButton, {}, menu->rows().at(1)->rect().center());
         }
         AnimationClock::instance().finishAll();
-        QCOMPARE(choice->pick()->buttonText(), QStringLiteral("Linus · Backend Engineer"));
+        QCOMPARE(bare(choice->pick()->buttonText()), QStringLiteral("Linus · Backend Engineer"));
         QCOMPARE(choice->value(), std::optional<qint64>(2));
         const QString path = zone ? QStringLiteral("/api/files/ownership") : QStringLiteral("/api/files/acquire");
         if (zone) {
@@ -498,7 +500,7 @@ private Q_SLOTS:
         LocksPanel *panel = openPanel();
         panel->reserveAgent()->setValue(2);
         panel->zoneAgent()->setValue(2);
-        QCOMPARE(panel->reserveAgent()->pick()->buttonText(), QStringLiteral("Linus · Backend Engineer"));
+        QCOMPARE(bare(panel->reserveAgent()->pick()->buttonText()), QStringLiteral("Linus · Backend Engineer"));
         app().selectSession(QStringLiteral("demo-paper"));
         QTRY_COMPARE_WITH_TIMEOUT(app().sid().value_or(QString()), QStringLiteral("demo-paper"), waitMs);
         QCOMPARE(panel->reserveAgent()->value(), std::nullopt);

@@ -5,6 +5,7 @@
 #include "tests/support/hostile_texts.h"
 
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/anim.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/widgets.h"
@@ -156,7 +157,7 @@ private Q_SLOTS:
             QStringList got;
             const auto items = ::agentItems(state, unassigned, keep < 0 ? std::nullopt : std::optional<qint64>(keep));
             for (const PickItem &i : items)
-                got.append(i.label);
+                got.append(bare(i.label));
             QStringList want = labels;
             if (unassigned) {
                 QVERIFY(!items.first().value.isValid());
@@ -228,7 +229,7 @@ private Q_SLOTS:
         const int row = rowOf(*panel, QStringLiteral("Stage 2: payment API"));
         QVERIFY(row >= 0);
         QCOMPARE(panel->taskModel()->row(row).slot, std::optional<qint64>(released));
-        QVERIFY(panel->taskModel()->row(row).agentLabel.startsWith(name));
+        QVERIFY(bare(panel->taskModel()->row(row).agentLabel).startsWith(name));
         bool inAddPicker = false;
         for (const PickItem &i : ::agentItems(*app().state(), true))
             inAddPicker = inAddPicker || (i.value.isValid() && i.value.toLongLong() == released);

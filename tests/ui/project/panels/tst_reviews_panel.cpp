@@ -5,6 +5,7 @@
 
 #include "core/model/records.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/text_block.h"
 #include "ui/kit/text_bounds.h"
 #include "ui/project/panels/review_list.h"
@@ -152,11 +153,11 @@ private Q_SLOTS:
                                                          {QStringLiteral("text"), QStringLiteral("Fix rounding")}});
         const ReviewRow r = reviewRow(Review(o));
         QCOMPARE(r.title, QStringLiteral("rev-1 · Cart totals"));
-        QCOMPARE(r.byLine, QStringLiteral("by Grace (CLI) · waiting for Ada"));
+        QCOMPARE(bare(r.byLine), QStringLiteral("by Grace (CLI) · waiting for Ada"));
         QCOMPARE(r.round, QStringLiteral("Round 2"));
         QCOMPARE(r.notes, QStringLiteral("Notes: Rounding fixed as asked."));
         QCOMPARE(r.verdicts.size(), 1);
-        QCOMPARE(r.verdicts.at(0).title, QStringLiteral("王芳 (agent)"));
+        QCOMPARE(bare(r.verdicts.at(0).title), QStringLiteral("王芳 (agent)"));
         QCOMPARE(r.verdicts.at(0).label, QStringLiteral("approve"));
         QCOMPARE(r.verdicts.at(0).tone, CellTone::Grey);
         QCOMPARE(r.reply, QStringLiteral("The author disputes the points: Tax is right"));

@@ -11,9 +11,11 @@
 
 #include "core/text/i18n.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/press_guard.h"
 #include "ui/kit/text_bounds.h"
 #include "ui/kit/widgets.h"
+#include "ui/kit/frame_controls.h"
 #include "ui/work/activity/approval_cards.h"
 #include "ui/work/activity/diff_view.h"
 
@@ -468,10 +470,10 @@ private Q_SLOTS:
         ApprovalCard *known = cards.cards().at(0);
         ApprovalCard *unknown = cards.cards().at(1);
         const QString name = app().state()->slotById(2)->name();
-        QCOMPARE(known->headline()->text(), name + QStringLiteral(" wants to run Bash"));
+        QCOMPARE(known->headline()->fullText(), inlineName(name) + QStringLiteral(" wants to run ") + inlineName(QStringLiteral("Bash")));
         QCOMPARE(known->headline()->textFormat(), Qt::PlainText);
         QCOMPARE(known->subtitle()->text(), QStringLiteral("List · 2m ago"));
-        QCOMPARE(unknown->headline()->text(), QStringLiteral("? wants to run Grep"));
+        QCOMPARE(unknown->headline()->fullText(), QStringLiteral("? wants to run ") + inlineName(QStringLiteral("Grep")));
         QCOMPARE(unknown->subtitle()->text(), QStringLiteral("Search · "));
         // The age follows the tick without a new card or label.
         QLabel *label = known->subtitle();

@@ -4,6 +4,8 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
+#include "ui/kit/plain_text.h"
 #include "ui/work/chat/chat_items.h"
 #include "ui/work/chat/chat_stream.h"
 #include "ui/work/chat/composer_logic.h"
@@ -119,8 +121,9 @@ private Q_SLOTS:
         const DashboardState state = stateWith(messages);
         const QList<ChatItem> items = chatItems(state, {});
         QStringList shown;
+        // The names come isolated from their neighbours; the table reads them bare.
         for (const ChatItem &item : items)
-            shown.append(recipientText(item));
+            shown.append(recipientText(item).remove(QChar(0x2068)).remove(QChar(0x2069)));
         QCOMPARE(shown, recipients);
     }
 
@@ -129,12 +132,12 @@ private Q_SLOTS:
         const DashboardState state = stateWith({});
         auto recipient = [&](const QJsonObject &m) { return recipientOf(state, Message(m)); };
         QCOMPARE(recipient({{QStringLiteral("to_slot_id"), 2}, {QStringLiteral("to_id"), QStringLiteral("human")}}),
-                 QStringLiteral("Linus"));
+                 shownName(QStringLiteral("Linus")));
         QCOMPARE(recipient({{QStringLiteral("to_id"), QStringLiteral("human")}}), QStringLiteral("You"));
         QCOMPARE(recipient({{QStringLiteral("to_id"), QStringLiteral("__orchestrator__")}}), QStringLiteral("Orchestrator"));
         QCOMPARE(recipient({{QStringLiteral("to_id"), QStringLiteral("x")}, {QStringLiteral("to_display_name"), QStringLiteral("Xu")}}),
-                 QStringLiteral("Xu"));
-        QCOMPARE(recipient({{QStringLiteral("to_id"), QStringLiteral("x")}}), QStringLiteral("x"));
+                 shownName(QStringLiteral("Xu")));
+        QCOMPARE(recipient({{QStringLiteral("to_id"), QStringLiteral("x")}}), shownName(QStringLiteral("x")));
         QCOMPARE(recipient({}), QString());
 
         // By slot id, then by peer id (the last match), else the display name in grey.
@@ -144,11 +147,13 @@ private Q_SLOTS:
         const ChatSender byPeer = senderOf(state, Message({{QStringLiteral("from_id"), QStringLiteral("peer-linus")},
                                                            {QStringLiteral("from_slot_id"), 99}}));
         QCOMPARE(byPeer.key, QStringLiteral("slot:2"));
-        QCOMPARE(byPeer.name, QStringLiteral("Linus"));
+        QCOMPARE(byPeer.name, shownName(QStringLiteral("Linus")));
+        QCOMPARE(byPeer.written, QStringLiteral("Linus"));
         const ChatSender stranger = senderOf(state, Message({{QStringLiteral("from_id"), QStringLiteral("p9")},
                                                              {QStringLiteral("from_display_name"), QStringLiteral("Visitor")}}));
         QCOMPARE(stranger.key, QStringLiteral("peer:p9"));
-        QCOMPARE(stranger.name, QStringLiteral("Visitor"));
+        QCOMPARE(stranger.name, shownName(QStringLiteral("Visitor")));
+        QCOMPARE(stranger.written, QStringLiteral("Visitor"));
         QVERIFY(!stranger.slot);
         QCOMPARE(senderOf(state, Message({{QStringLiteral("from_id"), QStringLiteral("human")}})).isHuman, true);
         QCOMPARE(senderOf(state, Message({{QStringLiteral("from_id"), QStringLiteral("orchestrator")}})).role,
@@ -156,17 +161,17 @@ private Q_SLOTS:
         QCOMPARE(senderOf(state, Message({{QStringLiteral("from_id"), QStringLiteral("cli")}})).name, QStringLiteral("CLI"));
     }
 
-    // Names and roles are shown on one line in the row header: line and paragraph separators,
-    // line feeds and carriage returns in them become blanks (a run of them one blank).
+    // Names and roles are shown on one line in the row header, as names: line and paragraph
+    // separators, line feeds and carriage returns in them show as escapes, isolated.
     void namesAndRolesOnOneLine_data()
     {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("line separator") << QStringLiteral("Lead\u2028Architect") << "Lead Architect";
-        QTest::newRow("paragraph separator") << QStringLiteral("Lead\u2029Architect") << "Lead Architect";
-        QTest::newRow("CR LF") << "Lead\r\nArchitect" << "Lead Architect";
-        QTest::newRow("next line, form feed, vertical tab") << QStringLiteral("a\u0085b\fc\vd") << "a b c d";
-        QTest::newRow("plain") << "Lead Architect" << "Lead Architect";
+        QTest::newRow("line separator") << QStringLiteral("Lead\u2028Architect") << shownName("Lead\\u2028Architect");
+        QTest::newRow("paragraph separator") << QStringLiteral("Lead\u2029Architect") << shownName("Lead\\u2029Architect");
+        QTest::newRow("CR LF") << "Lead\r\nArchitect" << shownName("Lead\\r\\nArchitect");
+        QTest::newRow("next line, form feed, vertical tab") << QStringLiteral("a\u0085b\fc\vd") << shownName("a\\u0085b\\x0cc\\x0bd");
+        QTest::newRow("plain") << "Lead Architect" << shownName("Lead Architect");
     }
     void namesAndRolesOnOneLine()
     {
@@ -280,7 +285,7 @@ private Q_SLOTS:
         QList<std::pair<QString, bool>> rows;
         for (const ChatRow &r : stream.rows())
             if (r.kind == ChatRow::Kind::Message)
-                rows.append({r.to, r.continuation});
+                rows.append({bare(r.to), r.continuation});
         QCOMPARE(rows, (QList<std::pair<QString, bool>>{{QStringLiteral("all"), false},
                                                           {QStringLiteral("Linus"), false},
                                                           {QStringLiteral("Linus"), true}}));
@@ -697,3 +702,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestChatItems)
 #include "tst_chat_items.moc"
+#include "ui/kit/plain_text.h"

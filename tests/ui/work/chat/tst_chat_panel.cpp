@@ -9,6 +9,7 @@
 
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -177,11 +178,11 @@ private Q_SLOTS:
         QCOMPARE(composer->controlSyncs(), composerSyncs + 1);
         bool listed = false;
         for (const PickItem &item : composer->addressee()->items())
-            listed = listed || item.label.startsWith(QStringLiteral("Renamed Ada"));
+            listed = listed || bare(item.label).startsWith(QStringLiteral("Renamed Ada"));
         QVERIFY(listed);
         listed = false;
         for (const PickItem &item : toolbar->slotFilter()->items())
-            listed = listed || item.label.startsWith(QStringLiteral("Renamed Ada"));
+            listed = listed || bare(item.label).startsWith(QStringLiteral("Renamed Ada"));
         QVERIFY(listed);
     }
 

@@ -11,6 +11,7 @@
 #include "core/text/clock.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/style.h"
 #include "ui/work/chat/chat_list.h"
 #include "ui/work/chat/chat_panel.h"
@@ -92,7 +93,8 @@ QString copied(ChatList *list)
 {
     QApplication::clipboard()->clear();
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
-    return QApplication::clipboard()->text();
+    // The names come isolated from their neighbours; the expected texts read them bare.
+    return bare(QApplication::clipboard()->text());
 }
 
 // `n` messages `spacingMs` apart, ending now, from Ada and the person in turns (each row shows
@@ -200,7 +202,7 @@ private Q_SLOTS:
         QApplication::clipboard()->clear();
         const QPoint point = f.list->bodyRect(rows.at(1)).center();
         QVERIFY(pickFromContextMenu(f.list->viewport(), point, QStringLiteral("Copy")));
-        QCOMPARE(QApplication::clipboard()->text(), expected);
+        QCOMPARE(bare(QApplication::clipboard()->text()), expected);
     }
 
     // Shift+click extends from where the selection began; a plain click clears it; Ctrl+A takes

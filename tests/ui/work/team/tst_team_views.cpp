@@ -7,7 +7,9 @@
 #include "tests/support/shown_text.h"
 
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/dropdown.h"
+#include "ui/kit/plain_text.h"
 #include "ui/work/team/agent_actions.h"
 #include "ui/work/team/agent_card.h"
 #include "ui/work/team/agents_panel.h"
@@ -68,7 +70,7 @@ private Q_SLOTS:
         // Connected by id, then the others, released last.
         QCOMPARE(idsOf(roster), (QList<qint64>{1, 2, 4, 5, 3, 6}));
         team::RosterRow *ada = roster.row(1);
-        QCOMPARE(ada->titleText(), QStringLiteral("Ada  Tech Lead"));
+        QCOMPARE(ada->titleText(), shownName(QStringLiteral("Ada")) + QStringLiteral("  ") + shownName(QStringLiteral("Tech Lead")));
         // Her broker peer's summary wins over the recorded one.
         QCOMPARE(ada->subtitleText(), QStringLiteral("working · Reviewing the payment API draft before it is merged."));
         // Linus's peer has an empty summary, so his recorded one shows.
@@ -76,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(roster.row(3)->subtitleText(), QStringLiteral("working · paused"));
         QVERIFY(roster.row(6)->dimmed());
         QVERIFY(!ada->dimmed());
-        QCOMPARE(roster.row(5)->titleText(), QStringLiteral("Hopper"));
+        QCOMPARE(roster.row(5)->titleText(), shownName(QStringLiteral("Hopper")));
 
         // A tap messages the agent; a released agent's row takes no tap.
         app().setTab(QStringLiteral("plan"));
@@ -311,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QMap<QString, QString> tips;
         for (PillBadge *b : panel.card(1)->badges())
-            tips.insert(b->text(), shownText(b->toolTip()));
+            tips.insert(b->text(), bare(shownText(b->toolTip())));
         QCOMPARE(tips.value(QStringLiteral("own workspace")),
                  QStringLiteral("Branch: agent/r&d-<fix>\n/home/demo/R&D shop/.worktrees/ada"));
         QCOMPARE(tips.value(QStringLiteral("managed here")), QStringLiteral("This dashboard launched and supervises the agent process"));

@@ -1,0 +1,386 @@
+// A name is drawn as what it is, everywhere: a table of hostile names (a reordering mark,
+// zero-width and other invisible characters, trailing blanks, line and paragraph separators, a
+// line feed, 10,000 characters) given to a session, an agent, its role and branch, a locked file,
+// a zone, a knowledge author and review parties, driven through the real workspace against the
+// test backend. In every place the name is drawn isolated from its neighbours, with the hidden
+// characters shown as escapes, on one line that it does not leave, cut with "…" when long; the
+// hidden characters themselves are never drawn. Pictures of the approval banner with a
+// 10,000-character agent name (light, dark, English, Chinese; 1024×768) go to
+// <build>/screenshots/names_banner_<look>.png.
+#include "centre_harness.h"
+#include "shell_harness.h"
+#include "tests/support/drawn_text.h"
+#include "tests/support/screenshot_looks.h"
+#include "tests/support/shown_text.h"
+#include "tests/support/workspace_shell.h"
+
+#include "core/text/i18n.h"
+#include "ui/kit/dropdown.h"
+#include "ui/kit/plain_text.h"
+#include "ui/kit/style.h"
+#include "ui/project/files/explorer.h"
+#include "ui/shell/banners.h"
+#include "ui/shell/left_pane.h"
+#include "ui/shell/session_bar.h"
+#include "ui/shell/session_centre.h"
+#include "ui/shell/session_list.h"
+#include "ui/shell/shell.h"
+#include "ui/shell/top_bar.h"
+#include "ui/work/activity/activity_panel.h"
+#include "ui/work/activity/approval_cards.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListView>
+
+using centre_test::editedModel;
+using centre_test::loadAndWait;
+
+// A place's failures, listed with the place when there are any.
+#define VERIFY_PLACE(failures)                                                                                        \
+    do {                                                                                                              \
+        const QString found = (failures);                                                                             \
+        QVERIFY2(found.isEmpty(), qPrintable(found));                                                                 \
+    } while (false)
+
+namespace {
+
+// What must never be drawn as it is: each acts on the line or hides in it.
+const QList<QChar> kHidden{QChar(0x202E), QChar(0x200B), QChar(0x200C), QChar(0x200D), QChar(0x2060),
+                           QChar(0xFEFF), QChar(0x2028), QChar(0x2029), QChar(u'\n')};
+
+const QString kLong = QStringLiteral("Long") + QString(10000, QLatin1Char('x'));
+
+bool opens(QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2068; }
+bool closes(QChar c) { return c.unicode() == 0x2069; }
+
+// How the hostile name fared in what a place drew.
+struct Verdict {
+    QStringList problems;
+    int names = 0;   // isolated runs that are the hostile name, whole or cut
+    bool marked = false;   // one of them shows the name's hidden part
+    int cut = 0;           // runs cut with "…" (which may have cut the hidden part away)
+};
+
+// Walks the drawn items: every isolated run keeps to the baseline it began on and to the
+// place's width; a run that begins as the hostile name's shown form (`start`) counts as the name
+// drawn, and must show "…" when the name is the long one. Nothing hidden is drawn anywhere.
+Verdict judge(const QList<drawn::Item> &items, const QString &start, const QString &mark, bool cut, int width)
+{
+    Verdict v;
+    int depth = 0;
+    QString run;
+    qreal baseline = 0;
+    bool wide = false, moved = false;
+    for (const drawn::Item &item : items) {
+        for (const QChar c : kHidden)
+            if (item.text.contains(c))
+                v.problems << QStringLiteral("U+%1 drawn in \"%2\"").arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(item.text.left(60));
+        for (const QChar c : item.text) {
+            if (opens(c) && depth++ == 0) {
+                run.clear();
+                baseline = item.at.y();
+                wide = moved = false;
+            }
+            if (depth > 0) {
+                run += c;
+                moved = moved || std::abs(item.at.y() - baseline) > 0.5;
+                wide = wide || item.at.x() + item.width > width + 1;
+            }
+            if (closes(c) && depth > 0 && --depth == 0 && run.mid(1).startsWith(start)) {
+                ++v.names;
+                v.marked = v.marked || run.contains(mark);
+                v.cut += run.contains(QChar(0x2026)) ? 1 : 0;
+                if (moved)
+                    v.problems << QStringLiteral("a name leaves its line: ") + run.left(60);
+                if (wide)
+                    v.problems << QStringLiteral("a name runs past the edge: ") + run.left(60);
+                if (cut && !run.contains(QChar(0x2026)))
+                    v.problems << QStringLiteral("a long name is not cut with \"…\"");
+            }
+        }
+    }
+    if (depth > 0)
+        v.problems << QStringLiteral("an isolated name is left open: ") + run.left(60);
+    return v;
+}
+
+// The entries of every picker in the view: a name in one is isolated, shows its hidden
+// characters, and takes at most its own part of the entry, so the entry keeps it on one line.
+Verdict judgePickers(QWidget *view, const QString &start, const QString &mark)
+{
+    Verdict v;
+    const QFontMetrics fm(uiFont(13, 600));
+    for (const GlassDropdownButton *b : view->findChildren<GlassDropdownButton *>()) {
+        for (const GlassDropdownItem &it : b->items()) {
+            if (!it.label.contains(QChar(0x2068) + start))
+                continue;
+            ++v.names;
+            v.marked = v.marked || it.label.contains(mark);
+            for (const QChar c : kHidden)
+                if (it.label.contains(c))
+                    v.problems << QStringLiteral("a picker entry holds U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            const qsizetype from = it.label.indexOf(QChar(0x2068));
+            const qsizetype to = it.label.indexOf(QChar(0x2069), from);
+            if (from < 0 || to < 0)
+                v.problems << QStringLiteral("a picker entry's name is not isolated: ") + it.label.left(60);
+            else if (fm.horizontalAdvance(it.label.mid(from, to - from + 1)) > kInlineNameWidth + 1)
+                v.problems << QStringLiteral("a picker entry's name is wider than its part: ") + it.label.left(60);
+        }
+    }
+    return v;
+}
+
+// The demo session with the hostile name given to everything that carries a name.
+QJsonObject named(TestBackend &backend, const QString &name)
+{
+    return editedModel(backend, [&](QJsonObject &e) {
+        QJsonObject session = e.value("session").toObject();
+        session.insert("name", name);
+        e.insert("session", session);
+        QJsonArray slots = e.value("slots").toArray();
+        QJsonObject linus = slots.at(1).toObject();
+        linus.insert("display_name", name);
+        linus.insert("role", name);
+        QJsonObject snapshot = QJsonDocument::fromJson(linus.value("context_snapshot").toString().toUtf8()).object();
+        snapshot.insert("workspace", QJsonObject{{"path", "/home/demo/projects/shop/.worktrees/linus"}, {"branch", name}});
+        linus.insert("context_snapshot", QString::fromUtf8(QJsonDocument(snapshot).toJson(QJsonDocument::Compact)));
+        slots.replace(1, linus);
+        e.insert("slots", slots);
+        QJsonArray locks = e.value("fileLocks").toArray();
+        QJsonObject lock = locks.at(0).toObject();
+        lock.insert("file_path", name);
+        locks.replace(0, lock);
+        e.insert("fileLocks", locks);
+        QJsonArray zones = e.value("fileOwnership").toArray();
+        QJsonObject zone = zones.at(0).toObject();
+        zone.insert("path_pattern", name);
+        zone.insert("assigned_by", name);
+        zones.replace(0, zone);
+        e.insert("fileOwnership", zones);
+        QJsonArray knowledge = e.value("knowledge").toArray();
+        for (qsizetype i = 0; i < knowledge.size(); ++i) {
+            QJsonObject k = knowledge.at(i).toObject();
+            k.insert("created_by_name", name);
+            knowledge.replace(i, k);
+        }
+        e.insert("knowledge", knowledge);
+        QJsonArray reviews = e.value("reviews").toArray();
+        QJsonObject review = reviews.at(0).toObject();
+        const QJsonObject party{{"type", "agent"}, {"name", name}};
+        review.insert("requested_by", party);
+        review.insert("waiting_for", QJsonArray{party});
+        QJsonObject verdict = review.value("verdicts").toArray().at(0).toObject();
+        verdict.insert("name", name);
+        review.insert("verdicts", QJsonArray{verdict});
+        reviews.replace(0, review);
+        e.insert("reviews", reviews);
+    });
+}
+
+SessionCentre *centreOf(Shell *shell) { return static_cast<SessionCentre *>(shell->centre()); }
+
+} // namespace
+
+class TestNamesInView : public QObject {
+    Q_OBJECT
+    TestBackend m_backend;
+
+    // The place drawn until it shows at least `least` hostile names (the view may still be
+    // loading), then judged as drawn.
+    static Verdict waitAndJudge(QWidget *place, const QString &start, const QString &mark, bool cut, int least)
+    {
+        Verdict v;
+        // A place that never shows enough is reported by the caller with what it did show.
+        QList<drawn::Item> items;
+        (void)QTest::qWaitFor([&] {
+            looks::settle();
+            items = drawn::textsOf(place);
+            v = judge(items, start, mark, cut, place->width());
+            return v.names >= least;
+        }, shellWaitMs);
+        // What was drawn, when it falls short.
+        if (v.names < least || !v.problems.isEmpty())
+            for (const drawn::Item &i : items.mid(0, 200))
+                qDebug() << i.at << i.width << i.text.left(80);
+        return v;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        I18n::load();
+        AppFonts::loadAvailableFonts();
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+    }
+
+    void init() { QVERIFY(m_backend.reset()); }
+
+    void cleanupTestCase() { looks::applyLook(false, QStringLiteral("en")); }
+
+    void hostileNamesDrawnAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("start");  // how the drawn name begins, whole or cut
+        QTest::addColumn<QString>("mark");   // what the drawn name shows for its hidden part
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("right-to-left override") << QStringLiteral("Invoice \u202Egnp.exe") << "Inv" << "\\u202egnp.exe" << false;
+        QTest::newRow("zero-width space") << QStringLiteral("Ro\u200Bsemary") << "Ro" << "Ro\\u200bsemary" << false;
+        QTest::newRow("zero-width joiners") << QStringLiteral("Ro\u200Cse\u200Dmary") << "Ro" << "Ro\\u200cse\\u200dmary" << false;
+        QTest::newRow("word joiner") << QStringLiteral("Ro\u2060semary") << "Ro" << "Ro\\u2060semary" << false;
+        QTest::newRow("byte-order mark") << QStringLiteral("Rose\uFEFFmary") << "Ro" << "Rose\\ufeffmary" << false;
+        QTest::newRow("trailing blanks") << QStringLiteral("Rosemary  ") << "Ro" << QStringLiteral("Rosemary\u2423\u2423") << false;
+        QTest::newRow("line separator") << QStringLiteral("Rose\u2028mary") << "Ro" << "Rose\\u2028mary" << false;
+        QTest::newRow("paragraph separator") << QStringLiteral("Rose\u2029mary") << "Ro" << "Rose\\u2029mary" << false;
+        QTest::newRow("line feed") << QStringLiteral("Rose\nmary") << "Ro" << "Rose\\nmary" << false;
+        QTest::newRow("10,000 characters") << kLong << "Lo" << "Longxxxx" << true;
+    }
+
+    void hostileNamesDrawnAsTheyAre()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        QFETCH(QString, mark);
+        QFETCH(bool, cut);
+        looks::applyLook(false, QStringLiteral("en"));
+        // A file of that name in the project (a file name cannot hold 10,000 characters).
+        QVERIFY(!m_backend.control("POST", QStringLiteral("files/clear"), QJsonObject()).isUndefined());
+        const bool file = name.size() < 200;
+        if (file)
+            QVERIFY(!m_backend.control("POST", QStringLiteral("files/put"),
+                                       QJsonObject{{"session", "demo-web"}, {"path", name}, {"text", "x"}})
+                         .isUndefined());
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        QVERIFY(loadAndWait(m_backend, *h.app, named(m_backend, name)));
+        h.app->setChatSlotFilter(std::nullopt);
+        h.app->setTab(QStringLiteral("chat"));
+        auto shell = workspace_test::showShell(h.app.get(), 1440, 900);
+        QVERIFY(shell);
+        SessionCentre *centre = centreOf(shell.get());
+
+        // Each place and the hostile names it must draw at the least.
+        struct Place {
+            const char *what;
+            QWidget *widget;
+            int least;
+        };
+        // What is wrong with a place, empty when nothing is.
+        const auto failures = [&](const char *what, const Verdict &v, int least) -> QString {
+            QStringList out = v.problems;
+            if (v.names < least)
+                out << QStringLiteral("drew %1 names, not %2").arg(v.names).arg(least);
+            else if (!v.marked && v.cut < v.names)
+                out << QStringLiteral("no drawn name shows ") + mark;
+            return out.isEmpty() ? QString() : QLatin1String(what) + QStringLiteral(": ") + out.join(QStringLiteral("; "));
+        };
+        const auto check = [&](const Place &p) -> QString {
+            if (!p.widget)
+                return QLatin1String(p.what) + QStringLiteral(": not shown");
+            return failures(p.what, waitAndJudge(p.widget, start, mark, cut, p.least), p.least);
+        };
+        const auto checkPickers = [&](const char *what, QWidget *view, int least) {
+            return failures(what, judgePickers(view, start, mark), least);
+        };
+        const auto showTab = [&](const char *tab) {
+            h.app->setTab(QLatin1String(tab));
+            return QTest::qWaitFor([&] { return centre->viewTab() == QLatin1String(tab) && centre->tabView(); }, shellWaitMs);
+        };
+
+        // The frame: the top bar's session button, the session list, the session bar and, with
+        // an approval waiting away from the activity tab, its banner.
+        VERIFY_PLACE(check({"top bar", shell->topBar()->sessionButton(), 1}));
+        const QString tip = shownText(shell->topBar()->sessionButton()->toolTip());
+        QVERIFY(tip.contains(mark));
+        for (const QChar c : kHidden)
+            QVERIFY2(!tip.contains(c), "the top bar's tooltip");
+        VERIFY_PLACE(check({"session list", shell->leftPane()->sessionList()->viewport(), 1}));
+        VERIFY_PLACE(check({"session bar", centre->bar(), 1}));
+        if (file)
+            VERIFY_PLACE(check({"explorer", shell->leftPane()->explorer()->list()->viewport(), 1}));
+        QVERIFY(showTab("chat"));
+        QTRY_VERIFY_WITH_TIMEOUT(!centre->banners()->views().isEmpty(), shellWaitMs);
+        BannerView *approvals = nullptr;
+        for (BannerView *b : centre->banners()->views())
+            if (b->kind() == centre::BannerKind::Approvals)
+                approvals = b;
+        VERIFY_PLACE(check({"approval banner", approvals, 1}));
+
+        // Chat: the rows' headers (sender, role, addressee); the filter and addressee pickers.
+        VERIFY_PLACE(check({"chat", centre->tabView(), 3}));
+        VERIFY_PLACE(checkPickers("chat pickers", centre->tabView(), 2));
+
+        // Activity: the card's headline and the timeline's agent header; its filter.
+        QVERIFY(showTab("activity"));
+        VERIFY_PLACE(check({"activity", centre->tabView(), 2}));
+        VERIFY_PLACE(checkPickers("activity filter", centre->tabView(), 1));
+
+        // The locked file, its holder, the zone, its holder and who set it; the agent pickers.
+        QVERIFY(showTab("files"));
+        VERIFY_PLACE(check({"locks", centre->tabView(), 5}));
+        VERIFY_PLACE(checkPickers("locks pickers", centre->tabView(), 1));
+
+        QVERIFY(showTab("stats"));
+        VERIFY_PLACE(check({"usage", centre->tabView(), 1}));
+
+        // The plan's owners (name and role) of the two tasks the agent holds.
+        QVERIFY(showTab("plan"));
+        VERIFY_PLACE(check({"plan", centre->tabView(), 2}));
+
+        // Who asked, who is waited for, and who gave the verdict.
+        QVERIFY(showTab("reviews"));
+        VERIFY_PLACE(check({"reviews", centre->tabView(), 3}));
+
+        QVERIFY(showTab("knowledge"));
+        VERIFY_PLACE(check({"knowledge", centre->tabView(), 2}));
+
+        // The agent's card (name, role) and the roster's row (name, role).
+        QVERIFY(showTab("agents"));
+        VERIFY_PLACE(check({"agents", centre->tabView(), 2}));
+        shell->rightPane()->setTab(QStringLiteral("team"));
+        QTRY_VERIFY_WITH_TIMEOUT(shell->rightPane()->teamBody(), shellWaitMs);
+        VERIFY_PLACE(check({"team roster", shell->rightPane()->teamBody(), 2}));
+    }
+
+    // The approval banner with an agent of 10,000 characters at 1024×768: the name is one cut
+    // line within the banner's text.
+    void bannerWithLongName_data() { looks::addLookRows(); }
+    void bannerWithLongName()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, lang);
+        looks::applyLook(dark, lang);
+        ShellHarness h(m_backend.url().toString());
+        h.app->setLang(lang);
+        h.connect();
+        QVERIFY(loadAndWait(m_backend, *h.app, editedModel(m_backend, [](QJsonObject &e) {
+            QJsonArray slots = e.value("slots").toArray();
+            QJsonObject linus = slots.at(1).toObject();
+            linus.insert("display_name", kLong);
+            slots.replace(1, linus);
+            e.insert("slots", slots);
+        })));
+        h.app->setTab(QStringLiteral("chat"));
+        auto shell = workspace_test::showShell(h.app.get(), 1024, 768);
+        QVERIFY(shell);
+        SessionCentre *centre = centreOf(shell.get());
+        BannerView *approvals = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+            for (BannerView *b : centre->banners()->views())
+                if (b->kind() == centre::BannerKind::Approvals)
+                    approvals = b;
+            return approvals != nullptr;
+        }()), shellWaitMs);
+        const Verdict v = waitAndJudge(approvals->textLabel(), QStringLiteral("Lo"), QStringLiteral("Longxxxx"), true, 1);
+        QVERIFY2(v.problems.isEmpty(), qPrintable(v.problems.join(u'\n')));
+        QCOMPARE(v.names, 1);
+        // The line holds the name and the step's title after it.
+        QVERIFY(approvals->textLabel()->text().contains(QStringLiteral("Run the database migration")));
+        looks::settle();
+        QVERIFY(shell->grab().save(looks::shotDir() + QStringLiteral("/names_banner_%1.png").arg(looks::lookName(dark, lang))));
+    }
+};
+
+QTEST_MAIN(TestNamesInView)
+#include "tst_names_in_view.moc"
