@@ -49,4 +49,11 @@ inline void addRows()
                                   << QStringLiteral("site");
 }
 
+// The same rows for diffs, and one diff of 100,000 lines.
+inline void addDiffRows()
+{
+    addRows();
+    QTest::newRow("100,000 lines") << QStringLiteral("row of a long file\n").repeated(100000) << QStringLiteral("long file");
+}
+
 } // namespace hostile

@@ -19,6 +19,19 @@ QString DiffLine::kindName(Kind kind)
     return QStringLiteral("ctx");
 }
 
+QString diffRowText(const QString &text)
+{
+    const bool cut = text.size() > diffRowChars;
+    qsizetype keep = qMin<qsizetype>(text.size(), diffRowChars);
+    if (cut && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    QString out = cut ? text.left(keep) : text;
+    out.replace(QLatin1Char('\t'), QLatin1String("    "));
+    if (cut)
+        out += QStringLiteral("…");
+    return out;
+}
+
 QList<DiffLine> unifiedDiff(const QString &text)
 {
     QList<DiffLine> rows;

@@ -28,8 +28,15 @@ inline constexpr int diffRowLimit = 400;
 // Lines of a written file shown before "+N more lines": fewer in an approval card.
 inline constexpr int writeLinesApproval = 60;
 inline constexpr int writeLinesTimeline = 200;
+// Characters of one diff row drawn at most; past them the row ends in "…" while a copy keeps
+// the whole row, so no single line costs more to shape and paint than a screen of text.
+inline constexpr int diffRowChars = 1000;
 // Characters (UTF-16 code units) of a tool output shown before it is cut.
 inline constexpr int outputCharLimit = 20000;
+
+// A row's text as drawn: tabs as four blanks, cut after diffRowChars characters (never inside a
+// surrogate pair) and then marked with "…".
+QString diffRowText(const QString &text);
 
 // Every line of a unified diff, classified by its start; no line dropped or added (a trailing
 // newline gives a last, empty row; carriage returns stay in their line).

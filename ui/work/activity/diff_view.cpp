@@ -20,16 +20,7 @@
 #include <cmath>
 
 namespace {
-// Tabs are shown as four blanks; selection columns still count the original characters.
-QString shown(const QString &text)
-{
-    if (!text.contains(QLatin1Char('\t')))
-        return text;
-    QString out = text;
-    out.replace(QLatin1Char('\t'), QLatin1String("    "));
-    return out;
-}
-
+// Rows are drawn as diffRowText shows them; selection columns still count the original characters.
 bool plainAscii(const QString &text)
 {
     for (const QChar c : text)
@@ -107,12 +98,14 @@ int DiffView::contentHeight() const { return shownRows() * rowHeight() + footerH
 double DiffView::lineWidth(const QString &text) const
 {
     const QFontMetricsF fm(ActivityStyle::diffFont());
-    if (QFontInfo(ActivityStyle::diffFont()).fixedPitch() && plainAscii(text))
-        return text.size() * fm.horizontalAdvance(QLatin1Char('M'));
-    return fm.horizontalAdvance(shown(text));
+    const QString shown = diffRowText(text);
+    if (QFontInfo(ActivityStyle::diffFont()).fixedPitch() && plainAscii(shown))
+        return shown.size() * fm.horizontalAdvance(QLatin1Char('M'));
+    return fm.horizontalAdvance(shown);
 }
 
-double DiffView::prefixWidth(const QString &text, int col) const { return lineWidth(text.left(col)); }
+// Columns past the cut all sit at the end of the drawn row, after its "…".
+double DiffView::prefixWidth(const QString &text, int col) const { return lineWidth(text.left(qMin(col, diffRowChars + 1))); }
 
 int DiffView::contentWidth() const
 {
@@ -206,6 +199,7 @@ void DiffView::paintEvent(QPaintEvent *e)
     const Pos a = qMin(m_anchor, m_caret), b = qMax(m_anchor, m_caret);
 
     m_lastPainted = 0;
+    m_lastPaintedTexts.clear();
     for (int i = first; i <= last; ++i) {
         const DiffLine &line = m_lines[i];
         const int y = i * rh - dy;
@@ -218,7 +212,9 @@ void DiffView::paintEvent(QPaintEvent *e)
             p.fillRect(QRectF(ActivityStyle::diffInset - dx + x0, y, x1 - x0, rh), ActivityStyle::selection());
         }
         p.setPen(ActivityStyle::text());
-        p.drawText(QPointF(ActivityStyle::diffInset - dx, y + baseline), shown(line.text));
+        const QString text = diffRowText(line.text);
+        p.drawText(QPointF(ActivityStyle::diffInset - dx, y + baseline), text);
+        m_lastPaintedTexts.append(text);
         ++m_lastPainted;
     }
     if (hiddenRows() > 0) {
@@ -239,8 +235,11 @@ DiffView::Pos DiffView::hit(const QPoint &at) const
     const int row = qBound(0, (at.y() + dy) / rowHeight(), n - 1);
     const QString &text = m_lines[row].text;
     const double x = at.x() + horizontalScrollBar()->value() - ActivityStyle::diffInset;
+    // Right of a cut row's "…": its end, so a drag there takes the whole row.
+    if (text.size() > diffRowChars && x >= lineWidth(text))
+        return {row, int(text.size())};
     // The column whose left edge is nearest: binary search over prefix widths.
-    int lo = 0, hi = int(text.size());
+    int lo = 0, hi = int(qMin<qsizetype>(text.size(), diffRowChars));
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
         if (prefixWidth(text, mid) - (prefixWidth(text, mid) - prefixWidth(text, mid - 1)) / 2 <= x)

@@ -6,7 +6,8 @@
 //   view->setVerticalScrolling(true);                               // it scrolls itself
 //
 // - Paints only the rows that cross the visible area, so 20,000 rows cost what one screen costs.
-// - Lines never wrap; long lines scroll sideways (scroll bar, Shift+wheel, Left/Right keys).
+// - Lines never wrap; long lines scroll sideways (scroll bar, Shift+wheel, Left/Right keys). A
+//   row is drawn up to diffRowChars characters and then "…"; a copy still takes the whole row.
 // - Rows past `maxLines` are not shown; a last row "+N more lines" says how many and shows
 //   them all when clicked (or on Return/Space), so nothing is hidden without a word.
 // - Text can be selected with the mouse (Shift+click extends); Ctrl+C and the context menu copy
@@ -20,6 +21,7 @@
 
 #include <QAbstractScrollArea>
 #include <QList>
+#include <QStringList>
 
 class DiffView : public QAbstractScrollArea
 {
@@ -53,6 +55,8 @@ public:
     int contentWidth() const;
     // Rows painted by the last paint (a render-work counter for tests and benchmarks).
     int lastPaintedRows() const { return m_lastPainted; }
+    // The texts the last paint drew, one per row (long rows cut, see diffRowText).
+    const QStringList &lastPaintedTexts() const { return m_lastPaintedTexts; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -98,4 +102,5 @@ private:
     Pos m_anchor, m_caret;
     bool m_selecting = false;
     int m_lastPainted = 0;
+    QStringList m_lastPaintedTexts;
 };

@@ -140,27 +140,21 @@ StepPiece headerText(const QString &text, const QFont &wanted, double x, double 
     return p;
 }
 
-// The widest of some diff rows as painted (tabs as four blanks, at most 1000 characters).
+// The widest of some diff rows as painted (diffRowText).
 double diffWidth(const QList<DiffLine> &lines)
 {
     const QFontMetricsF fm(ActivityStyle::diffFont());
     const double cell = fm.horizontalAdvance(QLatin1Char('M'));
     double widest = 0;
     for (const DiffLine &l : lines) {
-        const QString text = l.text.left(1000);
+        const QString text = diffRowText(l.text);
         bool ascii = true;
         for (const QChar c : text)
             if (c.unicode() < 0x20 || c.unicode() > 0x7e) {
                 ascii = false;
                 break;
             }
-        if (ascii) {
-            widest = qMax(widest, text.size() * cell);
-        } else {
-            QString shown = text;
-            shown.replace(QLatin1Char('\t'), QLatin1String("    "));
-            widest = qMax(widest, fm.horizontalAdvance(shown));
-        }
+        widest = qMax(widest, ascii ? text.size() * cell : fm.horizontalAdvance(text));
     }
     return widest;
 }
@@ -744,9 +738,7 @@ void paintStep(QPainter &p, const StepLayout &layout, const QPointF &origin, con
                     p.fillRect(QRectF(r.left(), y, r.width(), rh), theme().selection);
                 lineStart = lineEnd + 1;
                 p.setPen(ActivityStyle::text());
-                QString text = line.text.left(1000);
-                text.replace(QLatin1Char('\t'), QLatin1String("    "));
-                p.drawText(QPointF(r.left() + ActivityStyle::diffInset - dx, y + base), text);
+                p.drawText(QPointF(r.left() + ActivityStyle::diffInset - dx, y + base), diffRowText(line.text));
             }
             // Rows wider than the box scroll sideways (Shift+wheel); a thin bar shows where.
             if (piece.contentWidth > r.width()) {

@@ -6,6 +6,7 @@
 // card that moved up under the pointer ignores presses for the double-click interval, a held
 // Enter sends one decision, and the keyboard moves on to the next card when one goes.
 #include "tests/support/hostile_texts.h"
+#include "tests/ui/work/activity/diff_bounds.h"
 #include "tests/support/press_clock.h"
 #include "tests/ui/shell/centre_harness.h"
 
@@ -553,6 +554,28 @@ private Q_SLOTS:
         mores.first()->click();
         QVERIFY(command->text().size() > before.size());
         QVERIFY(text.startsWith(command->text().chopped(command->text().endsWith(QStringLiteral("…")) ? 1 : 0)));
+    }
+
+    // A file the agent asks to write shows at once however its lines look: a line of any
+    // length is drawn up to a cap and then "…", only the rows in view are drawn, and a copy
+    // still takes whole lines.
+    void hostileWriteStaysBounded_data() { hostile::addDiffRows(); }
+    void hostileWriteStaysBounded()
+    {
+        QFETCH(QString, text);
+        QVERIFY(load({approvalJson(1, 2, QStringLiteral("Write"), {{QStringLiteral("file_path"), QStringLiteral("big.txt")},
+                                                                   {QStringLiteral("content"), text}})}));
+        auto shown = show();
+        QVERIFY(shown);
+        QCOMPARE(shown->cards->cards().size(), 1);
+        auto *diff = shown->cards->cards().at(0)->inputView()->findChild<DiffView *>();
+        QVERIFY(diff);
+        QStringList rows = text.split(QLatin1Char('\n'));
+        for (QString &row : rows)
+            row.prepend(QLatin1Char('+'));
+        diff_bounds::verifyBounded(diff, rows);
+        const int height = shown->cards->cards().at(0)->sizeHint().height();
+        QVERIFY2(height > 20 && height < 20000, qPrintable(QString::number(height)));
     }
 };
 

@@ -206,6 +206,28 @@ private Q_SLOTS:
             QCOMPARE(b.text, text);
         }
     }
+
+    // A row is drawn up to its cap and then "…"; tabs show as four blanks.
+    void rowText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("drawn");
+        const QString cap(diffRowChars, QLatin1Char('x'));
+        QTest::newRow("short") << QStringLiteral("+a\tb") << QStringLiteral("+a    b");
+        QTest::newRow("exactly the cap") << cap << cap;
+        QTest::newRow("one past") << cap + QStringLiteral("y") << cap + QStringLiteral("…");
+        QTest::newRow("5 MB unbroken") << QString(5 << 20, QLatin1Char('x')) << cap + QStringLiteral("…");
+        QTest::newRow("pair at the edge") << QString(diffRowChars - 1, QLatin1Char('x')) + QStringLiteral("😀tail")
+                                          << QString(diffRowChars - 1, QLatin1Char('x')) + QStringLiteral("…");
+        QTest::newRow("tabs before the cut") << QStringLiteral("\t") + cap << QStringLiteral("    ") + cap.left(diffRowChars - 1) + QStringLiteral("…");
+    }
+
+    void rowText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, drawn);
+        QCOMPARE(diffRowText(text), drawn);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDiffLines)

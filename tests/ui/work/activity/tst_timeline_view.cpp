@@ -346,6 +346,33 @@ private Q_SLOTS:
         QCOMPARE(shown, 300);
     }
 
+    // A file an agent wrote shows in its step however its lines look: each diff row is laid
+    // out up to a cap (its width stays that of a capped row), the step keeps its first rows,
+    // and a copy of the step holds the whole lines.
+    void hostileWriteStaysBounded_data() { hostile::addDiffRows(); }
+    void hostileWriteStaysBounded()
+    {
+        QFETCH(QString, text);
+        TimelineView view;
+        view.resize(700, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.resetEntries({entry(1, "tool_call", 1, "Write big.txt",
+                                 callData("Write", "w", {{"file_path", "big.txt"}, {"content", text}}))});
+        view.setExpanded(1, true);
+        view.viewport()->repaint();
+        const StepLayout &layout = view.rowLayout(1);
+        const StepPiece *diff = nullptr;
+        for (const StepPiece &p : layout.pieces)
+            if (p.kind == StepPiece::Kind::Diff)
+                diff = &p;
+        QVERIFY(diff);
+        QVERIFY(diff->lines.size() <= writeLinesTimeline);
+        QVERIFY2(diff->contentWidth < 40000, qPrintable(QString::number(diff->contentWidth)));
+        QVERIFY2(layout.height > 20 && layout.height < 100000, qPrintable(QString::number(layout.height)));
+        QVERIFY(layout.plainText.contains(QLatin1Char('+') + text.section(QLatin1Char('\n'), 0, 0)));
+    }
+
     void longDiffLinesScrollSideways()
     {
         TimelineView view;

@@ -1,12 +1,17 @@
 // The diff pane on a real controller and the test backend's real git: what it shows for a
 // text diff, a binary file, no text changes, a failed load and a very long diff, its header,
 // and that it asks once and never caches a failure.
+#include "tests/support/hostile_texts.h"
+#include "tests/ui/work/activity/diff_bounds.h"
 #include "tests/ui/work/changes/changes_harness.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/diff_view.h"
 #include "ui/work/changes/diff_pane.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace changes_test;
 
@@ -172,6 +177,26 @@ private Q_SLOTS:
         QVERIFY(pane.view()->verticalScrolling());
         pane.view()->viewport()->repaint();
         QVERIFY(pane.view()->lastPaintedRows() < 100);
+    }
+
+    // A diff whose lines an agent wrote shows at once: a line of any length is drawn up to a
+    // cap and then "…", only the rows in view are drawn, and a copy still takes whole lines.
+    void hostileLinesStayBounded_data() { hostile::addDiffRows(); }
+    void hostileLinesStayBounded()
+    {
+        QFETCH(QString, text);
+        QStringList rows = text.split(QLatin1Char('\n'));
+        for (QString &row : rows)
+            row.prepend(QLatin1Char('+'));
+        rows.prepend(QStringLiteral("@@ -0,0 +1,%1 @@").arg(rows.size()));
+        const QJsonObject answer{{QStringLiteral("diff"), rows.join(QLatin1Char('\n'))}, {QStringLiteral("binary"), false}};
+        answerDiffWith(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        DiffPane pane(&app(), entryOf(QStringLiteral("a.txt")));
+        pane.resize(700, 600);
+        pane.show();
+        QTRY_COMPARE_WITH_TIMEOUT(pane.state(), DiffPane::State::Diff, waitMs);
+        QVERIFY(pane.view()->lastPaintedRows() < 100);
+        diff_bounds::verifyBounded(pane.view(), rows);
     }
 };
 
