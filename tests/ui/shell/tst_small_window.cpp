@@ -11,13 +11,20 @@
 #include "ui/kit/dropdown.h"
 #include "ui/kit/pointer_hold.h"
 #include "ui/shell/banners.h"
+#include "ui/shell/centre_logic.h"
 #include "ui/shell/session_bar.h"
 #include "ui/shell/session_centre.h"
 #include "ui/shell/shell.h"
 #include "ui/terminal/terminal.h"
 #include "ui/terminal/terminal_view.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QJsonArray>
 #include <QScopeGuard>
 
@@ -129,6 +136,58 @@ void checkCentre(SessionCentre *centre)
     }
 }
 
+
+// Every control the person can see on the centre lies inside it, no button is narrower than its
+// label and no empty field shorter than its placeholder. Controls scrolled inside a list or page
+// are held to the centre's sides only; those in a row that scrolls only sideways (a table wider
+// than its card) are that row's to show.
+void checkControlsInside(QWidget *centre)
+{
+    const QRect box = centre->rect();
+    for (QWidget *w : centre->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
+            || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QLabel *>(w);
+        if (!control || !w->isVisibleTo(centre) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        const QRect r = rectIn(w, centre);
+        // A row that scrolls sideways by design (a table wider than its card) may run past.
+        bool scrolled = false, sideways = false;
+        for (QWidget *p = w->parentWidget(); p && p != centre; p = p->parentWidget())
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(p)) {
+                sideways = sideways || (!scrolled && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff);
+                scrolled = true;
+            }
+        if (sideways)
+            continue;
+        const bool inside = scrolled ? r.left() >= box.left() && r.right() <= box.right() : box.contains(r);
+        QString said = w->objectName();
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            said = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            said = l->text();
+        QVERIFY2(inside, qPrintable(describe(w, centre) + u' ' + said + u" in " + describe(w->parentWidget(), centre)));
+        // An empty field shows all of its placeholder, drawn wrapped from its top-left margin.
+        if (auto *e = qobject_cast<QPlainTextEdit *>(w); e && e->document()->isEmpty() && !e->placeholderText().isEmpty()) {
+            const int margin = int(e->document()->documentMargin());
+            const QRect room = e->viewport()->rect().adjusted(margin, margin, 0, 0);
+            const QRect drawn = e->fontMetrics().boundingRect(QRect(room.topLeft(), QSize(room.width(), QWIDGETSIZE_MAX)),
+                                                              Qt::AlignTop | Qt::TextWordWrap, e->placeholderText());
+            QVERIFY2(drawn.height() <= room.height(), qPrintable(QStringLiteral("%1: %2 of %3 px")
+                .arg(e->placeholderText()).arg(drawn.height()).arg(room.height())));
+        }
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty())
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text() + u' ' + describe(b, centre)));
+    }
+}
+
+AppButton *shownButton(QWidget *in, const QString &text)
+{
+    for (AppButton *b : in->findChildren<AppButton *>())
+        if (b->text() == text && b->isVisibleTo(in))
+            return b;
+    return nullptr;
+}
+
 } // namespace
 
 class TestSmallWindow : public QObject {
@@ -150,6 +209,17 @@ class TestSmallWindow : public QObject {
         centre->resize(744, 728);
         centre->show();
         return QTest::qWaitForWindowExposed(centre.get());
+    }
+
+    // The window on screen at that size with the preview pane open, settled: its centre.
+    static SessionCentre *shownWithPreview(Shell &shell, int width, int height)
+    {
+        shell.resize(width, height);
+        shell.show();
+        if (!QTest::qWaitForWindowExposed(&shell) || !shell.rightOpen())
+            return nullptr;
+        looks::settle();
+        return qobject_cast<SessionCentre *>(shell.centre());
     }
 
 private Q_SLOTS:
@@ -199,12 +269,7 @@ private Q_SLOTS:
         app().setTab(QStringLiteral("changes"));
         app().openPreview(QStringLiteral("src/app.ts"));
         Shell shell(&app());
-        shell.resize(width, height);
-        shell.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shell));
-        QVERIFY(shell.rightOpen());
-        looks::settle();
-        auto *centre = qobject_cast<SessionCentre *>(shell.centre());
+        SessionCentre *centre = shownWithPreview(shell, width, height);
         QVERIFY(centre);
         QCOMPARE(centre->banners()->views().size(), 4);
         checkCentre(centre);
@@ -214,6 +279,57 @@ private Q_SLOTS:
         QVERIFY(shell.grab().save(looks::shotDir() + QStringLiteral("/small_window_%1x%2_%3.png")
                                                          .arg(width).arg(height).arg(looks::lookName(dark, lang))));
         app().clearPreview();
+    }
+
+    // Every tab of the centre in both windows with the preview pane open, English and Chinese:
+    // the centre asks for no more width than the window gives it, and every control it shows
+    // lies inside it. The Changes and Chat tabs at 1024 px leave pictures in the four looks.
+    void everyTabFitsTheCentre_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("lang");
+        for (const QString &tab : centre::tabIds())
+            for (const QSize size : {QSize(1024, 768), QSize(1440, 900)})
+                for (const char *lang : {"en", "zh"})
+                    QTest::addRow("%s %dx%d %s", qPrintable(tab), size.width(), size.height(), lang)
+                        << tab << size.width() << size.height() << QString::fromLatin1(lang);
+    }
+    void everyTabFitsTheCentre()
+    {
+        QFETCH(QString, tab);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, lang);
+        const bool pictured = width == 1024 && (tab == QLatin1String("changes") || tab == QLatin1String("chat"));
+        for (const bool dark : pictured ? QList<bool>{false, true} : QList<bool>{false}) {
+            looks::applyLook(dark, lang);
+            app().setLang(lang);
+            QVERIFY(loadAndWait(m_backend, app(), everyBanner(m_backend)));
+            app().setTab(tab);
+            app().openPreview(QStringLiteral("src/app.ts"));
+            Shell shell(&app());
+            SessionCentre *centre = shownWithPreview(shell, width, height);
+            QVERIFY(centre);
+            QCOMPARE(shell.width(), width);
+            QCOMPARE(app().tab(), tab);
+            if (tab == QLatin1String("changes")) {
+                // An agent's workspace, so the scope row shows its merge button too.
+                app().showChanges(2);
+                QTRY_VERIFY_WITH_TIMEOUT(!app().gitLoading() && shownButton(centre, ::tr(QStringLiteral("Merge into main folder"))), waitMs);
+                looks::settle();
+            }
+            QVERIFY2(centre->minimumSizeHint().width() <= centre->width(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(centre->minimumSizeHint().width()).arg(centre->width())));
+            QVERIFY2(shell.minimumSizeHint().width() <= 1024, qPrintable(QString::number(shell.minimumSizeHint().width())));
+            checkControlsInside(centre);
+            QVERIFY(!QTest::currentTestFailed());
+            if (pictured)
+                QVERIFY(shell.grab().save(looks::shotDir() + QStringLiteral("/small_tab_%1_1024x768_%2.png")
+                                                                 .arg(tab, looks::lookName(dark, lang))));
+            app().clearPreview();
+        }
     }
 
     // The bar and one banner at the centre widths of both windows, with and without the side

@@ -3,6 +3,7 @@
 #include "core/model/json_coerce.h"
 #include "core/model/records.h"
 #include "core/text/i18n.h"
+#include "ui/kit/beside_layout.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/panel_label.h"
@@ -20,8 +21,8 @@ GuardrailRow::GuardrailRow(const QString &id, std::function<void(const QString &
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 4, 0, 4);
     v->setSpacing(2);
-    auto *h = new QHBoxLayout;
-    h->setSpacing(8);
+    // The stepper stands beside the title while the title fits whole beside it, else under it.
+    auto *h = new BesideLayout(nullptr, BesideLayout::LeadRoom::Minimum, 8, 4);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
@@ -35,7 +36,7 @@ GuardrailRow::GuardrailRow(const QString &id, std::function<void(const QString &
     text->addLayout(titleRow);
     m_line = panelLabel(QString(), 11.5, 400, true, this);
     text->addWidget(m_line);
-    h->addLayout(text, 1);
+    h->addLead(text);
     m_minus = new AppButton(QStringLiteral("−"), [] { return AppButtons::themeOutlined(); }, this);
     m_field = dec(new QLineEdit(this));
     m_field->setFixedWidth(70);
@@ -48,7 +49,7 @@ GuardrailRow::GuardrailRow(const QString &id, std::function<void(const QString &
     });
     for (QWidget *w : {static_cast<QWidget *>(m_minus), static_cast<QWidget *>(m_field), static_cast<QWidget *>(m_plus),
                        static_cast<QWidget *>(m_set)})
-        h->addWidget(w, 0, Qt::AlignVCenter);
+        h->addWidget(w);
     v->addLayout(h);
     m_note = panelLabel(QString(), 11.5, 400, true, this);
     v->addWidget(m_note);

@@ -4,6 +4,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
+#include "ui/kit/beside_layout.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/focus_guard.h"
@@ -77,20 +78,25 @@ ChangesPanel::ChangesPanel(AppController *app, QWidget *parent) : QWidget(parent
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    // Scope row
+    // Scope row: the merge button stands at its right, or under the picker when the centre is
+    // too narrow for both; the picker gives way down to a readable width and elides its name.
     m_scopeRow = new QWidget(this);
-    auto *sr = new QHBoxLayout(m_scopeRow);
+    auto *sr = new BesideLayout(m_scopeRow, BesideLayout::LeadRoom::Natural, 10, 6);
     sr->setContentsMargins(14, 10, 14, 6);
-    sr->setSpacing(10);
+    auto *lead = new QHBoxLayout;
+    lead->setSpacing(10);
     m_showing = new QLabel(m_scopeRow);
     m_showing->setTextFormat(Qt::PlainText);
     m_pickHost = new QWidget(m_scopeRow);
-    m_pickHost->setFixedWidth(280);
+    m_pickHost->setMinimumWidth(120);
+    m_pickHost->setMaximumWidth(280);
+    m_pickHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *ph = new QHBoxLayout(m_pickHost);
     ph->setContentsMargins(0, 0, 0, 0);
-    sr->addWidget(m_showing);
-    sr->addWidget(m_pickHost);
-    sr->addStretch(1);
+    lead->addWidget(m_showing);
+    lead->addWidget(m_pickHost);
+    lead->addStretch(1);
+    sr->addLead(lead);
     m_merge = new AppButton(QString(), [] {
         ButtonStyle s = AppButtons::themeOutlined();
         s.fontSize = 13;

@@ -188,7 +188,7 @@ void Composer::retranslate()
         items.append(item);
     }
     m_quick->setItems(items);
-    m_input->setPlaceholderText(::tr(QStringLiteral("Message the team… (Enter to send, Shift+Enter for a new line)")));
+    m_input->setHint(::tr(QStringLiteral("Message the team… (Enter to send, Shift+Enter for a new line)")));
     m_send->setToolTip(::tr(QStringLiteral("Send")));
     m_pickSignature.clear();
     m_seen.reset();

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -57,8 +58,12 @@ QSize ComposerInput::minimumSizeHint() const
 
 void ComposerInput::fitHeight()
 {
-    // The plain-text layout counts the document's height in lines, wrapped lines included.
-    const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), 1, maxLines);
+    // The plain-text layout counts the document's height in lines, wrapped lines included. While
+    // empty, the field is as tall as its wrapped placeholder, so no line of it is cut.
+    int lines = int(document()->documentLayout()->documentSize().height());
+    if (document()->isEmpty() && !placeholderText().isEmpty())
+        lines = std::max(lines, placeholderLines());
+    lines = std::clamp(lines, 1, maxLines);
     const int h = heightForLines(lines);
     // Below nine lines the field grows instead of scrolling.
     setVerticalScrollBarPolicy(lines >= maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -66,6 +71,29 @@ void ComposerInput::fitHeight()
         setFixedHeight(h);
         updateGeometry();
     }
+}
+
+int ComposerInput::placeholderLines() const
+{
+    const int width = viewport()->width() - 2 * int(std::ceil(document()->documentMargin()));
+    if (width <= 0)
+        return 1;
+    const QFontMetrics fm(font());
+    const QRect r = fm.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap, placeholderText());
+    return std::max(1, (r.height() + fm.lineSpacing() - 1) / fm.lineSpacing());
+}
+
+void ComposerInput::resizeEvent(QResizeEvent *e)
+{
+    QPlainTextEdit::resizeEvent(e);
+    if (e->oldSize().width() != e->size().width())
+        fitHeight();
+}
+
+void ComposerInput::setHint(const QString &text)
+{
+    setPlaceholderText(text);
+    fitHeight();
 }
 
 void ComposerInput::keyPressEvent(QKeyEvent *e)

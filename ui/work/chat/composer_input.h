@@ -14,6 +14,8 @@ public:
     bool composing() const { return m_composing; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The placeholder; the empty field grows to show all of it.
+    void setHint(const QString &text);
 
 Q_SIGNALS:
     void submitRequested();
@@ -22,9 +24,11 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void fitHeight();
     int heightForLines(int lines) const;
+    int placeholderLines() const;
     bool m_composing = false;
 };
