@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 AppButton::AppButton(const QString &text, std::function<ButtonStyle()> style, QWidget *parent)
     : QAbstractButton(parent), m_style(std::move(style)), m_spin(this, 0) {
@@ -133,9 +134,17 @@ void AppButton::keyPressEvent(QKeyEvent *e) {
   QAbstractButton::keyPressEvent(e);
 }
 
+void AppButton::takeFocusMarked() {
+  m_markFocus = true;
+  setFocus(Qt::OtherFocusReason);
+}
+
 void AppButton::focusInEvent(QFocusEvent *e) {
-  // Only focus that came from the keyboard shows; a click leaves no wash behind.
-  m_keyFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+  // Only focus that came from the keyboard shows; a click leaves no wash behind. A marked
+  // focus arrives as the program's or, in a window not yet active, once the window is.
+  const bool marked = std::exchange(m_markFocus, false) &&
+                      (e->reason() == Qt::OtherFocusReason || e->reason() == Qt::ActiveWindowFocusReason);
+  m_keyFocus = marked || e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
                e->reason() == Qt::ShortcutFocusReason;
   QAbstractButton::focusInEvent(e);
 }

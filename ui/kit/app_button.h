@@ -21,6 +21,9 @@ public:
   QSize sizeHint() const override;
   // Focus from the keyboard shows a ring, on filled buttons too; a click leaves none.
   bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
+  // Takes the focus with its ring, as the keyboard would give it: the default button of a
+  // dialog that opens, so that the ring says what Enter presses. A click later leaves none.
+  void takeFocusMarked();
 
   // Paints a button of a style in a state; also used by the gallery.
   static void paint(QPainter &p, const QRectF &r, const ButtonStyle &style, const ButtonState &state,
@@ -40,6 +43,7 @@ private:
   QString m_icon;
   bool m_hover = false;
   bool m_keyFocus = false;
+  bool m_markFocus = false;
   bool m_busy = false;
   AnimatedValue m_spin;
 };

@@ -545,8 +545,12 @@ ConfirmDialog *confirmDialog(QWidget *context, const QString &confirmLabel, cons
       onClosed(r == QDialog::Accepted);
   });
   d->show();
+  // The keyboard starts where Enter does what the person sees: in the field that asks for the
+  // name, else on the default button (Qt's first choice, Cancel, would take Enter itself).
   if (d->typeField)
     d->typeField->setFocus();
+  else
+    d->defaultButton()->takeFocusMarked();
   return d;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/kit/widgets.h"
 #include "tests/support/in_sight.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -386,6 +387,50 @@ private Q_SLOTS:
       QCOMPARE(static_cast<QPlainTextEdit *>(field)->toPlainText(), QStringLiteral("\n"));
       d->finish(QDialog::Rejected);
     }
+  }
+
+  // A confirmation opens with the keyboard where Enter does what the highlighted button says:
+  // on the action of a plain question, on Cancel for a destructive one, each with its ring; in
+  // the field of one that asks for a name. Nothing here sets the focus by hand.
+  void freshConfirmationAnswersEnterAsShown_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("focus");  // "confirm", "cancel", "field"
+    QTest::addColumn<int>("expected");   // 1: confirmed, 0: cancelled, -1: still open
+    QTest::newRow("plain (Archive, Pause all)") << "plain" << "confirm" << 1;
+    QTest::newRow("destructive") << "danger" << "cancel" << 0;
+    QTest::newRow("destructive, name asked") << "typed" << "field" << -1;
+  }
+  void freshConfirmationAnswersEnterAsShown() {
+    QFETCH(QString, kind);
+    QFETCH(QString, focus);
+    QFETCH(int, expected);
+    ConfirmOptions opts;
+    opts.danger = kind != QLatin1String("plain");
+    if (kind == QLatin1String("typed"))
+      opts.typeToConfirm = QStringLiteral("main");
+    int result = -1;
+    ConfirmDialog *d = confirmDialog(m_win, QStringLiteral("Archive"), QStringLiteral("Sure?"), QStringLiteral("Archive it?"),
+                                     opts, [&](bool ok) { result = ok ? 1 : 0; });
+    QTRY_COMPARE(QGuiApplication::focusWindow(), d->windowHandle());
+    QWidget *expectedFocus = focus == QLatin1String("confirm")  ? static_cast<QWidget *>(d->confirmButton)
+                             : focus == QLatin1String("cancel") ? static_cast<QWidget *>(d->cancelButton)
+                                                                : static_cast<QWidget *>(d->typeField);
+    QCOMPARE(QApplication::focusWidget(), expectedFocus);
+    if (auto *button = qobject_cast<AppButton *>(expectedFocus))
+      QVERIFY(button->showsFocusRing());
+    // The key goes where the window's focus is, as a person's would.
+    QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+    flush();
+    QCOMPARE(result, expected);
+    if (expected >= 0)
+      return;
+    // The name typed, the same Enter confirms.
+    for (const char c : {'m', 'a', 'i', 'n'})
+      QTest::keyClick(d->windowHandle(), c);
+    QVERIFY(d->confirmButton->isEnabled());
+    QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+    flush();
+    QCOMPARE(result, 1);
   }
 
   // Content added after the dialog opened (a list, an error line) makes it grow: every line of

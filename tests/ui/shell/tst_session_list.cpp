@@ -310,19 +310,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("answer");  // "", "yes" or "no"
+        QTest::addColumn<QString>("answer");  // "", "yes", "no" or "enter" (Enter on the question as it opens)
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("body");
         QTest::newRow("pause confirmed") << "s-active-old" << "Pause" << "yes" << "/api/session/control"
                                          << R"({"session_id":"s-active-old","action":"pause"})";
         QTest::newRow("pause declined") << "s-active-old" << "Pause" << "no" << "/api/session/control" << "";
+        QTest::newRow("pause by Enter") << "s-active-old" << "Pause" << "enter" << "/api/session/control"
+                                        << R"({"session_id":"s-active-old","action":"pause"})";
         QTest::newRow("resume without asking") << "s-paused" << "Resume" << "" << "/api/session/control"
                                                << R"({"session_id":"s-paused","action":"resume"})";
         QTest::newRow("relaunch") << "s-archived" << "Relaunch disconnected agents" << "yes" << "/api/session/relaunch"
                                   << R"({"session_id":"s-archived"})";
         QTest::newRow("archive") << "s-paused" << "Archive" << "yes" << "/api/session/archive"
                                  << R"({"session_id":"s-paused"})";
+        QTest::newRow("archive by Enter") << "s-paused" << "Archive" << "enter" << "/api/session/archive"
+                                          << R"({"session_id":"s-paused"})";
         QTest::newRow("end") << "s-odd" << "End session" << "yes" << "/api/session/end" << R"({"session_id":"s-odd"})";
+        QTest::newRow("end: Enter keeps it") << "s-odd" << "End session" << "enter" << "/api/session/end" << "";
         QTest::newRow("open selects") << "s-paused" << "Open" << "" << "/api/session" << R"({"session_id":"s-paused"})";
     }
 
@@ -352,10 +357,17 @@ private Q_SLOTS:
             QTRY_VERIFY(openConfirm());
             ConfirmDialog *d = openConfirm();
             QVERIFY(d->findChild<QLabel *>() != nullptr);
-            if (answer == QLatin1String("yes"))
+            if (answer == QLatin1String("enter")) {
+                // As a person would: Enter once the question holds the keyboard, wherever it put it.
+                QTRY_COMPARE(QGuiApplication::focusWindow(), d->windowHandle());
+                const QPointer<ConfirmDialog> question(d);
+                QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+                QTRY_VERIFY(!question || question->finished());
+            } else if (answer == QLatin1String("yes")) {
                 QTest::mouseClick(d->confirmButton, Qt::LeftButton);
-            else
+            } else {
                 QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+            }
         }
         if (body.isEmpty()) {
             QVERIFY(harness::requestsSettled(*h.app));
