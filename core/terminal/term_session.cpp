@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -413,7 +414,13 @@ void TermSession::connect(const ApiClient &api, const QString &sessionId)
     if (socket_ || ended_)
         return;
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    QObject::connect(socket_, &QWebSocket::connected, this, [this] { sendResize(); });
+    QObject::connect(socket_, &QWebSocket::connected, this, [this] {
+        sendResize();
+        // What was typed while the socket opened follows, in order.
+        const QStringList typed = std::exchange(pendingInput_, {});
+        for (const QString &text : typed)
+            sendText(text);
+    });
     QObject::connect(socket_, &QWebSocket::textMessageReceived, this, &TermSession::handleTextFrame);
     QObject::connect(socket_, &QWebSocket::binaryMessageReceived, this, &TermSession::handleBinaryFrame);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
@@ -517,6 +524,7 @@ void TermSession::end(const std::optional<QString> &code, const std::optional<QS
 
 void TermSession::dropSocket(bool fromSocketSignal)
 {
+    pendingInput_.clear();
     if (!socket_)
         return;
     socket_->disconnect(this);
@@ -565,8 +573,13 @@ void TermSession::onOutput(const char *bytes, size_t len)
 
 void TermSession::sendText(const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || ended_)
         return;
+    // Keys come as soon as the tab shows, before its socket is open: they wait for it.
+    if (!isConnected()) {
+        pendingInput_.append(text);
+        return;
+    }
     send(QJsonObject{{QStringLiteral("t"), QStringLiteral("i")}, {QStringLiteral("d"), text}});
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include "core/terminal/utf8_stream.h"
 #include <QUrl>
 
@@ -151,6 +152,7 @@ private:
     int cols_ = 80;
     int rows_ = 24;
     QWebSocket *socket_ = nullptr;
+    QStringList pendingInput_; // typed before the socket opened, sent once it has
     Utf8Stream decoder_;
     Utf8Stream outputDecoder_;
     struct Scrollback;

@@ -134,6 +134,29 @@ private Q_SLOTS:
         QTRY_COMPARE(resizesOf(lastTerminal(server)), (QList<QPair<int, int>>{{100, 30}, {90, 20}}));
     }
 
+    // The tab takes keys as soon as it shows, while its socket is still opening: they reach the
+    // shell once it is open, whole and in order.
+    void keysTypedBeforeTheSocketOpensArriveInOrder()
+    {
+        TestBackend server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        TermSession session(std::nullopt, QStringLiteral("t"));
+        session.connect(ApiClient(server.url().toString(), QString()), QStringLiteral("s1"));
+        const QString line = QStringLiteral("git log --oneline --graph --decorate --all | head -n 40 # é中");
+        QStringList typed;
+        for (const QChar c : line) {
+            session.sendChar(c.unicode());
+            typed << QString(c);
+        }
+        session.sendKey(TermKey::Enter);
+        session.paste(QStringLiteral("pasted"));
+        typed << QStringLiteral("\r") << QStringLiteral("pasted");
+        QVERIFY(line.size() > 55);
+        QVERIFY(!session.isConnected()); // all of it before the socket opened
+        QTRY_COMPARE(inputsOf(lastTerminal(server)), typed);
+        QCOMPARE(resizesOf(lastTerminal(server)), (QList<QPair<int, int>>{{80, 24}}));
+    }
+
     void outputFramesSplitInsideACharacter()
     {
         TestBackend server;
