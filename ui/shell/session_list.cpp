@@ -5,6 +5,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
+#include "ui/kit/tooltip_wait.h"
 #include "ui/shell/session_menu.h"
 #include "ui/shell/session_row_delegate.h"
 
@@ -40,6 +41,8 @@ SessionList::SessionList(AppController *app, QWidget *parent)
     setPalette(clear);
     setAttribute(Qt::WA_Hover);
     connect(&ThemeManager::instance(), &ThemeManager::changed, viewport(), [this] { viewport()->update(); });
+    // A row's id and folder come once the pointer has rested on it a little.
+    new ToolTipWait(viewport(), rowTipDelayMs);
     sync();
 }
 

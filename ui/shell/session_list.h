@@ -17,6 +17,8 @@ class AppController;
 class SessionList : public QListView {
     Q_OBJECT
 public:
+    // How long the pointer rests on a row before its tooltip shows.
+    static constexpr int rowTipDelayMs = 600;
     SessionList(AppController *app, QWidget *parent = nullptr);
     ~SessionList() override;
     // Run after the person picked a session (the narrow layout closes its drawer).

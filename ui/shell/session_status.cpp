@@ -7,7 +7,7 @@
 QString sessionStatus(const Session &session)
 {
     const QJsonValue v = session.json().value(QLatin1String("status"));
-    if (v.isString() && !v.toString().isEmpty())
+    if (v.isString())
         return v.toString();
     return QStringLiteral("active");
 }

@@ -13,6 +13,7 @@
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
 #include "ui/services/shell_services.h"
+#include "ui/kit/tooltip_wait.h"
 #include "ui/kit/widgets.h"
 #include "ui/shell/left_pane.h"
 #include "ui/shell/session_picker.h"
@@ -20,9 +21,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QHelpEvent>
 #include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolTip>
 
 namespace {
 std::unique_ptr<Shell> showShell(AppController *app)
@@ -280,6 +283,33 @@ private Q_SLOTS:
         // The group heading is the status word passed through the translation.
         setAppLang(QStringLiteral("zh"));
         QCOMPARE(model->data(model->index(0), Qt::DisplayRole).toString(), ::tr(QStringLiteral("active")));
+    }
+
+    // A row's tooltip (its id and folder) shows once the pointer has rested 600 ms on it; Qt's
+    // own request, which comes at its application-wide delay, shows nothing.
+    void rowTooltipWaitsItsOwnTime()
+    {
+        QVERIFY(m_backend.loadState(sixSessions()));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        waitForSessions(*h.app, 6);
+        auto shell = workspace_test::showShell(h.app.get(), 1400, 860, workspace_test::Wait::Active);
+        QVERIFY(shell);
+        SessionList *list = shell->leftPane()->sessionList();
+        auto *wait = list->viewport()->findChild<ToolTipWait *>();
+        QVERIFY(wait);
+        QCOMPARE(wait->delayMs(), 600);
+        const QRect row = list->visualRect(list->sessionModel()->index(rowOf(list, QStringLiteral("s-paused"))));
+        const QPoint at(row.left() + 40, row.center().y());
+        QVERIFY(!list->menuRect(rowOf(list, QStringLiteral("s-paused"))).contains(at));
+        QHelpEvent early(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &early);
+        QVERIFY(!QToolTip::isVisible());
+        QTest::mouseMove(list->viewport(), at);
+        QVERIFY(wait->waiting());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("s-paused\n/p/paused"));
+        QToolTip::hideText();
     }
 
     void emptyNotes_data()

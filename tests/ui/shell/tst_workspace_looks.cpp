@@ -28,6 +28,7 @@
 #include "ui/shell/top_bar.h"
 #include "ui/terminal/terminal.h"
 #include "ui/shell/session_picker.h"
+#include "ui/shell/session_rows.h"
 #include "tests/support/manual_clock.h"
 
 #include <QApplication>
@@ -557,25 +558,30 @@ private Q_SLOTS:
         QCOMPARE(plain.grab().toImage().pixelColor(5, 5), theme().surface);
     }
 
-    // One rule for a session's status in the list and in the centre.
+    // One rule for a session's status in the list and in the centre: only a missing status
+    // counts as "active"; an empty one is a word of its own, ranked and coloured as any other.
     void oneSessionStatusRule_data()
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("status");
-        QTest::newRow("absent") << R"({"id":"s"})" << "active";
-        QTest::newRow("empty") << R"({"id":"s","status":""})" << "active";
-        QTest::newRow("not a text") << R"({"id":"s","status":3})" << "active";
-        QTest::newRow("null") << R"({"id":"s","status":null})" << "active";
-        QTest::newRow("paused") << R"({"id":"s","status":"paused"})" << "paused";
-        QTest::newRow("other word") << R"({"id":"s","status":"frozen"})" << "frozen";
+        QTest::addColumn<int>("rank");
+        QTest::newRow("absent") << R"({"id":"s"})" << "active" << 0;
+        QTest::newRow("empty") << R"({"id":"s","status":""})" << "" << 3;
+        QTest::newRow("not a text") << R"({"id":"s","status":3})" << "active" << 0;
+        QTest::newRow("null") << R"({"id":"s","status":null})" << "active" << 0;
+        QTest::newRow("paused") << R"({"id":"s","status":"paused"})" << "paused" << 1;
+        QTest::newRow("other word") << R"({"id":"s","status":"frozen"})" << "frozen" << 3;
     }
     void oneSessionStatusRule()
     {
         QFETCH(QString, json);
         QFETCH(QString, status);
+        QFETCH(int, rank);
         const Session s(jsonObject(json.toUtf8().constData()));
         QCOMPARE(sessionStatus(s), status);
         QCOMPARE(centre::sessionStatus(s), status);
+        QCOMPARE(sessionStatusRank(sessionStatus(s)), rank);
+        QCOMPARE(sessionStatusColor(sessionStatus(s)) == StatusColor::green(), rank == 0);
         // The list's rank and the centre's badge read the same word.
         DashboardState state(jsonObject(R"({"session":{"id":"s"},"sessions":[]})"));
         const QString badge = centre::sessionBadge(state, s);

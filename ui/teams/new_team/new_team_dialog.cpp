@@ -351,7 +351,8 @@ void NewTeamForm::refresh()
 
 void NewTeamForm::saveDraft()
 {
-    if (m_launched || m_refreshing || !m_app)
+    // A form emptied by hand stores nothing: the last draft stays for the next opening.
+    if (m_launched || m_refreshing || !m_app || !m_state->hasContent())
         return;
     m_app->saveDraft(newTeamDraftKey, m_state->draftText());
 }

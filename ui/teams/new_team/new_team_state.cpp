@@ -144,8 +144,6 @@ QJsonObject NewTeamState::collect() const
 
 QString NewTeamState::draftText() const
 {
-    if (!hasContent())
-        return {};
     return QString::fromUtf8(QJsonDocument(collect()).toJson(QJsonDocument::Compact));
 }
 

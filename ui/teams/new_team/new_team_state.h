@@ -63,8 +63,7 @@ public:
 
     bool hasContent() const;
     QJsonObject collect() const;
-    // The text to store under the draft key after a change: the collected form while it has
-    // content, else "" so that a form cleared by hand leaves no draft behind.
+    // The collected form as the text stored under the draft key.
     QString draftText() const;
 
     // Opening, before the hosts are known: the draft's texts, flags, host and skills.

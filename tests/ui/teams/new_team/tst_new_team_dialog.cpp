@@ -248,13 +248,13 @@ private Q_SLOTS:
                  kept);
     }
 
-    void clearingEveryFieldDeletesTheDraft()
+    // Emptying every field by hand stores nothing: the last draft with content stays, and the
+    // next opening restores it.
+    void clearingEveryFieldKeepsTheLastDraft()
     {
         NewTeamForm *f = open();
         QVERIFY(f);
         f->nameEdit()->setText(QStringLiteral("Soon gone"));
-        QVERIFY(storedDraft().contains(QStringLiteral("Soon gone")));
-        f->nameEdit()->clear();
         for (TeamAgentRow *row : f->agentRows()) {
             row->nameEdit()->clear();
             row->roleField()->choose(RoleField::customMarker());
@@ -262,13 +262,22 @@ private Q_SLOTS:
             QTest::keyClick(row->roleField()->lineEdit(), Qt::Key_Backspace);
             row->taskEdit()->clear();
         }
+        const QString last = storedDraft();
+        QVERIFY(last.contains(QStringLiteral("Soon gone")));
+        f->nameEdit()->clear();
         QVERIFY(!f->state().hasContent());
-        QCOMPARE(storedDraft(), QString());
-        QVERIFY(!m_h->prefs->string(QStringLiteral("draft:new-team")).has_value());
-        // With nothing in it the form closes without asking.
+        QCOMPARE(storedDraft(), last);
+        QCOMPARE(m_h->prefs->string(QStringLiteral("draft:new-team")).value_or(QString()), last);
+        // With nothing in it the form closes without asking, and the draft stays.
         m_dialog->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialog || m_dialog->finished(), waitMs);
         QVERIFY(!openTopLevel<ConfirmDialog>());
+        QCOMPARE(storedDraft(), last);
+        closeAll();
+        f = open();
+        QVERIFY(f);
+        QVERIFY(f->banner()->isVisible());
+        QCOMPARE(f->nameEdit()->text(), QStringLiteral("Soon gone"));
     }
 
     void draftRestoredAndCleared()

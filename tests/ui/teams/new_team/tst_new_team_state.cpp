@@ -273,11 +273,11 @@ private Q_SLOTS:
         QVERIFY(!back.humanRelease);
     }
 
-    void clearedFormLeavesNoDraft()
+    void clearedFormHasNoContent()
     {
         NewTeamState s = opened(std::nullopt);
         s.name = QStringLiteral("x");
-        QVERIFY(!s.draftText().isEmpty());
+        QVERIFY(s.hasContent());
         s.name.clear();
         for (const auto &r : s.agents) {
             r->name.clear();
@@ -286,7 +286,6 @@ private Q_SLOTS:
             r->model = QStringLiteral("kept but not content");
         }
         QVERIFY(!s.hasContent());
-        QCOMPARE(s.draftText(), QString());
         // Blanks count as content.
         s.plan = QStringLiteral(" ");
         QVERIFY(s.hasContent());
