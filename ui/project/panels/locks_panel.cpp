@@ -220,25 +220,26 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
             m_reserveAgent->rebuild();
             m_zoneAgent->rebuild();
         }
-        if (language || what & (Change::LocksZones | Change::SlotsPeers | Change::SessionInfo | Change::Session))
-            sync();
+        const bool names = language || what & (Change::SlotsPeers | Change::SessionInfo | Change::Session);
+        if (names || what & Change::LocksZones)
+            sync(names);
         else if (what & Change::Tick)
             tick();
     });
     sync();
 }
 
-void LocksPanel::sync()
+void LocksPanel::sync(bool fresh)
 {
     const auto &state = m_app->state();
     const QList<PickItem> items = state ? agentItems(*state) : QList<PickItem>();
     m_reserveAgent->setItems(items);
     m_zoneAgent->setItems(items);
-    syncLocks();
+    syncLocks(fresh);
     syncZones();
 }
 
-void LocksPanel::syncLocks()
+void LocksPanel::syncLocks(bool fresh)
 {
     const auto &state = m_app->state();
     const QList<FileLock> locks = state ? state->fileLocks() : QList<FileLock>();
@@ -248,11 +249,25 @@ void LocksPanel::syncLocks()
         m_locksCard = replaceCard(m_locksCard, m_page, 0, title, nullptr, m_locksBody, &TourKeys::lockActive, 12);
     }
     const qint64 now = currentMsSinceEpoch();
+    const TableModel *model = m_locks->tableModel();
+    const bool reuse = !fresh && m_lockJson.size() == model->rowCount();
     QList<TableRow> rows;
+    QList<QJsonObject> built;
     rows.reserve(locks.size());
-    for (const FileLock &lock : locks) {
+    built.reserve(locks.size());
+    for (qsizetype i = 0; i < locks.size(); ++i) {
+        const FileLock &lock = locks.at(i);
         const QJsonObject &j = lock.json();
         const qint64 id = lockId(lock);
+        built.append(j);
+        // One changed lock among many costs one row: the others keep theirs, times included.
+        if (reuse && i < model->rowCount() && m_lockJson.at(i) == j) {
+            const TableRow &kept = model->row(int(i));
+            if (kept.cells.at(UnlockColumn).busy == m_releasing.contains(id)) {
+                rows.append(kept);
+                continue;
+            }
+        }
         TableRow r;
         r.key = QString::number(id);
         r.cells = {textCell(shownName(textOr(j, QLatin1String("file_path"))), CellTone::Primary, true),
@@ -268,6 +283,7 @@ void LocksPanel::syncLocks()
         unlock.busy = m_releasing.contains(id);
         rows.append(r);
     }
+    m_lockJson = built;
     m_locks->tableModel()->setRows(rows);
     m_noLocks->setVisible(rows.isEmpty());
     m_locks->parentWidget()->parentWidget()->setVisible(!rows.isEmpty());

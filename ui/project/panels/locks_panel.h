@@ -2,6 +2,8 @@
 
 #include "ui/project/panels/live_texts.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -51,9 +53,11 @@ public:
     void askUnlock(int row);
 
 private:
-    void sync();
+    // `fresh`: every row is built anew (names or words changed); else a lock whose JSON is as
+    // it was keeps its row, which the tick keeps current.
+    void sync(bool fresh = true);
     void tick();
-    void syncLocks();
+    void syncLocks(bool fresh = false);
     void syncZones();
 
     AppController *m_app;
@@ -68,6 +72,7 @@ private:
     QLabel *m_noLocks = nullptr;
     PanelTable *m_locks = nullptr;
     QSet<qint64> m_releasing;   // locks whose release runs or is being confirmed
+    QList<QJsonObject> m_lockJson; // what each row of the table was built from, in its order
 
     QPointer<CardBox> m_zonesCard;
     QString m_zonesTitle;

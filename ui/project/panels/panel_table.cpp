@@ -208,6 +208,13 @@ void PanelTable::resizeEvent(QResizeEvent *event)
     m_header->setGeometry(0, 0, width(), m_headerHeight);
 }
 
+void PanelTable::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // Rows keep their height: a changed row repaints alone, without the list laying out every
+    // row again and repainting all it shows.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 QList<QRect> PanelTable::cellRects(const QRect &rowRect) const
 {
     // A row is as wide as the table shows, whatever width the view laid its items out at.

@@ -403,6 +403,21 @@ void ReviewView::resizeEvent(QResizeEvent *event)
     scheduleDelayedItemsLayout();
 }
 
+void ReviewView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // Cards that keep their height repaint alone; only a card that grew or shrank lays the
+    // list out again (the list would otherwise measure every card for one changed verdict).
+    const int width = viewport()->width();
+    bool sameHeights = topLeft.isValid() && bottomRight.isValid();
+    for (int row = topLeft.row(); sameHeights && row <= bottomRight.row(); ++row)
+        sameHeights = ReviewDelegate::walk(*this, row, QRect(0, 0, width, 0), nullptr).height
+            == visualRect(m_model->index(row)).height();
+    if (sameHeights)
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    else
+        QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void ReviewView::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_selecting) {

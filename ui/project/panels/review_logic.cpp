@@ -5,6 +5,7 @@
 #include "core/text/i18n.h"
 
 #include <algorithm>
+#include <vector>
 
 int reviewStatusOrder(const QString &status)
 {
@@ -81,14 +82,25 @@ QString vendorName(const QString &type)
 
 QList<Review> sortedReviews(const QList<Review> &reviews)
 {
-    QList<Review> out = reviews;
-    std::stable_sort(out.begin(), out.end(), [](const Review &a, const Review &b) {
-        const int ra = reviewStatusOrder(a.status());
-        const int rb = reviewStatusOrder(b.status());
-        if (ra != rb)
-            return ra < rb;
-        return a.updatedAt() > b.updatedAt();
+    // Each review's place is read from its JSON once, not at every comparison.
+    struct Place {
+        int order;
+        qint64 updated;
+        qsizetype at;
+    };
+    std::vector<Place> places;
+    places.reserve(size_t(reviews.size()));
+    for (qsizetype i = 0; i < reviews.size(); ++i)
+        places.push_back({reviewStatusOrder(reviews.at(i).status()), reviews.at(i).updatedAt(), i});
+    std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.updated > b.updated;
     });
+    QList<Review> out;
+    out.reserve(reviews.size());
+    for (const Place &p : places)
+        out.append(reviews.at(p.at));
     return out;
 }
 

@@ -50,6 +50,7 @@ ReviewsPanel::ReviewsPanel(AppController *app, QWidget *parent) : QWidget(parent
     connect(app, &AppController::changed, this, [this](Changes what) {
         // The cards' words (status, round, buttons) are translated: a switch repaints them all.
         if ((what & Change::Settings) && m_texts.follow()) {
+            m_built.clear();
             sync();
             m_view->viewport()->update();
         } else if (what & (Change::Reviews | Change::Session)) {
@@ -80,8 +81,17 @@ void ReviewsPanel::sync()
     const QList<Review> reviews = state ? sortedReviews(state->reviews()) : QList<Review>();
     QList<ReviewRow> rows;
     rows.reserve(reviews.size());
-    for (const Review &r : reviews)
-        rows.append(reviewRow(r));
+    QHash<QString, std::pair<QJsonObject, ReviewRow>> built;
+    built.reserve(reviews.size());
+    for (const Review &r : reviews) {
+        // One changed verdict among many builds one card.
+        const QString id = r.id();
+        const auto kept = m_built.constFind(id);
+        const ReviewRow row = kept != m_built.cend() && kept->first == r.json() ? kept->second : reviewRow(r);
+        rows.append(row);
+        built.insert(id, {r.json(), row});
+    }
+    m_built = built;
     m_model->setRows(rows);
     m_empty->setVisible(rows.isEmpty());
     m_intro->setVisible(!rows.isEmpty());

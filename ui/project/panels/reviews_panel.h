@@ -1,14 +1,17 @@
 #pragma once
 
 #include "ui/project/panels/live_texts.h"
+#include "ui/project/panels/review_list.h"
 
+#include <QHash>
+#include <QJsonObject>
 #include <QWidget>
+
+#include <utility>
 
 class AppController;
 class EmptyNote;
 class QLabel;
-class ReviewModel;
-class ReviewView;
 class Review;
 class FormDialog;
 
@@ -38,6 +41,8 @@ private:
     QLabel *m_intro = nullptr;
     ReviewModel *m_model = nullptr;
     ReviewView *m_view = nullptr;
+    // Each shown card's review as it was built from, by id: an unchanged review keeps its card.
+    QHash<QString, std::pair<QJsonObject, ReviewRow>> m_built;
 };
 
 // The ruling form of a review: accept, revise or reject, and a reason. It sends to the session

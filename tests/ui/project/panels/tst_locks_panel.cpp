@@ -2,6 +2,7 @@
 // times that count down, and the requests it sends (and refuses to send).
 #include "tests/support/bare_names.h"
 #include "tests/ui/project/panels/panels_test_util.h"
+#include "tests/support/paint_log.h"
 
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
@@ -252,6 +253,39 @@ private Q_SLOTS:
         const TableRow after = model->row(0);
         QCOMPARE(after.cells.at(LocksPanel::FileColumn), before.cells.at(LocksPanel::FileColumn));
         QVERIFY(after.cells.at(LocksPanel::ExpiresColumn).text != before.cells.at(LocksPanel::ExpiresColumn).text);
+    }
+
+    // A push that changes one lock repaints that row alone: the table neither lays out nor
+    // repaints the rows that stayed the same.
+    void changedLockRepaintsAlone()
+    {
+        // Locks without times, so that the tick has nothing to rewrite meanwhile.
+        const auto locksWith = [](const QString &purpose) {
+            QJsonArray locks;
+            for (int i = 0; i < 4; ++i)
+                locks.append(QJsonObject{{QStringLiteral("id"), 40 + i},
+                                         {QStringLiteral("file_path"), QStringLiteral("src/file%1.ts").arg(i)},
+                                         {QStringLiteral("held_by_slot"), 1},
+                                         {QStringLiteral("purpose"), i == 2 ? purpose : QStringLiteral("Refactoring")}});
+            return locks;
+        };
+        QVERIFY(pushEdited(m_backend, app(), [&](QJsonObject &d) { d.insert(QStringLiteral("fileLocks"), locksWith("Refactoring")); }));
+        LocksPanel *panel = openPanel();
+        PanelTable *table = panel->lockTable();
+        QCOMPARE(table->tableModel()->rowCount(), 4);
+        QTRY_VERIFY(table->viewport()->isVisible());
+        QCoreApplication::processEvents();
+        PaintLog log(table->viewport());
+        table->tableModel()->resetTouched();
+        QVERIFY(pushEdited(m_backend, app(), [&](QJsonObject &d) {
+            d.insert(QStringLiteral("fileLocks"), locksWith(QStringLiteral("Refactoring the parser")));
+        }));
+        QCOMPARE(cellText(table, 2, LocksPanel::PurposeColumn), QStringLiteral("Refactoring the parser"));
+        QCOMPARE(table->tableModel()->touched(), 1);
+        QTRY_VERIFY(!log.paints.isEmpty());
+        const QRect row = table->visualRect(table->tableModel()->index(2));
+        for (const QRegion &painted : log.paints)
+            QVERIFY2(row.contains(painted.boundingRect()), "a row that did not change was painted again");
     }
 
     // The release names the session shown when the person confirmed, even when another one is

@@ -2,6 +2,7 @@
 // tiles, in-place updates, texts of any size and the ruling form's request.
 #include "tests/ui/project/panels/panels_test_util.h"
 #include "tests/support/hostile_texts.h"
+#include "tests/support/paint_log.h"
 
 #include "core/model/records.h"
 #include "core/text/i18n.h"
@@ -307,6 +308,33 @@ private Q_SLOTS:
         QCOMPARE(panel->model()->row(1).notes, QStringLiteral("Notes: looked again"));
         QVERIFY(setReviews({}));
         QVERIFY(panel->emptyShown());
+    }
+
+    // A verdict that changes and leaves its card as tall repaints that card alone: the list
+    // neither measures nor repaints the others.
+    void changedVerdictRepaintsAlone()
+    {
+        const auto reviewsWith = [](const QString &verdict) {
+            return QJsonArray{review("a", QStringLiteral("disputed"), 30, {QStringLiteral("accept")}),
+                              review("b", QStringLiteral("pending"), 20, {verdict}),
+                              review("c", QStringLiteral("agreed"), 10, {QStringLiteral("accept")})};
+        };
+        QVERIFY(setReviews(reviewsWith(QStringLiteral("accept"))));
+        ReviewsPanel *panel = openPanel();
+        QListView *view = panel->findChild<QListView *>(QStringLiteral("reviewList"));
+        QVERIFY(view);
+        QCOMPARE(order(panel), (QStringList{"a", "b", "c"}));
+        const QRect card = view->visualRect(panel->model()->index(1));
+        QCoreApplication::processEvents();
+        PaintLog log(view->viewport());
+        panel->model()->resetTouched();
+        QVERIFY(setReviews(reviewsWith(QStringLiteral("minor"))));
+        QCOMPARE(panel->model()->touched(), 1);
+        QCOMPARE(panel->model()->row(1).verdicts.at(0).label, QStringLiteral("Minor revision"));
+        QTRY_VERIFY(!log.paints.isEmpty());
+        QCOMPARE(view->visualRect(panel->model()->index(1)), card);
+        for (const QRegion &painted : log.paints)
+            QVERIFY2(card.contains(painted.boundingRect()), "a card that did not change was painted again");
     }
 
     // A language switch while the tab is shown retranslates the empty note, the introduction
