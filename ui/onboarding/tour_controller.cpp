@@ -22,6 +22,8 @@ TourController::TourController(QWidget *shellWidget, TourShell &s, PreferencesSt
                                NotifyingFlag &setup, QObject *parent)
     : QObject(parent), shellView(shellWidget), shell(s), prefs(p), clock(c), splashFinished(splash), setupOpenFlag(setup)
 {
+    if (shellWidget)
+        shellWidget->installEventFilter(this);
 }
 
 TourController::TourController(QWidget *shellWidget, TourShell &s, PreferencesStore &p, QObject *parent)
@@ -32,10 +34,38 @@ TourController::TourController(QWidget *shellWidget, TourShell &s, PreferencesSt
 TourController::~TourController()
 {
     // A tour that was still waiting when its shell went away must not block later ones.
+    dropOverlay();
     if (ownsActive)
         activeId().clear();
-    if (openOverlay)
-        openOverlay->disconnect(this);
+}
+
+bool TourController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != shellView)
+        return QObject::eventFilter(watched, event);
+    // Hidden by hand (not with its window): the workspace has left the screen, and whatever
+    // tour it runs or waits for stops as if it were gone, so the next workspace's can come.
+    if (event->type() == QEvent::Hide && shellView->isHidden()) {
+        shownAway = true;
+        dropOverlay();
+        if (ownsActive)
+            release(activeId());
+    } else if (event->type() == QEvent::Show) {
+        shownAway = false;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TourController::dropOverlay()
+{
+    if (!openOverlay)
+        return;
+    TourOverlay *overlay = openOverlay;
+    openOverlay = nullptr;
+    overlay->disconnect(this);
+    overlay->closeTour();
+    release(openId);
+    Q_EMIT tourClosed(openId);
 }
 
 QString TourController::activeTourId()
@@ -100,7 +130,9 @@ bool TourController::clearToStart() const
 
 void TourController::openWhenClear(const QString &id, const QList<TourStep> &steps, std::function<void()> finish)
 {
-    waitUntil([this] { return clearToStart(); },
+    // A workspace built ahead of its first state waits off screen; its controls are not there to
+    // point at until it shows, so its tours wait for that too (a gone one ends below).
+    waitUntil([this] { return !mounted() || (clearToStart() && shellView->isVisible()); },
               [this, id, steps, finish] {
                   after(settleMs, [this, id, steps, finish] {
                       if (!mounted()) {
@@ -109,7 +141,7 @@ void TourController::openWhenClear(const QString &id, const QList<TourStep> &ste
                           return;
                       }
                       // A dialog opened while the window settled: wait for it to close.
-                      if (!clearToStart()) {
+                      if (!clearToStart() || !shellView->isVisible()) {
                           openWhenClear(id, steps, finish);
                           return;
                       }
@@ -126,6 +158,7 @@ void TourController::openWhenClear(const QString &id, const QList<TourStep> &ste
                       }
                       auto *overlay = new TourOverlay(kept, shellView, clock);
                       openOverlay = overlay;
+                      openId = id;
                       connect(overlay, &TourOverlay::closed, this, [this, id, finish] {
                           prefs.setFlag(prefKey(id), true);
                           release(id);

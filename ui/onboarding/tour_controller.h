@@ -66,8 +66,14 @@ Q_SIGNALS:
     void tourOpened(const QString &id);
     void tourClosed(const QString &id);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    bool mounted() const { return !shellView.isNull(); }
+    // The workspace went (replaced or torn down): its tour goes with it, unmarked, so that it
+    // plays again where the person can see it through.
+    void dropOverlay();
+    bool mounted() const { return !shellView.isNull() && !shownAway; }
     void waitUntil(std::function<bool()> condition, std::function<void()> then);
     // Splash gone, setup wizard closed and no dialog open: a tour may start.
     bool clearToStart() const;
@@ -89,6 +95,8 @@ private:
     NotifyingFlag &splashFinished;
     NotifyingFlag &setupOpenFlag;
     QPointer<TourOverlay> openOverlay;
+    QString openId;
+    bool shownAway = false;
     bool ownsActive = false;
 
     bool homeTourQueued = false;

@@ -7,6 +7,7 @@
 #include "ui/onboarding/tour_placement.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -273,6 +274,9 @@ void TourOverlay::closeTour()
     hide();
     if (focusBefore && focusBefore->isVisible())
         focusBefore->setFocus(Qt::OtherFocusReason);
+    // Nothing to give it back to (its workspace went with it): the focus leaves the closed tour.
+    if (QWidget *f = QApplication::focusWidget(); f && (f == this || isAncestorOf(f)))
+        f->clearFocus();
     Q_EMIT closed();
     deleteLater();
 }

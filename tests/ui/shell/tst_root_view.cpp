@@ -4,6 +4,8 @@
 #include "ui/shell/root_view.h"
 #include "ui/shell/shell.h"
 #include "ui/onboarding/splash.h"
+#include "ui/onboarding/tour_card.h"
+#include "ui/onboarding/tour_overlay.h"
 #include "ui/kit/style.h"
 #include "ui/kit/toast_host.h"
 
@@ -217,6 +219,68 @@ private Q_SLOTS:
             for (const auto &p : painted.pages)
                 QVERIFY2(p.first == root.connectScreen() || p.first == root.shell(), qPrintable(p.second));
         }
+        bool done = false;
+        app.shutdown([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
+    }
+
+    // A tour explains the workspace it runs in: when that workspace goes (a restart, a new
+    // connection) its card goes with it, the focus does not stay on it, and the tour, not seen
+    // through, is not marked and plays again in the next workspace.
+    void tourGoesWithItsWorkspace_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("restart local backend") << true;
+        QTest::newRow("connect anew") << false;
+    }
+
+    void tourGoesWithItsWorkspace()
+    {
+        QFETCH(bool, restart);
+        QTemporaryDir dir;
+        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+        prefs.setString(QStringLiteral("mode"), restart ? QStringLiteral("local") : QStringLiteral("remote"));
+        prefs.setInteger(QStringLiteral("port"), m_backend.port());
+        prefs.setString(QStringLiteral("remoteUrl"), m_backend.url().toString());
+        prefs.setFlag(QStringLiteral("setup_done_v1"), true);
+        AppController app(&prefs, {});
+        RootView root(&app);
+        root.resize(1400, 900);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        app.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(root.shell() != nullptr && root.shell()->tours(), waitMs);
+        QPointer<Shell> before = root.shell();
+        QTRY_VERIFY_WITH_TIMEOUT(before->tours()->overlay() && before->tours()->overlay()->isVisible(), waitMs);
+        QPointer<TourOverlay> tour = before->tours()->overlay();
+        QTRY_VERIFY(tour->hasFocus());
+        const QString home = TourController::prefKey(QStringLiteral("home"));
+
+        if (restart)
+            app.restartLocalBackend();
+        else
+            app.connect();
+        QVERIFY(root.currentPage() != before.data());
+        for (TourOverlay *o : root.findChildren<TourOverlay *>())
+            QVERIFY(!o->isVisible() && !o->card()->isVisible());
+        QVERIFY(!prefs.flag(home).value_or(false));
+        const auto focusAway = [&] {
+            QWidget *f = QApplication::focusWidget();
+            return !f || (f->isVisible() && f != tour.data() && !(before && before->isAncestorOf(f)));
+        };
+        QVERIFY(focusAway());
+        QTRY_VERIFY(!tour);
+
+        // The next workspace shows the tour again, the only one on screen.
+        QTRY_VERIFY_WITH_TIMEOUT(root.shell() != nullptr && root.shell() != before.data(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(root.shell()->tours()->overlay() && root.shell()->tours()->overlay()->isVisible(),
+                                 waitMs);
+        int visible = 0;
+        for (TourOverlay *o : root.findChildren<TourOverlay *>())
+            visible += o->isVisible() ? 1 : 0;
+        QCOMPARE(visible, 1);
+        QTest::keyClick(root.shell()->tours()->overlay(), Qt::Key_Escape);
+        QVERIFY(prefs.flag(home).value_or(false));
         bool done = false;
         app.shutdown([&done] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, waitMs);
