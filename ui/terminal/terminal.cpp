@@ -7,6 +7,7 @@
 #include "core/terminal/term_session.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/scroll_row.h"
 #include "ui/kit/style.h"
 #include "ui/terminal/style_terminal.h"
@@ -199,7 +200,7 @@ QList<GlassDropdownItem> TerminalPanel::targets(const QList<Slot> &slots)
     for (const Slot &slot : slots) {
         if (!slot.workspace())
             continue;
-        items.append({QVariant(slot.id()), ::tr(QStringLiteral("Workspace of {name}"), {{QStringLiteral("name"), slot.name()}}),
+        items.append({QVariant(slot.id()), ::tr(QStringLiteral("Workspace of {name}"), {{QStringLiteral("name"), inlineName(slot.name())}}),
                       QStringLiteral("fork"), std::nullopt, true, false});
     }
     return items;

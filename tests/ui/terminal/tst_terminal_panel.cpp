@@ -6,6 +6,7 @@
 #include "core/model/records.h"
 #include "core/terminal/term_session.h"
 #include "engine/plugins/settings_preferences_store.h"
+#include "tests/support/bare_names.h"
 #include "tests/support/test_backend.h"
 #include "ui/kit/anim.h"
 #include "ui/kit/dropdown.h"
@@ -183,7 +184,7 @@ private Q_SLOTS:
         QStringList gotLabels;
         QVariantList gotValues;
         for (const GlassDropdownItem &item : items) {
-            gotLabels << item.label;
+            gotLabels << bare(item.label);
             gotValues << item.value;
             QVERIFY(item.enabled);
             QVERIFY(!item.divider);
@@ -231,8 +232,8 @@ private Q_SLOTS:
         DropdownMenu *open = menu->openMenu();
         QVERIFY(open);
         QCOMPARE(open->rows().size(), 3);
-        QCOMPARE(open->rows().at(1)->item().label, QStringLiteral("Workspace of Linus"));
-        QCOMPARE(open->rows().at(2)->item().label, QStringLiteral("Workspace of Grace"));
+        QCOMPARE(bare(open->rows().at(1)->item().label), QStringLiteral("Workspace of Linus"));
+        QCOMPARE(bare(open->rows().at(2)->item().label), QStringLiteral("Workspace of Grace"));
         QVERIFY(h.app->terminals().isEmpty());
         click(open->rows().at(1));
         AnimationClock::instance().finishAll();

@@ -8,6 +8,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/tour_keys.h"
 #include "ui/kit/widgets.h"
@@ -357,7 +358,7 @@ void ChangesPanel::syncScopeRow()
     QList<PickItem> items{{QVariant(), ::tr(QStringLiteral("Main project folder"))}};
     for (const Slot &s : m_app->state()->slots())
         if (s.workspace())
-            items.append({QVariant(s.id()), ::tr(QStringLiteral("Workspace of {name}"), {{QStringLiteral("name"), s.name()}})});
+            items.append({QVariant(s.id()), ::tr(QStringLiteral("Workspace of {name}"), {{QStringLiteral("name"), inlineName(s.name())}})});
     const QVariant value = slot && known ? QVariant(*slot) : QVariant();
     QPointer<ChangesPanel> self(this);
     m_pick = new Pick(value, items, [self](const QVariant &v) {

@@ -4,6 +4,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
+#include "ui/kit/plain_text.h"
 #include "ui/work/team/team_rules.h"
 
 #include <QJsonArray>
@@ -88,12 +89,16 @@ void gateRelease(QWidget *context, AppController *app, const QString &sid, bool 
                                      tell(answer ? ReleaseStep::Released : ReleaseStep::Failed);
                                      if (!answer || !guard)
                                          return;
-                                     if (const auto names = team::releasedDifference(candidates, *answer))
+                                     if (const auto names = team::releasedDifference(candidates, *answer)) {
+                                         QStringList shown;
+                                         for (const QString &name : *names)
+                                             shown << inlineName(name);
                                          guard->toast(::tr(QStringLiteral("Released: {names}"),
                                                            {{QStringLiteral("names"),
-                                                             names->isEmpty() ? ::tr(QStringLiteral("nobody"))
-                                                                              : names->join(QStringLiteral(", "))}}),
+                                                             shown.isEmpty() ? ::tr(QStringLiteral("nobody"))
+                                                                             : shown.join(QStringLiteral(", "))}}),
                                                       ToastKind::Warn);
+                                     }
                                  });
                   });
 }

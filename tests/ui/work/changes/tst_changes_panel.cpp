@@ -3,6 +3,7 @@
 #include "tests/ui/work/changes/changes_harness.h"
 
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/changes/branch_menu.h"
@@ -520,7 +521,7 @@ private Q_SLOTS:
         QVERIFY(reloadGit(app(), 2));
         auto panel = openPanel();
         QVERIFY(panel->scopeRowShown());
-        QCOMPARE(panel->scopePick()->buttonText(), QStringLiteral("Workspace of Linus"));
+        QCOMPARE(bare(panel->scopePick()->buttonText()), QStringLiteral("Workspace of Linus"));
         // Linus loses his workspace.
         const QJsonObject model = centre_test::editedModel(m_backend, [](QJsonObject &entry) {
             QJsonArray slots = entry.value(QStringLiteral("slots")).toArray();

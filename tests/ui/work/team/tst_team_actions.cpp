@@ -5,10 +5,13 @@
 #include "team_harness.h"
 
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/work/team/agent_actions.h"
 #include "ui/work/team/release_gate.h"
 
 #include <QWidget>
+
+#include <algorithm>
 
 using namespace team_test;
 
@@ -414,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(m_backend.setFault(other));
         gateRelease(&m_context, &app(), QStringLiteral("demo-web"), true);
         openConfirm()->confirmButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(m_h->toasts.contains(QStringLiteral("Released: Linus, Slot 9")), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_h->toasts.cbegin(), m_h->toasts.cend(), [](const QString &t) { return t.contains(QChar(0x2068)) && bare(t) == QStringLiteral("Released: Linus, Slot 9"); }), waitMs);
     }
 
     void gateFailureSaysSo()
