@@ -324,10 +324,12 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
     const QFont bold = sized(13, 700);
     const double top = (kAgentRow - QFontMetricsF(bold).height()) / 2 + 2;
     double used = 0;
-    auto nameLayout = oneLine(slot ? shownName(name) : name, bold, width - x - 8, &used);
+    // A copy takes the name as shown, so that a selection's ends fall where they were drawn.
+    const QString shown = slot ? shownName(name) : name;
+    auto nameLayout = oneLine(shown, bold, width - x - 8, &used);
     StepPiece n = textPiece(std::move(nameLayout), QRectF(x, 0, used, kAgentRow), ActivityStyle::text());
     n.textAt = QPointF(x, top);
-    n.copy = name;
+    n.copy = shown;
     out.pieces.append(n);
     QString plain = name;
     if (slot) {
@@ -338,7 +340,7 @@ void layoutAgentHeader(const StepInputs &in, const TimelineRow &row, int width, 
             StepPiece r = textPiece(oneLine(QStringLiteral(" · ") + shownName(*role), f, width - rx - 8), QRectF(rx, 0, width - rx, kAgentRow),
                                     ActivityStyle::hint());
             r.textAt = QPointF(rx, top);
-            r.copy = QStringLiteral(" · ") + *role;
+            r.copy = QStringLiteral(" · ") + shownName(*role);
             out.pieces.append(r);
             plain += QStringLiteral(" · ") + *role;
         }

@@ -11,6 +11,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/style.h"
 #include "ui/work/activity/step_layout.h"
 #include "ui/work/activity/timeline_view.h"
@@ -75,7 +76,8 @@ QString copied(TimelineView &view)
 {
     QApplication::clipboard()->clear();
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-    return QApplication::clipboard()->text();
+    // The names come isolated from their neighbours; the expected texts read them bare.
+    return bare(QApplication::clipboard()->text());
 }
 
 struct Shown {
@@ -147,7 +149,7 @@ private Q_SLOTS:
         QApplication::clipboard()->clear();
         const QPoint at = spot(view, 2, Spot::Start);
         QVERIFY(pickFromContextMenu(view.viewport(), at, QStringLiteral("Copy")));
-        QCOMPARE(QApplication::clipboard()->text(), expected);
+        QCOMPARE(bare(QApplication::clipboard()->text()), expected);
     }
 
     // A click selects nothing and still opens a step; Shift+click extends from where the
