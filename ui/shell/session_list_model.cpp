@@ -177,7 +177,8 @@ QVariant SessionListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (r.heading)
             return {};
-        return plainToolTip(r.session.id() + QLatin1Char('\n') + shownName(sessionProjectDir(r.session)));
+        // The list shows it as plain text.
+        return QString(r.session.id() + QLatin1Char('\n') + shownName(sessionProjectDir(r.session)));
     case Qt::SizeHintRole:
         return QSize(100, r.heading ? headingHeight : rowHeight);
     case HeadingRole:
