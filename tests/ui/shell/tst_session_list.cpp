@@ -308,7 +308,11 @@ private Q_SLOTS:
         QTest::mouseMove(list->viewport(), at);
         QVERIFY(wait->waiting());
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), QStringLiteral("s-paused\n/p/paused"));
+        // The id, then the folder (drawn isolated, as every name the backend gives).
+        const QStringList tip = QToolTip::text().split(QLatin1Char('\n'));
+        QCOMPARE(tip.size(), 2);
+        QCOMPARE(tip.at(0), QStringLiteral("s-paused"));
+        QVERIFY2(tip.at(1).contains(QStringLiteral("/p/paused")), qPrintable(tip.at(1)));
         QToolTip::hideText();
     }
 
