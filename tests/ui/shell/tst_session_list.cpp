@@ -8,6 +8,7 @@
 #include "core/text/clock.h"
 #include "core/text/i18n.h"
 #include "tests/support/bare_names.h"
+#include "ui/kit/plain_text.h"
 #include "ui/shell/session_list_model.h"
 #include "ui/kit/dialogs.h"
 #include "ui/shell/session_list.h"
