@@ -7,6 +7,7 @@
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
 #include "ui/kit/plain_text.h"
+#include "tests/support/bare_names.h"
 #include "ui/shell/session_menu.h"
 
 #include <QJsonArray>
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QFETCH(bool, typeToConfirm);
         QFETCH(QString, bodyPart);
         const SessionConfirm c = sessionConfirm(session(R"({"id":"s-1","name":"Shop"})"), SessionMenuKey(key));
-        QCOMPARE(c.title, title);
+        QCOMPARE(bare(c.title), title);
         QCOMPARE(c.confirmLabel, confirmLabel);
         QCOMPARE(c.danger, danger);
         QCOMPARE(c.typeToConfirm, typeToConfirm);
@@ -223,7 +224,7 @@ private Q_SLOTS:
     void confirmationUsesIdForEmptyName()
     {
         const SessionConfirm c = sessionConfirm(session(R"({"id":"s-1","name":""})"), SessionMenuKey::Pause);
-        QCOMPARE(c.title, QStringLiteral("Pause \"s-1\"?"));
+        QCOMPARE(bare(c.title), QStringLiteral("Pause \"s-1\"?"));
     }
 
     void stripTagsTable()
