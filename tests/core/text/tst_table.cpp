@@ -108,7 +108,7 @@ private Q_SLOTS:
     void builtinTable()
     {
         const auto &entries = I18n::builtinEntries();
-        QCOMPARE(entries.size(), 618);
+        QCOMPARE(entries.size(), 619);
         QSet<QString> seen;
         for (const auto &[en, zh] : entries) {
             QVERIFY2(!seen.contains(en), qPrintable(en));
