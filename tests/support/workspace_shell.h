@@ -2,6 +2,10 @@
 
 // The workspace on screen for a test, and where a session stands in its list.
 
+#include "tests/support/test_backend.h"
+
+#include "core/text/i18n.h"
+#include "ui/kit/style.h"
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
 
@@ -14,6 +18,16 @@
 class AppController;
 
 namespace workspace_test {
+
+// First of all in a test class that shows the workspace: the translations and the installed
+// fonts it draws with loaded, then the test backend started. False when the backend did not
+// start (its errorString says why).
+inline bool startBackend(TestBackend &backend)
+{
+    I18n::load();
+    AppFonts::loadAvailableFonts();
+    return backend.start();
+}
 
 // What showShell waits for: the window drawn, or also holding the keyboard (focus tests).
 enum class Wait { Exposed, Active };

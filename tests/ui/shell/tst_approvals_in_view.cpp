@@ -9,7 +9,6 @@
 #include "tests/support/screenshot_looks.h"
 #include "tests/support/workspace_shell.h"
 
-#include "core/text/i18n.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/shell/session_centre.h"
@@ -91,9 +90,7 @@ class TestApprovalsInView : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
-        AppFonts::loadAvailableFonts();
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        QVERIFY2(workspace_test::startBackend(m_backend), qPrintable(m_backend.errorString()));
     }
 
     void init() { QVERIFY(m_backend.reset()); }

@@ -210,9 +210,7 @@ class TestNamesInView : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        I18n::load();
-        AppFonts::loadAvailableFonts();
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+        QVERIFY2(workspace_test::startBackend(m_backend), qPrintable(m_backend.errorString()));
     }
 
     void init() { QVERIFY(m_backend.reset()); }
