@@ -210,6 +210,10 @@ private:
     QPixmap avatarPixmap(const ChatRow &row) const;
     QPixmap badgePixmap(const QString &type) const;
     QPixmap slotAvatarPixmap(qint64 slotId, const QString &name, const std::optional<QString> &agentType) const;
+    // The picture of the widget `make` builds, drawn once per key and theme at this view's
+    // pixel ratio.
+    QPixmap cachedPixmap(const QString &key,
+                         const std::function<std::unique_ptr<QWidget>()> &make) const;
     void paintMessage(QPainter &p, qsizetype row, int y);
     void paintSystem(QPainter &p, qsizetype row, int y);
     void paintDay(QPainter &p, qsizetype row, int y);

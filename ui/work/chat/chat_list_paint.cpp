@@ -21,10 +21,9 @@
 
 using namespace ChatListMetrics;
 
-QPixmap ChatList::slotAvatarPixmap(qint64 slotId, const QString &name, const std::optional<QString> &agentType) const
+QPixmap ChatList::cachedPixmap(const QString &key,
+                               const std::function<std::unique_ptr<QWidget>()> &make) const
 {
-    const QString key = QStringLiteral("slot|") + QString::number(slotId) + u'|' + name + u'|'
-        + agentType.value_or(QString());
     if (m_pixmapGeneration != themeGeneration()) {
         m_pixmaps.clear();
         m_pixmapGeneration = themeGeneration();
@@ -32,35 +31,7 @@ QPixmap ChatList::slotAvatarPixmap(qint64 slotId, const QString &name, const std
     auto it = m_pixmaps.constFind(key);
     if (it != m_pixmaps.cend())
         return *it;
-    std::unique_ptr<Avatar> avatar(Avatar::slot(name, slotId, agentType, 32));
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pm(avatar->size() * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    avatar->render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
-    m_pixmaps.insert(key, pm);
-    return pm;
-}
-
-QPixmap ChatList::avatarPixmap(const ChatRow &row) const
-{
-    const ChatSender &s = row.sender;
-    if (s.slot)
-        return slotAvatarPixmap(s.slot->id(), s.written, optText(s.slot->json(), QLatin1String("agent_type")));
-    const QString key = (s.isHuman ? QStringLiteral("human") : QStringLiteral("name|") + s.written + u'|' + s.color.name());
-    if (m_pixmapGeneration != themeGeneration()) {
-        m_pixmaps.clear();
-        m_pixmapGeneration = themeGeneration();
-    }
-    auto it = m_pixmaps.constFind(key);
-    if (it != m_pixmaps.cend())
-        return *it;
-    std::unique_ptr<QWidget> w;
-    if (s.isHuman)
-        w = std::make_unique<HumanAvatar>();
-    else
-        w = std::make_unique<Avatar>(s.written, s.color, 32);
-    w->resize(w->sizeHint());
+    const std::unique_ptr<QWidget> w = make();
     const qreal dpr = devicePixelRatioF();
     QPixmap pm(w->size() * dpr);
     pm.setDevicePixelRatio(dpr);
@@ -70,27 +41,41 @@ QPixmap ChatList::avatarPixmap(const ChatRow &row) const
     return pm;
 }
 
+QPixmap ChatList::slotAvatarPixmap(qint64 slotId, const QString &name, const std::optional<QString> &agentType) const
+{
+    const QString key = QStringLiteral("slot|") + QString::number(slotId) + u'|' + name + u'|'
+        + agentType.value_or(QString());
+    return cachedPixmap(key,
+                        [&] { return std::unique_ptr<QWidget>(Avatar::slot(name, slotId, agentType, 32)); });
+}
+
+QPixmap ChatList::avatarPixmap(const ChatRow &row) const
+{
+    const ChatSender &s = row.sender;
+    if (s.slot)
+        return slotAvatarPixmap(s.slot->id(), s.written, optText(s.slot->json(), QLatin1String("agent_type")));
+    const QString key = (s.isHuman ? QStringLiteral("human") : QStringLiteral("name|") + s.written + u'|' + s.color.name());
+    return cachedPixmap(key, [&] {
+        std::unique_ptr<QWidget> w;
+        if (s.isHuman)
+            w = std::make_unique<HumanAvatar>();
+        else
+            w = std::make_unique<Avatar>(s.written, s.color, 32);
+        w->resize(w->sizeHint());
+        return w;
+    });
+}
+
 QPixmap ChatList::badgePixmap(const QString &type) const
 {
     const QString key = QStringLiteral("badge|") + type + u'|' + appLang();
-    if (m_pixmapGeneration != themeGeneration()) {
-        m_pixmaps.clear();
-        m_pixmapGeneration = themeGeneration();
-    }
-    auto it = m_pixmaps.constFind(key);
-    if (it != m_pixmaps.cend())
-        return *it;
-    QString label = type;
-    label.replace(u'_', u' ');
-    PillBadge badge(::tr(label), ChatColors::kindBadge(type));
-    badge.resize(badge.sizeHint());
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pm(badge.size() * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    badge.render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
-    m_pixmaps.insert(key, pm);
-    return pm;
+    return cachedPixmap(key, [&] {
+        QString label = type;
+        label.replace(u'_', u' ');
+        auto badge = std::make_unique<PillBadge>(::tr(label), ChatColors::kindBadge(type));
+        badge->resize(badge->sizeHint());
+        return std::unique_ptr<QWidget>(std::move(badge));
+    });
 }
 
 void ChatList::paintEvent(QPaintEvent *e)
