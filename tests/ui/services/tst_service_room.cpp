@@ -2,6 +2,7 @@
 // shell: each call reaches the dialog, window or view of the family that owns it, because the shell
 // hands the implementations in when the application object is made.
 #include "tests/support/controller_harness.h"
+#include "tests/support/bare_names.h"
 
 #include "core/model/dashboard_state.h"
 #include "ui/kit/dialogs.h"
@@ -34,7 +35,7 @@ QStringList openWindowTexts()
             continue;
         QStringList texts{QString::fromLatin1(d->metaObject()->className())};
         for (QLabel *l : d->findChildren<QLabel *>())
-            texts << l->text();
+            texts << bare(l->text());
         out << texts.join(QLatin1Char('\n'));
     }
     return out;

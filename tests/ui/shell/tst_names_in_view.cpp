@@ -6,7 +6,9 @@
 // characters shown as escapes, on one line that it does not leave, cut with "…" when long; the
 // hidden characters themselves are never drawn. Pictures of the approval banner with a
 // 10,000-character agent name (light, dark, English, Chinese; 1024×768) go to
-// <build>/screenshots/names_banner_<look>.png.
+// <build>/screenshots/names_banner_<look>.png. The agent dialogs and confirmations are judged the
+// same way; the release question and the send-back form of each name go to
+// <build>/screenshots/names_dialog_<release|send_back>_<name>.png.
 #include "centre_harness.h"
 #include "shell_harness.h"
 #include "tests/support/drawn_text.h"
@@ -15,10 +17,12 @@
 #include "tests/support/workspace_shell.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/project/files/explorer.h"
+#include "ui/services/centre_actions.h"
 #include "ui/shell/banners.h"
 #include "ui/shell/left_pane.h"
 #include "ui/shell/session_bar.h"
@@ -26,13 +30,20 @@
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
 #include "ui/shell/top_bar.h"
+#include "ui/teams/agent_dialogs/send_back_dialog.h"
 #include "ui/work/activity/activity_panel.h"
 #include "ui/work/activity/approval_cards.h"
+#include "ui/work/team/agent_actions.h"
+#include "ui/work/team/team_rules.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 
 using centre_test::editedModel;
 using centre_test::loadAndWait;
@@ -181,6 +192,41 @@ QJsonObject named(TestBackend &backend, const QString &name)
 
 SessionCentre *centreOf(Shell *shell) { return static_cast<SessionCentre *>(shell->centre()); }
 
+// What is wrong with a place, empty when nothing is.
+QString failuresOf(const char *what, const Verdict &v, int least, const QString &mark)
+{
+    QStringList out = v.problems;
+    if (v.names < least)
+        out << QStringLiteral("drew %1 names, not %2").arg(v.names).arg(least);
+    else if (!v.marked && v.cut < v.names)
+        out << QStringLiteral("no drawn name shows ") + mark;
+    return out.isEmpty() ? QString() : QLatin1String(what) + QStringLiteral(": ") + out.join(QStringLiteral("; "));
+}
+
+// The kit's dialog that is open, none when none is.
+ModalDialog *openDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible() && !d->finished())
+            return d;
+    return nullptr;
+}
+
+// What a dialog draws outside its fields, judged as a place: a field holds a name as it is sent
+// back (Rename's current name, a role of one's own), for the person to edit.
+Verdict judgeDialog(QWidget *dialog, const QString &start, const QString &mark, bool cut)
+{
+    QList<QRect> fields;
+    for (QWidget *w : dialog->findChildren<QWidget *>())
+        if (w->isVisible() && (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)))
+            fields << QRect(w->mapTo(dialog, QPoint()), w->size());
+    QList<drawn::Item> items;
+    for (const drawn::Item &i : drawn::textsOf(dialog))
+        if (std::none_of(fields.cbegin(), fields.cend(), [&](const QRect &r) { return r.contains(i.at.toPoint()); }))
+            items << i;
+    return judge(items, start, mark, cut, dialog->width());
+}
+
 } // namespace
 
 class TestNamesInView : public QObject {
@@ -265,14 +311,7 @@ private Q_SLOTS:
             int least;
         };
         // What is wrong with a place, empty when nothing is.
-        const auto failures = [&](const char *what, const Verdict &v, int least) -> QString {
-            QStringList out = v.problems;
-            if (v.names < least)
-                out << QStringLiteral("drew %1 names, not %2").arg(v.names).arg(least);
-            else if (!v.marked && v.cut < v.names)
-                out << QStringLiteral("no drawn name shows ") + mark;
-            return out.isEmpty() ? QString() : QLatin1String(what) + QStringLiteral(": ") + out.join(QStringLiteral("; "));
-        };
+        const auto failures = [&](const char *what, const Verdict &v, int least) { return failuresOf(what, v, least, mark); };
         const auto check = [&](const Place &p) -> QString {
             if (!p.widget)
                 return QLatin1String(p.what) + QStringLiteral(": not shown");
@@ -377,6 +416,108 @@ private Q_SLOTS:
         QVERIFY(approvals->textLabel()->text().contains(QStringLiteral("Run the database migration")));
         looks::settle();
         QVERIFY(shell->grab().save(looks::shotDir() + QStringLiteral("/names_banner_%1.png").arg(looks::lookName(dark, lang))));
+    }
+
+    // The agent dialogs and confirmations with the hostile name given to an agent (its name and
+    // role): each names it isolated, with the hidden characters shown, on one line; a check box
+    // shows an "&" in it rather than taking it for its shortcut.
+    void hostileNamesInAgentDialogs_data()
+    {
+        hostileNamesDrawnAsTheyAre_data();
+        QTest::newRow("ampersand") << QStringLiteral("Ro&semary") << "Ro" << "Ro&semary" << false;
+    }
+
+    void hostileNamesInAgentDialogs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        QFETCH(QString, mark);
+        QFETCH(bool, cut);
+        looks::applyLook(false, QStringLiteral("en"));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        QVERIFY(loadAndWait(m_backend, *h.app, named(m_backend, name)));
+        QWidget context;
+        context.resize(1024, 768);
+        context.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&context));
+        const QString sid = h.app->state()->sessionId().value_or(QString());
+        QVERIFY(!sid.isEmpty());
+        const Slot agent = h.app->state()->slots().at(1);
+        QCOMPARE(agent.name(), name);
+
+        // The dialog, once open, holds its texts: it is judged as drawn then.
+        const auto check = [&](const char *what, int least) -> QString {
+            ModalDialog *d = nullptr;
+            if (!QTest::qWaitFor([&] { return (d = openDialog()) != nullptr; }, shellWaitMs))
+                return QLatin1String(what) + QStringLiteral(": not shown");
+            looks::settle();
+            return failuresOf(what, judgeDialog(d, start, mark, cut), least, mark);
+        };
+        const auto picture = [](const char *what) {
+            const QString row =
+                QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+            return openDialog()->grab().save(looks::shotDir() + QStringLiteral("/names_dialog_%1_%2.png").arg(QLatin1String(what), row));
+        };
+        const auto close = [] {
+            if (ModalDialog *d = openDialog())
+                d->finish(QDialog::Rejected);
+            return QTest::qWaitFor([] { return openDialog() == nullptr; }, shellWaitMs);
+        };
+
+        struct Dialog {
+            const char *what;
+            const char *key;
+            Slot slot;
+            int least;
+        };
+        const QList<Dialog> dialogs{
+            {"rename", "rename", agent, 1},
+            {"role", "role", agent, 1},
+            {"settings", "settings", agent, 1},
+            {"merge", "merge", agent, 1},
+            {"delete workspace", "remove-workspace", agent, 1},
+            // Not approved: the title, the sentence and the warning name it.
+            {"release", "release", team::withTaskState(agent, QStringLiteral("working")), 3},
+            {"remove", "remove", agent, 1},
+            {"delete", "remove", team::withTaskState(agent, QStringLiteral("released")), 1},
+        };
+        // Every dialog is judged, and all that fail are listed.
+        QStringList failed;
+        for (const Dialog &d : dialogs) {
+            agentActionIn(&context, h.app.get(), sid, QLatin1String(d.key), d.slot);
+            failed << check(d.what, d.least);
+            if (qstrcmp(d.what, "release") == 0)
+                QVERIFY(picture("release"));
+            QVERIFY(close());
+        }
+
+        // The release of the whole team lists the agent.
+        CentreActions::gateRelease(&context, h.app.get(), sid, false);
+        failed << check("release all", 1);
+        QVERIFY(close());
+
+        // Send back: the agent's tick (on its own too) and role, and its name in the message that
+        // asks for instructions.
+        agentActionIn(&context, h.app.get(), sid, QStringLiteral("sendback"), agent);
+        failed << check("send back", 2);
+        auto *sendBack = qobject_cast<FormDialog *>(openDialog());
+        QVERIFY(sendBack);
+        auto *form = sendBack->findChild<SendBackForm *>();
+        QVERIFY(form);
+        QCheckBox *tick = form->checkBox(agent.id());
+        QVERIFY(tick && tick->isChecked());
+        failed << failuresOf("send back tick", judge(drawn::textsOf(tick), start, mark, cut, tick->width()), 1, mark);
+        sendBack->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(sendBack->errorShown(), shellWaitMs);
+        looks::settle();
+        QVERIFY(picture("send_back"));
+        failed << failuresOf("send back message",
+                             judge(drawn::textsOf(sendBack->errorLabel()), start, mark, cut, sendBack->errorLabel()->width()),
+                             1, mark);
+        QVERIFY(close());
+        failed.removeAll(QString());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
     }
 };
 

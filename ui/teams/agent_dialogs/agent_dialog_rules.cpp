@@ -2,6 +2,7 @@
 
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/teams/fields/agent_tables.h"
 #include "ui/teams/fields/model_fields_plan.h"
 #include "ui/teams/fields/number_input.h"
@@ -189,12 +190,12 @@ FormBody sendBackBody(const QString &sessionId, const QList<Slot> &live, const S
   for (const Slot *s : chosen) {
     if (stillLive && !stillLive(s->id())) {
       out.error = ::tr(QStringLiteral("{name} was released meanwhile; untick it to send back the others"),
-                       {{QStringLiteral("name"), s->name()}});
+                       {{QStringLiteral("name"), inlineName(s->name())}});
       return out;
     }
     const QString feedback = v.feedback.value(s->id()).trimmed();
     if (feedback.isEmpty()) {
-      out.error = ::tr(QStringLiteral("Please write instructions for {name}"), {{QStringLiteral("name"), s->name()}});
+      out.error = ::tr(QStringLiteral("Please write instructions for {name}"), {{QStringLiteral("name"), inlineName(s->name())}});
       return out;
     }
     QJsonObject a{{QStringLiteral("slot_id"), s->id()}};

@@ -5,6 +5,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/widgets.h"
 #include "ui/teams/agent_dialogs/agent_dialog_rules.h"
 #include "ui/teams/agent_dialogs/form_fit.h"
@@ -55,7 +56,7 @@ void roleDialog(QWidget *context, AppController *app, const QString &sessionId, 
         form = new RoleForm(app, sessionId, slot, dialog);
         return form;
       },
-      {}, QStringLiteral("Assign role"), ::tr(QStringLiteral("Change role of {name}"), {{QStringLiteral("name"), slot.name()}}),
+      {}, QStringLiteral("Assign role"), ::tr(QStringLiteral("Change role of {name}"), {{QStringLiteral("name"), inlineName(slot.name())}}),
       opts);
   QPointer<RoleForm> f(form);
   d->onSubmit = [f](FormReply reply) {

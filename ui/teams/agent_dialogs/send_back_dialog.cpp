@@ -6,6 +6,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/teams/agent_dialogs/form_fit.h"
@@ -59,15 +60,18 @@ public:
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     const QString display = textOf(slot, "display_name");
-    check = new QCheckBox(display.isEmpty() ? QStringLiteral("Slot %1").arg(slot.id()) : display, this);
-    QFont f = uiFont(13.5, 600);
+    const QFont f = uiFont(13.5, 600);
+    // A check box takes "&" as the mark of its shortcut letter; the name's own stays as written.
+    check = new QCheckBox(display.isEmpty() ? QStringLiteral("Slot %1").arg(slot.id())
+                                            : inlineName(display, f).replace(u'&', QStringLiteral("&&")),
+                          this);
     check->setFont(f);
     toneIndicator(check);
     connect(check, &QCheckBox::toggled, this, [onTick](bool on) { onTick(on); });
     head->addWidget(check);
     const QString currentRole = textOf(slot, "role");
     auto *meta = new FieldNote(QStringLiteral("  (") +
-                                   (currentRole.isEmpty() ? ::tr(QStringLiteral("no role")) : currentRole) +
+                                   (currentRole.isEmpty() ? ::tr(QStringLiteral("no role")) : inlineName(currentRole)) +
                                    QStringLiteral(" · ") + typeOf(slot) + QStringLiteral(")"),
                                12.5, this);
     meta->setWordWrap(false);

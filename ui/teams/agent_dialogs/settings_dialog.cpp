@@ -6,6 +6,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/plain_text.h"
 #include "ui/teams/agent_dialogs/agent_dialog_rules.h"
 #include "ui/teams/agent_dialogs/form_fit.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
@@ -117,7 +118,7 @@ void settingsDialog(QWidget *context, AppController *app, const QString &session
           form = new SettingsForm(a, sessionId, slot, sessionDefault, dialog);
           return form;
         },
-        {}, QStringLiteral("Save"), ::tr(QStringLiteral("Settings · {name}"), {{QStringLiteral("name"), slot.name()}}),
+        {}, QStringLiteral("Save"), ::tr(QStringLiteral("Settings · {name}"), {{QStringLiteral("name"), inlineName(slot.name())}}),
         opts);
     QPointer<SettingsForm> f(form);
     d->onSubmit = [f](FormReply reply) {

@@ -4,6 +4,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
+#include "ui/kit/plain_text.h"
 #include "ui/services/centre_actions.h"
 #include "ui/work/team/team_rules.h"
 
@@ -125,7 +126,7 @@ void agentActionIn(QWidget *context, AppController *app, const QString &sid, con
         opts.value = current.isString() ? current.toString() : QString();
         QPointer<AppController> guard(app);
         promptDialog(context, QStringLiteral("Display name"), sid,
-                     ::tr(QStringLiteral("Rename {name}"), {{QStringLiteral("name"), slot.name()}}), opts,
+                     ::tr(QStringLiteral("Rename {name}"), {{QStringLiteral("name"), inlineName(slot.name())}}), opts,
                      [guard, sid, slot, keep](const std::optional<QString> &text) {
                          const QString name = text ? text->trimmed() : QString();
                          if (!guard || name.isEmpty())
@@ -188,7 +189,7 @@ void mergeWorkspaceIn(QWidget *context, AppController *app, const QString &sid, 
         ::tr(QStringLiteral("Its changes arrive in the main project folder as uncommitted changes, for you to review "
                             "and commit in Changes. Files you are editing yourself are never overwritten: the merge "
                             "stops instead.")),
-        ::tr(QStringLiteral("Merge the work of {name}?"), {{QStringLiteral("name"), slot.name()}}), opts,
+        ::tr(QStringLiteral("Merge the work of {name}?"), {{QStringLiteral("name"), inlineName(slot.name())}}), opts,
         [guard, sid, slot, finish](bool yes) {
             if (!yes || !guard)
                 return;
@@ -212,7 +213,7 @@ void removeWorkspaceIn(QWidget *context, AppController *app, const QString &sid,
     QPointer<AppController> guard(app);
     confirmDialog(context, QStringLiteral("Delete workspace"),
                   ::tr(QStringLiteral("Its checkout and branch are deleted. Work that was not merged is lost.")),
-                  ::tr(QStringLiteral("Delete the workspace of {name}?"), {{QStringLiteral("name"), slot.name()}}), opts,
+                  ::tr(QStringLiteral("Delete the workspace of {name}?"), {{QStringLiteral("name"), inlineName(slot.name())}}), opts,
                   [guard, sid, slot, finish](bool yes) {
                       if (yes && guard)
                           send(guard, sid, slot, QStringLiteral("remove-workspace"), QStringLiteral("Delete workspace"),

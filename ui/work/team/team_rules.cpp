@@ -3,6 +3,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 
 #include <QRegularExpression>
@@ -260,7 +261,7 @@ QString releaseGateBody(const QList<Slot> &candidates)
     QStringList lines;
     int notApproved = 0;
     for (const Slot &s : candidates) {
-        lines << QStringLiteral("• ") % s.name() % QStringLiteral(" — ") % taskLabel(s.taskState());
+        lines << QStringLiteral("• ") % inlineName(s.name()) % QStringLiteral(" — ") % taskLabel(s.taskState());
         if (s.taskState() != kApproved)
             ++notApproved;
     }
@@ -274,7 +275,7 @@ QString releaseGateBody(const QList<Slot> &candidates)
 
 ConfirmTexts releaseConfirm(const Slot &slot)
 {
-    const QVariantMap name{{QStringLiteral("name"), slot.name()}};
+    const QVariantMap name{{QStringLiteral("name"), inlineName(slot.name())}};
     ConfirmTexts t;
     t.confirmLabel = QStringLiteral("Release");
     t.runLabel = QStringLiteral("Release");
@@ -284,13 +285,13 @@ ConfirmTexts releaseConfirm(const Slot &slot)
     if (t.danger)
         t.body += QStringLiteral("\n\n⚠ ") %
                   plainOf(::tr(QStringLiteral("{name} is <b>{state}</b>, not approved."),
-                               {{QStringLiteral("name"), slot.name()}, {QStringLiteral("state"), taskLabel(slot.taskState())}}));
+                               {{QStringLiteral("name"), inlineName(slot.name())}, {QStringLiteral("state"), taskLabel(slot.taskState())}}));
     return t;
 }
 
 ConfirmTexts removeConfirm(const Slot &slot)
 {
-    const QVariantMap name{{QStringLiteral("name"), slot.name()}};
+    const QVariantMap name{{QStringLiteral("name"), inlineName(slot.name())}};
     ConfirmTexts t;
     t.danger = true;
     if (slot.released()) {

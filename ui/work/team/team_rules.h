@@ -95,10 +95,11 @@ QString agentTypeLabelFor(const Slot &slot, const std::optional<QString> &provid
 
 // Who a release of the whole team (or only its approved agents) reaches, in the state's order.
 QList<Slot> releaseCandidates(const QList<Slot> &slots, bool approvedOnly);
-// The confirmation's body for those candidates.
+// The confirmation's body for those candidates, each name as shown.
 QString releaseGateBody(const QList<Slot> &candidates);
 
-// The texts of the one-agent confirmations, translated, markup removed.
+// The texts of the one-agent confirmations, translated, markup removed, the agent's name as shown
+// (`inlineName`).
 struct ConfirmTexts {
     QString confirmLabel; // English; the dialog translates it
     QString title;

@@ -3,6 +3,7 @@
 #include "tests/ui/teams/fields/registry_fixture.h"
 
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/teams/agent_dialogs/agent_dialog_rules.h"
 
 #include <QJsonArray>
@@ -249,7 +250,7 @@ private Q_SLOTS:
     // Blank instructions of the first ticked agent in team order are named, though others have some.
     v.selection = {5, 1, 2};
     v.feedback = {{1, QStringLiteral("Fix the tests")}, {2, QStringLiteral(" \n ")}, {5, QStringLiteral("x")}};
-    QCOMPARE(sendBackBody(QStringLiteral("s1"), live, v).error, QStringLiteral("Please write instructions for Linus"));
+    QCOMPARE(bare(sendBackBody(QStringLiteral("s1"), live, v).error), QStringLiteral("Please write instructions for Linus"));
     v.feedback.insert(2, QStringLiteral("  Rework the refund path "));
     v.roles.insert(2, QStringLiteral("Code Reviewer"));
     const FormBody b = sendBackBody(QStringLiteral("s1"), live, v);
@@ -261,7 +262,7 @@ private Q_SLOTS:
         "{\"slot_id\":5,\"role\":\"Worker\",\"feedback\":\"x\"}]}").object());
     // One released since opening: refused, naming it.
     const FormBody late = sendBackBody(QStringLiteral("s1"), live, v, [](qint64 id) { return id != 5; });
-    QCOMPARE(late.error, QStringLiteral("Slot 5 was released meanwhile; untick it to send back the others"));
+    QCOMPARE(bare(late.error), QStringLiteral("Slot 5 was released meanwhile; untick it to send back the others"));
     QVERIFY(late.body.isEmpty());
   }
 };

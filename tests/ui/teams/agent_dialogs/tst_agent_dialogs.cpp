@@ -4,6 +4,7 @@
 #include "tests/ui/teams/agent_dialogs/dialogs_harness.h"
 
 #include "tests/support/dialog_state.h"
+#include "tests/support/bare_names.h"
 #include "tests/support/in_sight.h"
 
 #include "core/model/dashboard_state.h"
@@ -579,7 +580,7 @@ private Q_SLOTS:
     QVERIFY(!form->detailsShown(4));
 
     submitAndWait(d);
-    QCOMPARE(d->errorText(), QStringLiteral("Please write instructions for Linus"));
+    QCOMPARE(bare(d->errorText()), QStringLiteral("Please write instructions for Linus"));
     QTest::keyClicks(form->feedbackEdit(2), QStringLiteral("Handle refunds too"));
     QVERIFY(choose(form->rolePick(2), QStringLiteral("Worker")));
     QCOMPARE(form->roleChoice(2), QStringLiteral("Worker"));
@@ -608,7 +609,7 @@ private Q_SLOTS:
     // The card and its text stay through the push.
     QCOMPARE(form->feedbackEdit(2)->text(), QStringLiteral("Again"));
     submitAndWait(d);
-    QCOMPARE(d->errorText(), QStringLiteral("Linus was released meanwhile; untick it to send back the others"));
+    QCOMPARE(bare(d->errorText()), QStringLiteral("Linus was released meanwhile; untick it to send back the others"));
     QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/agents/batch-sendback")).isEmpty());
   }
 };

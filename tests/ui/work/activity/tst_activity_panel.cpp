@@ -5,6 +5,7 @@
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/activity_panel.h"
@@ -259,7 +260,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((d = openFormDialog()) != nullptr, waitMs);
         QStringList texts;
         for (QLabel *l : d->findChildren<QLabel *>())
-            texts << l->text();
+            texts << bare(l->text());
         QVERIFY2(texts.contains(QStringLiteral("Settings · Grace")), qPrintable(texts.join(QLatin1Char('|'))));
         d->finish(0);
     }

@@ -585,7 +585,7 @@ private Q_SLOTS:
         QVERIFY(d);
         bool named = false;
         for (QLabel *l : d->findChildren<QLabel *>())
-            named = named || l->text() == QLatin1String("Merge the work of Linus?");
+            named = named || bare(l->text()) == QLatin1String("Merge the work of Linus?");
         QVERIFY(named);
         QVERIFY(panel->busy());
         QVERIFY(!panel->mergeButton()->isEnabled());

@@ -5,6 +5,7 @@
 // with agents in several states.
 
 #include "tests/ui/shell/centre_harness.h"
+#include "tests/support/bare_names.h"
 
 #include "ui/kit/dialogs.h"
 #include "ui/kit/widgets.h"
@@ -50,12 +51,12 @@ inline void closeDialogs()
             d->finish(0);
 }
 
-// Every text of a dialog's labels, joined by line feeds.
+// Every text of a dialog's labels, joined by line feeds, its names without their isolation.
 inline QString dialogText(QWidget *d)
 {
     QStringList out;
     for (QLabel *l : d->findChildren<QLabel *>())
-        out << l->text();
+        out << bare(l->text());
     return out.join(QLatin1Char('\n'));
 }
 

@@ -4,6 +4,7 @@
 // confirmations' texts.
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/widgets.h"
@@ -334,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(names(c), who);
         const QString body = team::releaseGateBody(c);
         for (const QString &n : who)
-            QVERIFY(body.contains(QStringLiteral("• ") + n + QStringLiteral(" — ")));
+            QVERIFY(bare(body).contains(QStringLiteral("• ") + n + QStringLiteral(" — ")));
         QVERIFY(!body.contains(QStringLiteral("gone")));
         QCOMPARE(body.contains(QStringLiteral("⚠ 2 of them are not approved.")), warns);
     }
@@ -359,13 +360,13 @@ private Q_SLOTS:
         QVERIFY(!a.body.contains(u'⚠'));
         const ConfirmTexts w = team::releaseConfirm(working);
         QVERIFY(w.danger);
-        QVERIFY(w.body.endsWith(QStringLiteral("\n\n⚠ Ada is working, not approved.")));
+        QVERIFY(bare(w.body).endsWith(QStringLiteral("\n\n⚠ Ada is working, not approved.")));
         const ConfirmTexts r = team::removeConfirm(released);
-        QCOMPARE(r.title, QStringLiteral("Delete \"Ada\" permanently?"));
+        QCOMPARE(bare(r.title), QStringLiteral("Delete \"Ada\" permanently?"));
         QCOMPARE(r.confirmLabel, QStringLiteral("Delete forever"));
         QCOMPARE(r.runLabel, QStringLiteral("Delete"));
         const ConfirmTexts rw = team::removeConfirm(working);
-        QCOMPARE(rw.title, QStringLiteral("Remove Ada?"));
+        QCOMPARE(bare(rw.title), QStringLiteral("Remove Ada?"));
         QVERIFY(rw.danger);
         QVERIFY(!rw.body.contains(QStringLiteral("<b>")));
         QVERIFY(rw.body.contains(QStringLiteral("Unlike Release,")));
