@@ -420,11 +420,13 @@ private Q_SLOTS:
 
     // The agent dialogs and confirmations with the hostile name given to an agent (its name and
     // role): each names it isolated, with the hidden characters shown, on one line; a check box
-    // shows an "&" in it rather than taking it for its shortcut.
+    // shows an "&" in it rather than taking it for its shortcut, a sentence stripped of its own
+    // markup keeps the name's.
     void hostileNamesInAgentDialogs_data()
     {
         hostileNamesDrawnAsTheyAre_data();
         QTest::newRow("ampersand") << QStringLiteral("Ro&semary") << "Ro" << "Ro&semary" << false;
+        QTest::newRow("markup") << QStringLiteral("<b>Rose</b>mary") << "<b>" << "<b>Rose</b>mary" << false;
     }
 
     void hostileNamesInAgentDialogs()

@@ -282,10 +282,12 @@ ConfirmTexts releaseConfirm(const Slot &slot)
     t.title = ::tr(QStringLiteral("Release {name}?"), name);
     t.body = ::tr(QStringLiteral("Releasing tells {name} its work is complete; it disconnects once idle."), name);
     t.danger = slot.taskState() != kApproved;
+    // The markup goes before the name comes in, so a name holding "<b>" keeps it.
     if (t.danger)
         t.body += QStringLiteral("\n\n⚠ ") %
                   plainOf(::tr(QStringLiteral("{name} is <b>{state}</b>, not approved."),
-                               {{QStringLiteral("name"), inlineName(slot.name())}, {QStringLiteral("state"), taskLabel(slot.taskState())}}));
+                               {{QStringLiteral("state"), taskLabel(slot.taskState())}}))
+                      .replace(QStringLiteral("{name}"), inlineName(slot.name()));
     return t;
 }
 
