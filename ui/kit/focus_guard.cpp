@@ -1,6 +1,7 @@
 #include "ui/kit/focus_guard.h"
 
 #include <QApplication>
+#include <QLayout>
 
 FocusReturn::FocusReturn(QWidget *fallback) : m_focus(QApplication::focusWidget()), m_fallback(fallback) {}
 
@@ -23,21 +24,19 @@ void FocusReturn::restore() const
         target->window()->activateWindow();
 }
 
-bool cycleFocusWithin(QWidget *container, bool next)
+namespace {
+
+// Moves the focus one step along `candidates`, of which only the reachable ones inside the
+// container count, wrapping at either end.
+void stepAlong(const QWidget *container, const QList<QWidget *> &candidates, bool next)
 {
-    if (!container)
-        return true;
     QList<QWidget *> chain;
-    // The window's focus chain gives the tab order; keep the links inside the container.
-    QWidget *w = container;
-    do {
-        w = w->nextInFocusChain();
+    for (QWidget *w : candidates)
         if (w != container && container->isAncestorOf(w) && w->isVisibleTo(container) && w->isEnabled() &&
             (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
             chain.append(w);
-    } while (w && w != container);
     if (chain.isEmpty())
-        return true;
+        return;
     QWidget *current = QApplication::focusWidget();
     qsizetype i = chain.indexOf(current);
     // A focus on a proxy (a line edit's completer, a view's viewport) counts as its owner.
@@ -47,6 +46,58 @@ bool cycleFocusWithin(QWidget *container, bool next)
     const qsizetype n = chain.size();
     const qsizetype target = i < 0 ? (next ? 0 : n - 1) : (i + (next ? 1 : n - 1)) % n;
     chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void addInLayoutOrder(QWidget *w, QList<QWidget *> &out);
+
+void addInLayoutOrder(QLayout *layout, QList<QWidget *> &out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            addInLayoutOrder(w, out);
+        else if (QLayout *inner = item->layout())
+            addInLayoutOrder(inner, out);
+    }
+}
+
+void addInLayoutOrder(QWidget *w, QList<QWidget *> &out)
+{
+    if (out.contains(w))
+        return;
+    out.append(w);
+    if (QLayout *l = w->layout())
+        addInLayoutOrder(l, out);
+    // Children outside any layout (a scroll area's viewport, overlays) follow, as made.
+    for (QObject *o : w->children())
+        if (auto *child = qobject_cast<QWidget *>(o); child && !child->isWindow())
+            addInLayoutOrder(child, out);
+}
+
+} // namespace
+
+bool cycleFocusWithin(QWidget *container, bool next)
+{
+    if (!container)
+        return true;
+    // The window's focus chain gives the tab order.
+    QList<QWidget *> chain;
+    QWidget *w = container;
+    do {
+        w = w->nextInFocusChain();
+        chain.append(w);
+    } while (w && w != container);
+    stepAlong(container, chain, next);
+    return true;
+}
+
+bool cycleFocusInLayoutOrder(QWidget *container, bool next)
+{
+    if (!container)
+        return true;
+    QList<QWidget *> order;
+    addInLayoutOrder(container, order);
+    stepAlong(container, order, next);
     return true;
 }
 

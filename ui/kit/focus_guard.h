@@ -26,6 +26,12 @@ private:
 // when the container holds nothing focusable.
 bool cycleFocusWithin(QWidget *container, bool next);
 
+// As cycleFocusWithin, in the order `container`'s layouts show the widgets (depth first through
+// nested layouts and the layouts of the widgets they hold; a widget before what it holds)
+// rather than the order they were made in: for content built piece by piece, whose new widgets
+// would otherwise come last.
+bool cycleFocusInLayoutOrder(QWidget *container, bool next);
+
 // Whether the focus lies on `w` or inside it.
 bool holdsFocus(const QWidget *w);
 

@@ -215,6 +215,7 @@ void AgentsPage::sync()
     m_ready->setText(::tr(QStringLiteral("{n} ready"),
                           {{QStringLiteral("n"), WizardRules::readyCount(*tools, m_model->tests())}}));
     m_refresh->setToolTip(::tr(QStringLiteral("Check again")));
+    m_refresh->setAccessibleName(m_refresh->toolTip());
     m_refresh->setBusy(m_model->loading());
     m_refresh->setIconName(m_model->loading() ? QString() : QStringLiteral("refresh"));
     setEnabledKeepingFocus(m_refresh, !m_model->loading(), this);

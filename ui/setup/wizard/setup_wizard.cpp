@@ -8,6 +8,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/shadow.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -80,12 +81,9 @@ QScrollArea *scrolled(QWidget *page, QWidget *parent)
     auto *l = new QVBoxLayout(holder);
     l->setContentsMargins(36, 26, 36, 26);
     l->addWidget(page);
-    auto *area = new QScrollArea(parent);
+    auto *area = new PageScroll(parent);
     area->setWidget(holder);
     area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     holder->setAutoFillBackground(false);
     return area;
 }
@@ -274,7 +272,9 @@ void SetupWizard::reject()
 
 bool SetupWizard::focusNextPrevChild(bool next)
 {
-    return cycleFocusWithin(this, next);
+    // The agents page builds its cards and steps as the status comes in: Tab follows the page
+    // as laid out, not the order its pieces were made in.
+    return cycleFocusInLayoutOrder(this, next);
 }
 
 bool SetupWizard::eventFilter(QObject *watched, QEvent *event)

@@ -26,6 +26,14 @@ using namespace centre_test;
 using looks::shotDir;
 using looks::settle;
 
+namespace {
+const char *kindOf(int step)
+{
+    const char *kinds[] = {"welcome", "agents", "steps", "pagefocus"};
+    return kinds[step];
+}
+} // namespace
+
 class TestSetupScreenshots : public QObject {
     Q_OBJECT
     TestBackend m_backend;
@@ -51,15 +59,15 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("lang");
-        // 2: the agents page scrolled to a card opened on its steps.
-        for (int step : {0, 1, 2})
+        // 2: the agents page scrolled to a card opened on its steps; 3: the agents page holding
+        // the keyboard, with its focus ring.
+        for (int step : {0, 1, 2, 3})
             for (const QSize &size : {QSize(1024, 768), QSize(1440, 900)}) {
-                if (step == 2 && size.width() > 1024)
+                if (step >= 2 && size.width() > 1024)
                     continue;
                 for (bool dark : {false, true})
                     for (const char *lang : {"en", "zh"})
-                        QTest::addRow("%s_%d_%s_%s", step == 0 ? "welcome" : step == 1 ? "agents" : "steps", size.width(),
-                                      dark ? "dark" : "light", lang)
+                        QTest::addRow("%s_%d_%s_%s", kindOf(step), size.width(), dark ? "dark" : "light", lang)
                             << step << size << dark << QString::fromLatin1(lang);
             }
     }
@@ -89,13 +97,16 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(w->model()->testOf(QStringLiteral("claude")), waitMs);
         }
         settle();
-        if (step == 2) {
+        if (step >= 2) {
             QWidget *card = w->agentsPage()->card(QStringLiteral("gemini"));
             QScrollArea *area = nullptr;
             for (QWidget *p = card; p && !area; p = p->parentWidget())
                 area = qobject_cast<QScrollArea *>(p);
             QVERIFY(area);
-            area->verticalScrollBar()->setValue(card->mapTo(area->widget(), QPoint(0, 0)).y() - 20);
+            if (step == 2)
+                area->verticalScrollBar()->setValue(card->mapTo(area->widget(), QPoint(0, 0)).y() - 20);
+            else
+                area->setFocus(Qt::TabFocusReason);
             settle();
         }
         // The wizard over its scrimmed window, as the person sees it.
@@ -105,7 +116,7 @@ private Q_SLOTS:
             p.drawImage(w->pos() - window.pos(), w->grab().toImage());
         }
         const QString name = QStringLiteral("/setup_wizard_%1_%2x%3_%4_%5.png")
-                                 .arg(step == 0 ? QStringLiteral("welcome") : step == 1 ? QStringLiteral("agents") : QStringLiteral("steps"))
+                                 .arg(QString::fromLatin1(kindOf(step)))
                                  .arg(size.width())
                                  .arg(size.height())
                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), lang);

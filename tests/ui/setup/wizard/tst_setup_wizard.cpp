@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScrollBar>
 
 using namespace centre_test;
 using namespace setup_test;
@@ -60,6 +61,43 @@ QStringList stepOutline(const QList<ToolStep> &steps)
 int statusRequests(TestBackend &b)
 {
     return int(b.requestLog(QStringLiteral("/api/setup/status")).size());
+}
+
+// Whether all of `w` lies inside every widget around it up to its window: nothing of it is
+// scrolled away or cut off.
+bool shownWhole(const QWidget *w)
+{
+    const QWidget *win = w->window();
+    const QRect own(w->mapTo(win, QPoint(0, 0)), w->size());
+    for (const QWidget *a = w->parentWidget(); a && a != win; a = a->parentWidget())
+        if (!QRect(a->mapTo(win, QPoint(0, 0)), a->size()).contains(own))
+            return false;
+    return w->isVisible() && win->rect().contains(own);
+}
+
+// Whether `a` comes before `b` as the page is read: a widget before what it holds; else, where
+// their branches part, the upper one, or the left one of two side by side.
+bool readsBefore(const QWidget *a, const QWidget *b)
+{
+    if (a->isAncestorOf(b))
+        return true;
+    if (b->isAncestorOf(a))
+        return false;
+    while (!a->parentWidget()->isAncestorOf(b))
+        a = a->parentWidget();
+    while (b->parentWidget() != a->parentWidget())
+        b = b->parentWidget();
+    const QRect ra = a->geometry(), rb = b->geometry();
+    const bool sideBySide = ra.top() <= rb.bottom() && rb.top() <= ra.bottom();
+    return sideBySide ? ra.left() < rb.left() : ra.top() < rb.top();
+}
+
+QByteArray describe(const QWidget *w)
+{
+    QString name = w->accessibleName();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w); b && name.isEmpty())
+        name = b->text();
+    return QByteArray(w->metaObject()->className()) + " \"" + name.toUtf8() + '"';
 }
 } // namespace
 
@@ -362,6 +400,83 @@ private Q_SLOTS:
         QCOMPARE(w->step(), int(SetupWizard::Agents));
         QTest::keyClick(w, Qt::Key_Return);
         QCOMPARE(m_closed, 1);
+    }
+
+    // Every stop of the Tab cycle lies in view and shows that it holds the keyboard, on either
+    // page, also in a window small enough that the page scrolls: from a freshly opened wizard,
+    // Tab (or Shift+Tab) goes round until the focus is back on the first stop.
+    void everyTabStopShowsItsFocus_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("forward");
+        const int welcome = SetupWizard::Welcome, agents = SetupWizard::Agents;
+        QTest::newRow("welcome") << welcome << QSize(1000, 760) << true;
+        QTest::newRow("welcome, scrolling") << welcome << QSize(420, 520) << true;
+        QTest::newRow("welcome, scrolling, backwards") << welcome << QSize(420, 520) << false;
+        QTest::newRow("agents") << agents << QSize(1000, 760) << true;
+        QTest::newRow("agents, backwards") << agents << QSize(1000, 760) << false;
+    }
+    void everyTabStopShowsItsFocus()
+    {
+        QFETCH(int, page);
+        QFETCH(QSize, window);
+        QFETCH(bool, forward);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(window);
+        m_window->show();
+        SetupWizard *w = open(false, &m_closed);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY_WITH_TIMEOUT(w->model()->tools() && !w->model()->loading(), waitMs);
+        // One card open: its steps are made when it opens, after everything else on the page.
+        QVERIFY(!w->agentsPage()->cardIds().isEmpty());
+        w->agentsPage()->card(w->agentsPage()->cardIds().first())->setExpanded(true);
+        w->go(page);
+        // The page just shown lays out its cards, as it does before any key could reach it.
+        QCoreApplication::sendPostedEvents();
+        AnimationClock::instance().finishAll();
+        QList<QWidget *> stops;
+        for (;;) {
+            QWidget *from = QApplication::focusWidget();
+            QVERIFY(from);
+            QTest::keyClick(from, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            AnimationClock::instance().finishAll();
+            QWidget *stop = QApplication::focusWidget();
+            QVERIFY(stop && w->isAncestorOf(stop));
+            if (!stops.isEmpty() && stop == stops.first())
+                break;
+            stops.append(stop);
+            QVERIFY2(stops.size() < 80, "the cycle never comes back");
+            const QByteArray name = describe(stop);
+            QVERIFY2(shownWhole(stop), name.constData());
+            // The mark: the stop looks different once the focus is elsewhere.
+            const QImage marked = stop->grab().toImage();
+            w->setFocus(Qt::OtherFocusReason);
+            AnimationClock::instance().finishAll();
+            QVERIFY2(stop->grab().toImage() != marked, name.constData());
+            stop->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            // A page is a stop only while it has something to scroll, and the keys scroll it.
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(stop)) {
+                QScrollBar *bar = area->verticalScrollBar();
+                QVERIFY(bar->maximum() > 0);
+                QTest::keyClick(area, Qt::Key_End);
+                QCOMPARE(bar->value(), bar->maximum());
+                QTest::keyClick(area, Qt::Key_PageUp);
+                QVERIFY(bar->value() < bar->maximum());
+                QTest::keyClick(area, Qt::Key_Home);
+                QCOMPARE(bar->value(), 0);
+            }
+        }
+        QVERIFY(stops.size() >= 3);
+        // The cycle reads the wizard from top to bottom (or back up): it turns round only once.
+        const qsizetype n = stops.size();
+        QStringList turns;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QWidget *now = stops.at(i), *then = stops.at((i + 1) % n);
+            if (!readsBefore(forward ? now : then, forward ? then : now))
+                turns.append(QString::fromUtf8(describe(now) + " > " + describe(then)));
+        }
+        QVERIFY2(turns.size() == 1, qPrintable(turns.join(QStringLiteral("; "))));
     }
 
     // ---- the 10 s refresh ----------------------------------------------------------------

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QFocusEvent;
+class QKeyEvent;
+
+// A vertical scroll area for a page of reading matter (a wizard page). While its content is
+// taller than itself it is a Tab stop, so that the arrow, page, Home and End keys can scroll a
+// page that holds no control of its own, and with focus from the keyboard it draws the focus
+// ring round what it shows; when everything fits it takes no focus. A child that takes the
+// focus scrolls into view, whichever way the focus came.
+class PageScroll : public QScrollArea {
+  Q_OBJECT
+public:
+  explicit PageScroll(QWidget *parent = nullptr);
+  bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
+
+protected:
+  void focusInEvent(QFocusEvent *) override;
+  void focusOutEvent(QFocusEvent *) override;
+  void keyPressEvent(QKeyEvent *) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void showRing(bool on);
+  QWidget *m_ring;
+  bool m_keyFocus = false;
+};
