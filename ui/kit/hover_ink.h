@@ -9,7 +9,6 @@ class HoverInk : public TapSurface {
   Q_OBJECT
 public:
   HoverInk(QWidget *child, std::function<void()> onTap = {}, double radius = 6, QWidget *parent = nullptr);
-  bool hovered() const { return m_hover; }
 
 protected:
   void paintEvent(QPaintEvent *) override;

@@ -12,9 +12,14 @@ TapSurface::TapSurface(std::function<void()> onTap, QWidget *parent)
   setFocusPolicy(m_onTap ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-void TapSurface::keyPressEvent(QKeyEvent *e) {
-  if (m_onTap && activatesControl(e) && !e->isAutoRepeat()) {
+void TapSurface::tap() {
+  if (m_onTap)
     m_onTap();
+}
+
+void TapSurface::keyPressEvent(QKeyEvent *e) {
+  if (tappable() && activatesControl(e) && !e->isAutoRepeat()) {
+    tap();
     return;
   }
   ThemedWidget::keyPressEvent(e);
@@ -33,27 +38,27 @@ void TapSurface::focusOutEvent(QFocusEvent *e) {
 }
 
 void TapSurface::enterEvent(QEnterEvent *) {
-  if (!m_onTap)
+  if (!tappable())
     return;
   m_hover = true;
-  update();
+  feedbackChanged();
 }
 void TapSurface::leaveEvent(QEvent *) {
   m_hover = m_pressed = false;
-  update();
+  feedbackChanged();
 }
 void TapSurface::mousePressEvent(QMouseEvent *e) {
-  if (!m_onTap || e->button() != Qt::LeftButton)
+  if (!tappable() || e->button() != Qt::LeftButton)
     return QWidget::mousePressEvent(e);
   m_pressed = true;
-  update();
+  feedbackChanged();
 }
 void TapSurface::mouseReleaseEvent(QMouseEvent *e) {
-  if (!m_onTap)
+  if (!tappable())
     return QWidget::mouseReleaseEvent(e);
   const bool fire = m_pressed && rect().contains(e->position().toPoint());
   m_pressed = false;
-  update();
+  feedbackChanged();
   if (fire)
-    m_onTap();
+    tap();
 }

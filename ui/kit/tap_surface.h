@@ -11,11 +11,18 @@ class TapSurface : public ThemedWidget {
   Q_OBJECT
 public:
   explicit TapSurface(std::function<void()> onTap, QWidget *parent = nullptr);
-  bool tappable() const { return bool(m_onTap); }
+  // Whether hover, press, click and Enter or Space take effect; by default, with a callback.
+  virtual bool tappable() const { return bool(m_onTap); }
+  bool hovered() const { return m_hover; }
+  bool pressed() const { return m_pressed; }
   // Focus from the keyboard shows a ring; a click leaves none.
   bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
+  // What a click or Enter or Space runs: the callback, when there is one.
+  virtual void tap();
 
 protected:
+  // Hover or press changed: repaints. Surfaces that animate their feedback start it here.
+  virtual void feedbackChanged() { update(); }
   void enterEvent(QEnterEvent *) override;
   void leaveEvent(QEvent *) override;
   void mousePressEvent(QMouseEvent *) override;

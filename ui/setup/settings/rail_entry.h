@@ -13,7 +13,6 @@ public:
   void setSelected(bool on);
   bool selected() const { return m_selected; }
   QString title() const { return m_title; }
-  void tap() { if (m_onTap) m_onTap(); }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return !m_narrow; }

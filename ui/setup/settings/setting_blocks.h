@@ -60,7 +60,6 @@ class ChoiceCard : public TapSurface {
 public:
   ChoiceCard(bool selected, std::function<void()> onTap, QWidget *content, int width, QWidget *parent = nullptr);
   bool selected() const { return m_selected; }
-  void tap() { if (m_onTap) m_onTap(); }
 
 protected:
   void paintEvent(QPaintEvent *) override;
