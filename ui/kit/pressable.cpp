@@ -1,20 +1,16 @@
 #include "ui/kit/pressable.h"
 
-#include "ui/kit/focus_guard.h"
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/style.h"
 
-#include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 
 Pressable::Pressable(QWidget *content, std::function<void()> onTap, const QMargins &padding, double radius,
                      QWidget *parent)
-    : ThemedWidget(parent), m_onTap(std::move(onTap)), m_radius(radius), m_fill(this, 0), m_scale(this, 1) {
+    : TapSurface(std::move(onTap), parent), m_radius(radius), m_fill(this, 0), m_scale(this, 1) {
   auto *l = new QHBoxLayout(this);
   l->setContentsMargins(padding);
   if (content)
@@ -24,28 +20,7 @@ Pressable::Pressable(QWidget *content, std::function<void()> onTap, const QMargi
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void Pressable::keyPressEvent(QKeyEvent *e) {
-  if (activatesControl(e) && !e->isAutoRepeat()) {
-    if (m_onTap)
-      m_onTap();
-    return;
-  }
-  ThemedWidget::keyPressEvent(e);
-}
-
-void Pressable::focusInEvent(QFocusEvent *e) {
-  m_keyFocus = keyboardFocusReason(e->reason());
-  update();
-  ThemedWidget::focusInEvent(e);
-}
-
-void Pressable::focusOutEvent(QFocusEvent *e) {
-  m_keyFocus = false;
-  update();
-  ThemedWidget::focusOutEvent(e);
-}
-
-void Pressable::sync() {
+void Pressable::feedbackChanged() {
   m_fill.animateTo(m_pressed ? 2 : m_hover ? 1 : 0, 160, QEasingCurve::OutQuad);
   m_scale.animateTo(m_pressed ? 0.97 : 1.0, 110, QEasingCurve::OutQuad);
 }
@@ -65,26 +40,4 @@ void Pressable::paintEvent(QPaintEvent *) {
   p.drawRoundedRect(r, m_radius, m_radius);
   if (showsFocusRing())
     paintFocusRing(p, QRectF(rect()), m_radius);
-}
-
-void Pressable::enterEvent(QEnterEvent *) {
-  m_hover = true;
-  sync();
-}
-void Pressable::leaveEvent(QEvent *) {
-  m_hover = m_pressed = false;
-  sync();
-}
-void Pressable::mousePressEvent(QMouseEvent *e) {
-  if (e->button() != Qt::LeftButton)
-    return QWidget::mousePressEvent(e);
-  m_pressed = true;
-  sync();
-}
-void Pressable::mouseReleaseEvent(QMouseEvent *e) {
-  const bool fire = m_pressed && rect().contains(e->position().toPoint());
-  m_pressed = false;
-  sync();
-  if (fire && m_onTap)
-    m_onTap();
 }
