@@ -491,11 +491,10 @@ void DropdownMenu::choose(const QVariant &v) {
 
 // ---- trigger ---------------------------------------------------------------------------
 
-GlassDropdownButton::GlassDropdownButton(QWidget *parent) : QWidget(parent), m_wash(this, 0) {
+GlassDropdownButton::GlassDropdownButton(QWidget *parent) : TapSurface({}, parent), m_wash(this, 0) {
   setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::StrongFocus);
   syncLook();
-  connect(&ThemeManager::instance(), &ThemeManager::changed, this, [this] { update(); });
 }
 
 void GlassDropdownButton::setChild(QWidget *child) {
@@ -571,35 +570,9 @@ void GlassDropdownButton::paintEvent(QPaintEvent *) {
   p.drawPixmap(QPointF((width() - 18) / 2.0, (height() - 18) / 2.0), pm);
 }
 
-void GlassDropdownButton::enterEvent(QEnterEvent *) {
-  if (!tappable())
-    return;
-  m_hover = true;
-  m_wash.animateTo(1, 150, QEasingCurve::OutCubic);
+void GlassDropdownButton::feedbackChanged() {
+  m_wash.animateTo(m_hover ? 1 : 0, 150, QEasingCurve::OutCubic);
   update();
-}
-
-void GlassDropdownButton::leaveEvent(QEvent *) {
-  m_hover = m_pressed = false;
-  m_wash.animateTo(0, 150, QEasingCurve::OutCubic);
-  update();
-}
-
-void GlassDropdownButton::mousePressEvent(QMouseEvent *e) {
-  if (!tappable() || e->button() != Qt::LeftButton)
-    return QWidget::mousePressEvent(e);
-  m_pressed = true;
-  update();
-}
-
-void GlassDropdownButton::mouseReleaseEvent(QMouseEvent *e) {
-  if (!tappable())
-    return QWidget::mouseReleaseEvent(e);
-  const bool fire = m_pressed && rect().contains(e->position().toPoint());
-  m_pressed = false;
-  update();
-  if (fire)
-    showDropdown();
 }
 
 void GlassDropdownButton::keyPressEvent(QKeyEvent *e) {
@@ -609,19 +582,7 @@ void GlassDropdownButton::keyPressEvent(QKeyEvent *e) {
       menu->showKeyFocus();
     return;
   }
-  QWidget::keyPressEvent(e);
-}
-
-void GlassDropdownButton::focusInEvent(QFocusEvent *e) {
-  m_keyFocus = keyboardFocusReason(e->reason());
-  update();
-  QWidget::focusInEvent(e);
-}
-
-void GlassDropdownButton::focusOutEvent(QFocusEvent *e) {
-  m_keyFocus = false;
-  update();
-  QWidget::focusOutEvent(e);
+  TapSurface::keyPressEvent(e);
 }
 
 DropdownMenu *GlassDropdownButton::showDropdown() {

@@ -3,6 +3,7 @@
 #include "ui/kit/anim.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/style.h"
+#include "ui/kit/tap_surface.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -124,7 +125,7 @@ private:
 class DropdownMenu;
 
 // The trigger of every menu and picker: an icon or any child view.
-class GlassDropdownButton : public QWidget {
+class GlassDropdownButton : public TapSurface {
   Q_OBJECT
 public:
   explicit GlassDropdownButton(QWidget *parent = nullptr);
@@ -141,8 +142,9 @@ public:
   void setItemHeight(double h) { m_itemHeight = h; }
   void setMatchWidth(bool m) { m_matchWidth = m; }
   void setEnabledFlag(bool e);
-  bool tappable() const { return m_enabled && !m_items.isEmpty(); }
-  bool hovered() const { return m_hover; }
+  bool tappable() const override { return m_enabled && !m_items.isEmpty(); }
+  // A click opens the menu.
+  void tap() override { showDropdown(); }
   const QList<GlassDropdownItem> &items() const { return m_items; }
   // Opens the menu (what a click does); nothing when not tappable. Answers the open menu.
   DropdownMenu *showDropdown();
@@ -151,13 +153,9 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *) override;
-  void enterEvent(QEnterEvent *) override;
-  void leaveEvent(QEvent *) override;
-  void mousePressEvent(QMouseEvent *) override;
-  void mouseReleaseEvent(QMouseEvent *) override;
+  void feedbackChanged() override;
+  // Enter, Space and Down open the menu with the keyboard on its entries.
   void keyPressEvent(QKeyEvent *) override;
-  void focusInEvent(QFocusEvent *) override;
-  void focusOutEvent(QFocusEvent *) override;
 
 private:
   void syncLook();
@@ -170,7 +168,6 @@ private:
   QMargins m_padding{8, 8, 8, 8};
   double m_menuWidth = 160, m_itemHeight = 32;
   bool m_matchWidth = false, m_enabled = true;
-  bool m_hover = false, m_pressed = false, m_keyFocus = false;
   AnimatedValue m_wash;
   QPointer<DropdownMenu> m_menu;
 };
