@@ -349,7 +349,8 @@ void TerminalPanel::rebuildTabs()
     QPointer<AppController> app = app_;
     for (int i = 0; i < terms.size(); ++i) {
         TermSession *term = terms[i];
-        QString label = term->title();
+        // An agent's terminal is titled with its name: drawn as a name, on one line.
+        QString label = term->slotId() ? inlineName(term->title(), uiFont(12.5)) : term->title();
         if (term->ended())
             label += QStringLiteral(" · ") + ::tr(QStringLiteral("ended"));
         auto *tab = new TerminalTab(

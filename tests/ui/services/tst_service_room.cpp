@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(pane->metaObject()->className(), "DiffPane");
         QStringList labels;
         for (QLabel *l : pane->findChildren<QLabel *>())
-            labels << l->text();
+            labels << bare(l->text());
         QVERIFY2(labels.contains(QStringLiteral("src/api/charge.ts")), qPrintable(labels.join(u'|')));
         QAbstractButton *close = nullptr;
         for (QAbstractButton *b : pane->findChildren<QAbstractButton *>())

@@ -8,13 +8,16 @@
 // 10,000-character agent name (light, dark, English, Chinese; 1024×768) go to
 // <build>/screenshots/names_banner_<look>.png. The agent dialogs and confirmations are judged the
 // same way; the release question and the send-back form of each name go to
-// <build>/screenshots/names_dialog_<release|send_back>_<name>.png.
+// <build>/screenshots/names_dialog_<release|send_back>_<name>.png. The same table runs through
+// git and files on real git (the branch, changed files, a workspace named in a question, the
+// pull-request form, the preview's path), the terminal's tabs and the restart question.
 #include "centre_harness.h"
 #include "shell_harness.h"
 #include "tests/support/drawn_text.h"
 #include "tests/support/screenshot_looks.h"
 #include "tests/support/shown_text.h"
 #include "tests/support/workspace_shell.h"
+#include "tests/ui/work/changes/changes_harness.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
@@ -22,7 +25,9 @@
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/project/files/explorer.h"
+#include "ui/project/files/preview_pane.h"
 #include "ui/services/centre_actions.h"
+#include "ui/setup/remote/access_token.h"
 #include "ui/shell/banners.h"
 #include "ui/shell/left_pane.h"
 #include "ui/shell/session_bar.h"
@@ -33,6 +38,12 @@
 #include "ui/teams/agent_dialogs/send_back_dialog.h"
 #include "ui/work/activity/activity_panel.h"
 #include "ui/work/activity/approval_cards.h"
+#include "ui/work/changes/branch_menu.h"
+#include "ui/work/changes/changes_logic.h"
+#include "ui/work/changes/changes_panel.h"
+#include "ui/work/changes/diff_pane.h"
+#include "ui/work/changes/file_list.h"
+#include "ui/work/changes/pr_button.h"
 #include "ui/work/team/agent_actions.h"
 #include "ui/work/team/team_rules.h"
 
@@ -253,6 +264,17 @@ class TestNamesInView : public QObject {
         return v;
     }
 
+    // The project holds nothing but, when `file`, one file of that name; false when the backend
+    // refused.
+    bool putProjectFile(const QString &name, bool file)
+    {
+        if (m_backend.control("POST", QStringLiteral("files/clear"), QJsonObject()).isUndefined())
+            return false;
+        return !file || !m_backend.control("POST", QStringLiteral("files/put"),
+                                           QJsonObject{{"session", "demo-web"}, {"path", name}, {"text", "x"}})
+                             .isUndefined();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -289,12 +311,8 @@ private Q_SLOTS:
         QFETCH(bool, cut);
         looks::applyLook(false, QStringLiteral("en"));
         // A file of that name in the project (a file name cannot hold 10,000 characters).
-        QVERIFY(!m_backend.control("POST", QStringLiteral("files/clear"), QJsonObject()).isUndefined());
         const bool file = name.size() < 200;
-        if (file)
-            QVERIFY(!m_backend.control("POST", QStringLiteral("files/put"),
-                                       QJsonObject{{"session", "demo-web"}, {"path", name}, {"text", "x"}})
-                         .isUndefined());
+        QVERIFY(putProjectFile(name, file));
         ShellHarness h(m_backend.url().toString());
         h.connect();
         QVERIFY(loadAndWait(m_backend, *h.app, named(m_backend, name)));
@@ -378,6 +396,111 @@ private Q_SLOTS:
         shell->rightPane()->setTab(QStringLiteral("team"));
         QTRY_VERIFY_WITH_TIMEOUT(shell->rightPane()->teamBody(), shellWaitMs);
         VERIFY_PLACE(check({"team roster", shell->rightPane()->teamBody(), 2}));
+    }
+
+    // Git, files, the terminal and remote access: the branch (the menu's face and entries, the
+    // push question, the pull-request form), the changed files (list, diff title, the discard
+    // question's list), the folder a question names ("the workspace of …"), the pull request's
+    // title, the preview's path, the terminal's tab and the restart line draw the name as a name.
+    void gitFilesAndTerminalNames_data() { hostileNamesDrawnAsTheyAre_data(); }
+    void gitFilesAndTerminalNames()
+    {
+        using namespace changes_test;
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        QFETCH(QString, mark);
+        QFETCH(bool, cut);
+        looks::applyLook(false, QStringLiteral("en"));
+        // git takes no control character or blank at the end of a branch, and no name of 10,000
+        // characters; blanks inside become dashes. A second branch makes the form offer one.
+        const QString branch = QString(name).replace(u' ', u'-');
+        const bool hasBranch = !name.endsWith(u' ') && !name.contains(u'\n') && name.size() < 200;
+        const bool file = name.size() < 200;
+        QVERIFY(putProjectFile(name, file));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        QVERIFY(loadAndWait(m_backend, *h.app, named(m_backend, name)));
+        AppController &app = *h.app;
+        QJsonObject changes{{"plain.txt", "x\n"}};
+        if (file)
+            changes.insert(name, QStringLiteral("x\n"));
+        QJsonObject spec{{"session_id", "demo-web"}, {"remote", true}, {"changes", changes}};
+        if (hasBranch)
+            spec.insert("branches", QJsonArray{branch, QString(branch + QStringLiteral("-2"))});
+        QVERIFY(!setupRepo(m_backend, spec).isEmpty());
+        if (hasBranch)
+            QCOMPARE(m_backend.post(QStringLiteral("/api/git/switch"), QJsonObject{{"session_id", "demo-web"}, {"branch", branch}}).status, 200);
+        // Linus's workspace (slot 2, the agent of that name) with the same changes.
+        QVERIFY(!setupRepo(m_backend, {{"session_id", "demo-web"}, {"remote", true}, {"changes", changes}}, 2).isEmpty());
+        app.setTab(QStringLiteral("changes"));
+        auto shell = workspace_test::showShell(&app, 1440, 900);
+        QVERIFY(shell);
+        SessionCentre *centre = centreOf(shell.get());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ChangesPanel *>(centre->tabView()), shellWaitMs);
+        auto *panel = qobject_cast<ChangesPanel *>(centre->tabView());
+        QVERIFY(reloadGit(app));
+        QTRY_VERIFY_WITH_TIMEOUT(app.branches() && !app.gitLoading() && (!hasBranch || app.branches()->value("current").toString() == branch),
+                                 gitWaitMs);
+
+        const auto check = [&](const char *what, QWidget *place, int least) {
+            return place ? failuresOf(what, waitAndJudge(place, start, mark, cut, least), least, mark)
+                         : QLatin1String(what) + QStringLiteral(": not shown");
+        };
+        const auto closeDialogs = [] {
+            while (ConfirmDialog *d = openDialog<ConfirmDialog>())
+                d->finish(0);
+            while (FormDialog *d = openDialog<FormDialog>())
+                d->finish(0);
+        };
+        if (file) {
+            VERIFY_PLACE(check("changed files", panel->list()->viewport(), 1));
+            DiffPane diff(&app, ChangedFile(QJsonObject{{"path", name}}));
+            diff.resize(600, 300);
+            diff.show();
+            VERIFY_PLACE(check("diff title", &diff, 1));
+        }
+        if (hasBranch) {
+            VERIFY_PLACE(check("branch", panel->branchMenu(), 1));
+            VERIFY_PLACE(failuresOf("branch entries", judgePickers(panel->branchMenu(), start, mark), 2, mark));
+            // "Push {branch}?"
+            for (const GlassDropdownItem &it : panel->branchMenu()->items())
+                if (it.value.toMap().value("action") == QLatin1String("push"))
+                    panel->branchMenu()->choose(it.value);
+            VERIFY_PLACE(check("push question", openDialog<ConfirmDialog>(), 1));
+            closeDialogs();
+            // The branch in the form's heading and note, the other branch as the target.
+            createPrDialog(panel, &app);
+            VERIFY_PLACE(check("pull request", openDialog<FormDialog>(), 3));
+            closeDialogs();
+        }
+
+        // The agent's workspace: the discard question names it and lists the file; the form's
+        // title is the agent's work.
+        QVERIFY(reloadGit(app, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(fileCount(app) == (file ? 2 : 1) && panel->model()->paths().size() == fileCount(app), gitWaitMs);
+        panel->discard();
+        VERIFY_PLACE(check("discard question", panel->discardDialog(), file ? 2 : 1));
+        closeDialogs();
+        createPrDialog(panel, &app);
+        VERIFY_PLACE(check("agent's pull request", openDialog<FormDialog>(), 1));
+        closeDialogs();
+
+        if (file) {
+            PreviewPane preview(&app);
+            preview.resize(500, 400);
+            preview.show();
+            app.openPreview(name);
+            VERIFY_PLACE(check("preview path", &preview, 1));
+        }
+
+        // The agent's terminal, titled with its name.
+        app.openTerminal(2);
+        QTRY_VERIFY_WITH_TIMEOUT(centre->viewTab() == QLatin1String("terminal") && centre->tabView(), shellWaitMs);
+        VERIFY_PLACE(check("terminal tab", centre->tabView(), 1));
+
+        // The restart question's line names the agents that stop (Linus among them).
+        const QString line = restartConsequence(app);
+        VERIFY_PLACE(failuresOf("restart line", judge({{line, QPointF(), 0}}, start, mark, cut, 1), 1, mark));
     }
 
     // The approval banner with an agent of 10,000 characters at 1024×768: the name is one cut

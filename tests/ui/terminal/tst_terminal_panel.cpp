@@ -304,7 +304,7 @@ private Q_SLOTS:
         h.app->openTerminal(qint64(4));
         h.app->openTerminal(std::nullopt);
         QCOMPARE(h.panel->tabs().size(), 3);
-        QCOMPARE(tabLabel(h.panel->tabs().at(1)), QStringLiteral("Grace"));
+        QCOMPARE(bare(tabLabel(h.panel->tabs().at(1))), QStringLiteral("Grace"));
         QCOMPARE(h.panel->shownSession(), h.app->terminals().at(2));
 
         // Selecting a tab shows its session in a view of its own, focused.
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(secondId >= 0);
         QVERIFY(backend.termExit(0, QString(), secondId));
         QTRY_VERIFY_WITH_TIMEOUT(h.app->terminals().at(1)->ended(), waitMs);
-        QTRY_COMPARE(tabLabel(h.panel->tabs().at(1)), QStringLiteral("Grace · ended"));
+        QTRY_COMPARE(bare(tabLabel(h.panel->tabs().at(1))), QStringLiteral("Grace · ended"));
         QCOMPARE(h.panel->tabs().size(), 3);
 
         // Closing the selected last tab selects the new last one.

@@ -40,7 +40,7 @@ public:
     void setFullText(const QString &t)
     {
         m_full = t;
-        setToolTip(plainToolTip(t));
+        setToolTip(plainToolTip(shownName(t)));
         relayout();
     }
     QString fullText() const { return m_full; }
@@ -54,7 +54,7 @@ protected:
     }
 
 private:
-    void relayout() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, width()))); }
+    void relayout() { setText(elidedName(m_full, fontMetrics(), qMax(0, width()))); }
     QString m_full;
 };
 

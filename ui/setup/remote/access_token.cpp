@@ -4,6 +4,7 @@
 #include "core/backend/local_backend.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -63,7 +64,7 @@ QString restartConsequence(const AppController &app) {
   if (const auto &state = app.state()) {
     for (const Slot &slot : state->slots())
       if (slot.online())
-        names.append(slot.name());
+        names.append(inlineName(slot.name()));
   }
   if (names.isEmpty())
     return ::tr(QStringLiteral("The backend restarts. Agents running in any session stop with it; resume their "

@@ -169,9 +169,13 @@ void BranchMenu::sync()
 
     const BranchInfo info = branchInfo(m_app->branches(), m_fallback);
     // Long names are cut so that the rest of the toolbar keeps its room; the tooltip has it whole.
+    // The branch is named by git or an agent: drawn as a name (isolated, hidden characters shown).
     m_fullName = info.current.isEmpty() ? ::tr(QStringLiteral("(no branch)")) : info.current;
-    m_name->setText(QFontMetrics(m_name->font()).elidedText(m_fullName, Qt::ElideMiddle, maxNameWidth));
-    m_name->setToolTip(m_fullName.size() == m_name->text().size() ? QString() : plainToolTip(m_fullName));
+    const QFontMetrics fm(m_name->font());
+    const QString whole = info.current.isEmpty() ? m_fullName : shownName(m_fullName);
+    m_name->setText(info.current.isEmpty() ? fm.elidedText(m_fullName, Qt::ElideMiddle, maxNameWidth)
+                                           : elidedName(m_fullName, fm, maxNameWidth, Qt::ElideMiddle));
+    m_name->setToolTip(whole == m_name->text() ? QString() : plainToolTip(whole));
     const QString counts = aheadBehindText(info.ahead, info.behind);
     if (!counts.isEmpty()) {
         m_counts->setText(counts);
@@ -201,7 +205,7 @@ void BranchMenu::sync()
             const QString name = nameOf(e.value(QLatin1String("name")));
             GlassDropdownItem it;
             it.value = entry(QStringLiteral("switch"), scope, name);
-            it.label = name;
+            it.label = inlineName(name);
             it.icon = current ? QStringLiteral("check") : QStringLiteral("fork");
             it.enabled = !current;
             items.append(it);
@@ -259,8 +263,8 @@ void BranchMenu::choose(const QVariant &value)
         ConfirmOptions opts;
         opts.sid = scope->sessionId;
         confirmDialog(this, QStringLiteral("Push"),
-                      ::tr(QStringLiteral("Its commits are sent to {remote}."), {{QStringLiteral("remote"), info.remote}}),
-                      ::tr(QStringLiteral("Push {branch}?"), {{QStringLiteral("branch"), name}}), opts,
+                      ::tr(QStringLiteral("Its commits are sent to {remote}."), {{QStringLiteral("remote"), inlineName(info.remote)}}),
+                      ::tr(QStringLiteral("Push {branch}?"), {{QStringLiteral("branch"), inlineName(name)}}), opts,
                       [self, v](bool ok) {
                           if (self && ok)
                               self->act(v, QStringLiteral("Push"), QStringLiteral("push"), {});

@@ -2,6 +2,7 @@
 
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 
 #include <QPlainTextEdit>
@@ -51,8 +52,8 @@ std::optional<qint64> ChangedFile::deletions() const
 QString ChangedFile::shownName() const
 {
     if (const auto f = from())
-        return *f + QStringLiteral(" → ") + path();
-    return path();
+        return ::shownName(*f) + QStringLiteral(" → ") + ::shownName(path());
+    return ::shownName(path());
 }
 
 QList<ChangedFile> changedFiles(const QJsonObject &status)

@@ -31,7 +31,7 @@ public:
     // Line counts; none when absent or not a whole number.
     std::optional<qint64> additions() const;
     std::optional<qint64> deletions() const;
-    // "from → path" for a moved file, else the path.
+    // "from → path" for a moved file, else the path; each path as a name is drawn (`::shownName`).
     QString shownName() const;
 };
 

@@ -662,7 +662,7 @@ void ChangesPanel::discard()
     list->setFont(AppFonts::mono(12));
     list->setFrameShape(QFrame::StyledPanel);
     for (const QString &p : paths)
-        list->addItem(QStringLiteral("• ") + p);
+        list->addItem(QStringLiteral("• ") + shownName(p));
     const int rowH = std::max(list->sizeHintForRow(0), 1);
     list->setFixedHeight(std::min(n, 10) * rowH + 2 * list->frameWidth() + 2);
     m_discardDialog->bodyLayout()->addSpacing(6);

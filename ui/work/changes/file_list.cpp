@@ -264,7 +264,7 @@ void FileRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     const int left = letterRect.right() + 8;
     const QRect pathRect(left, r.top(), qMax(0, right - 12 - left), r.height());
     p->drawText(pathRect, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetrics(pathFont).elidedText(f.path(), Qt::ElideLeft, pathRect.width()));
+                elidedName(f.path(), QFontMetrics(pathFont), pathRect.width(), Qt::ElideLeft));
     p->restore();
 }
 

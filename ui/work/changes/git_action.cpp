@@ -3,6 +3,7 @@
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/work/changes/changes_logic.h"
 
 #include <QDesktopServices>
@@ -34,7 +35,7 @@ QString GitScope::describe(const AppController *app) const
     QString name = QStringLiteral("#") + QString::number(*slotId);
     if (app && app->state())
         if (const auto slot = app->state()->slotById(slotId))
-            name = slot->name();
+            name = inlineName(slot->name());
     return ::tr(QStringLiteral("the workspace of {name}"), {{QStringLiteral("name"), name}});
 }
 
@@ -59,7 +60,7 @@ bool namesSafe(AppController *app, const QStringList &names, const QString &labe
             continue;
         if (app)
             app->toast(::tr(QStringLiteral("{label} was not sent: \"{name}\" begins with \"-\", which git would read as an option."),
-                            {{QStringLiteral("label"), ::tr(label)}, {QStringLiteral("name"), n}}),
+                            {{QStringLiteral("label"), ::tr(label)}, {QStringLiteral("name"), inlineName(n)}}),
                        ToastKind::Warn);
         return false;
     }

@@ -218,7 +218,7 @@ FormDialog *createPrDialog(QWidget *context, AppController *app)
     fields->base = targets.base;
 
     FormOptions opts;
-    opts.sub = current + QStringLiteral(" → ") + remote;
+    opts.sub = inlineName(current) + QStringLiteral(" → ") + inlineName(remote);
     const FormBuilder build = [=](FormDialog *d) -> QWidget * {
         auto *form = new QWidget(d);
         auto *v = new QVBoxLayout(form);
@@ -226,7 +226,9 @@ FormDialog *createPrDialog(QWidget *context, AppController *app)
         v->setSpacing(4);
         fields->title = dec(new QLineEdit(form));
         if (agent)
-            fields->title->setText(::tr(QStringLiteral("Work of {name}"), {{QStringLiteral("name"), slot->name()}}));
+            // The title is the person's to edit and send: it starts with the name as shown, so a
+            // reordering mark in it is neither hidden here nor carried into the pull request.
+            fields->title->setText(::tr(QStringLiteral("Work of {name}"), {{QStringLiteral("name"), inlineName(slot->name())}}));
         v->addWidget(new FieldRow(QStringLiteral("Title"), fields->title, {}, form));
         fields->body = dec(new QPlainTextEdit(form), QStringLiteral("optional"));
         fields->body->setTabChangesFocus(true);
@@ -238,7 +240,7 @@ FormDialog *createPrDialog(QWidget *context, AppController *app)
         if (!targets.targets.isEmpty()) {
             QList<PickItem> items;
             for (const QString &t : targets.targets)
-                items.append({t, t});
+                items.append({t, inlineName(t)});
             std::weak_ptr<Fields> weak = fields;
             into = boxed(new Pick(targets.base, items, [weak](const QVariant &chosen) {
                              if (auto f = weak.lock(); f && chosen.isValid())
@@ -257,9 +259,9 @@ FormDialog *createPrDialog(QWidget *context, AppController *app)
         v->addSpacing(8);
         const QString note = agent
             ? ::tr(QStringLiteral("The agent's uncommitted work is committed to its branch {branch}, pushed, and a pull request is opened on GitHub."),
-                   {{QStringLiteral("branch"), current}})
+                   {{QStringLiteral("branch"), inlineName(current)}})
             : ::tr(QStringLiteral("The branch {branch} is pushed and a pull request is opened on GitHub. Uncommitted changes are not included: commit them first."),
-                   {{QStringLiteral("branch"), current}});
+                   {{QStringLiteral("branch"), inlineName(current)}});
         auto *hint = new QLabel(note, form);
         hint->setTextFormat(Qt::PlainText);
         hint->setWordWrap(true);

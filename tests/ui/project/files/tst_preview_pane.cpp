@@ -2,6 +2,7 @@
 // current version of a binary changed file, size limits and late answers.
 
 #include "files_harness.h"
+#include "tests/support/bare_names.h"
 #include "tests/support/hostile_texts.h"
 #include "tests/support/shown_text.h"
 
@@ -11,6 +12,7 @@
 #include "ui/project/files/image_stage.h"
 #include "ui/project/files/no_preview.h"
 #include "ui/project/files/preview_pane.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/activity/diff_view.h"
@@ -293,7 +295,7 @@ private Q_SLOTS:
         QStringList pathTips;
         for (QLabel *l : pane->findChildren<QLabel *>())
             if (!l->toolTip().isEmpty())
-                pathTips.append(shownText(l->toolTip()));
+                pathTips.append(bare(shownText(l->toolTip())));
         QVERIFY2(pathTips.contains(QStringLiteral("r/") + name), qPrintable(pathTips.join(u'|')));
         auto *csv = qobject_cast<CsvView *>(pane->content());
         QVERIFY(csv && csv->table());
@@ -456,7 +458,7 @@ private Q_SLOTS:
         QCOMPARE(pane->contentKind(), QStringLiteral("diff"));
         auto *diff = qobject_cast<DiffPane *>(pane->content());
         QVERIFY(diff);
-        QCOMPARE(diff->title(), entry.value(QStringLiteral("path")).toString());
+        QCOMPARE(diff->title(), shownName(entry.value(QStringLiteral("path")).toString()));
         QVERIFY(!pane->headerButton(QStringLiteral("Reload"))->isVisibleTo(pane.get()));
         QTRY_COMPARE_WITH_TIMEOUT(int(diff->state()), state, waitMs);
         QCOMPARE(diff->previewButton() != nullptr, previewButton);

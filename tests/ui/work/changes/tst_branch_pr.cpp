@@ -3,6 +3,7 @@
 // real remote, the form's fields and what it sends, and which addresses are opened.
 #include "tests/ui/work/changes/changes_harness.h"
 
+#include "tests/support/bare_names.h"
 #include "tests/support/dialog_state.h"
 
 #include "core/text/i18n.h"
@@ -22,7 +23,7 @@ namespace {
 const GlassDropdownItem *itemLabelled(const QList<GlassDropdownItem> &items, const QString &label)
 {
     for (const GlassDropdownItem &it : items)
-        if (it.label == label)
+        if (bare(it.label) == label)
             return &it;
     return nullptr;
 }
@@ -31,7 +32,7 @@ QStringList labelsOf(const QList<GlassDropdownItem> &items)
 {
     QStringList out;
     for (const GlassDropdownItem &it : items)
-        out.append(it.label);
+        out.append(bare(it.label));
     return out;
 }
 } // namespace
@@ -157,8 +158,8 @@ private Q_SLOTS:
         QVERIFY(d);
         bool titled = false, bodied = false;
         for (QLabel *l : d->findChildren<QLabel *>()) {
-            titled = titled || l->text() == QStringLiteral("Push main?");
-            bodied = bodied || l->text() == QStringLiteral("Its commits are sent to origin.");
+            titled = titled || bare(l->text()) == QStringLiteral("Push main?");
+            bodied = bodied || bare(l->text()) == QStringLiteral("Its commits are sent to origin.");
         }
         QVERIFY(titled);
         QVERIFY(bodied);
@@ -221,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(menu->button()->openMenu());
         const auto focusedLabel = [] {
             auto *row = qobject_cast<GlassDropdownItemWidget *>(QApplication::focusWidget());
-            return row ? row->item().label : QString();
+            return row ? bare(row->item().label) : QString();
         };
         QVERIFY(!focusedLabel().isEmpty());
         // Down until "qa", then Up and Down again between its neighbours.
@@ -256,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(harness::requestsSettled(app()));
         QVERIFY(m_backend.requestLog(QStringLiteral("/api/git/branch")).isEmpty());
         QCOMPARE(m_h->toasts.size(), 1);
-        QVERIFY(m_h->toasts.first().startsWith(QStringLiteral("New branch was not sent: \"--orphan\" begins with \"-\"")));
+        QVERIFY(bare(m_h->toasts.first()).startsWith(QStringLiteral("New branch was not sent: \"--orphan\" begins with \"-\"")));
         QCOMPARE(inspect(m_backend).value(QStringLiteral("branch")).toString(), QStringLiteral("main"));
         // The backend refuses one as well when asked directly.
         const HttpResult direct = m_backend.post(QStringLiteral("/api/git/switch"),
@@ -297,13 +298,15 @@ private Q_SLOTS:
         QVERIFY(form);
         auto *title = form->findChild<QLineEdit *>();
         QVERIFY(title);
-        QCOMPARE(title->text(), QStringLiteral("Work of Linus"));
+        const QString shown = title->text();
+        QCOMPARE(bare(shown), QStringLiteral("Work of Linus"));
         form->submit();
         QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(form), waitMs);
         const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/git/pr"));
         QCOMPARE(bodies.size(), 1);
         QCOMPARE(bodies.first().value(QStringLiteral("slot_id")).toInt(), 2);
-        QCOMPARE(bodies.first().value(QStringLiteral("title")).toString(), QStringLiteral("Work of Linus"));
+        // The title as the person saw it.
+        QCOMPARE(bodies.first().value(QStringLiteral("title")).toString(), shown);
         QCOMPARE(bodies.first().value(QStringLiteral("base")).toString(), QStringLiteral("dev"));
         QCOMPARE(bodies.first().value(QStringLiteral("draft")).toBool(), false);
         QTRY_VERIFY_WITH_TIMEOUT(m_h->toasts.contains(QStringLiteral("Pull request created")), waitMs);

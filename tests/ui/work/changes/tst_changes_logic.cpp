@@ -1,6 +1,7 @@
 // The changes tab's rules as tables: status letters, selection, labels, the shown part of a
 // diff, the checks before sending, the pull-request targets and the file list's in-place update.
 #include "core/text/i18n.h"
+#include "tests/support/bare_names.h"
 #include "tests/support/shown_text.h"
 #include "ui/kit/style.h"
 #include "ui/work/changes/branch_menu.h"
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(!bare.binary());
         QVERIFY(!bare.additions());
         const ChangedFile moved(obj(R"({"path":"b.ts","from":"a.ts","status":"renamed","binary":1,"additions":"3","deletions":[1]})"));
-        QCOMPARE(moved.shownName(), QStringLiteral("a.ts → b.ts"));
+        QCOMPARE(::bare(moved.shownName()), QStringLiteral("a.ts → b.ts"));
         QVERIFY(!moved.binary());  // only true counts
         QCOMPARE(moved.additions(), std::optional<qint64>(3));
         QVERIFY(!moved.deletions());
@@ -294,7 +295,7 @@ private Q_SLOTS:
         QVERIFY(!model.index(0).data(FileListModel::CheckedRole).toBool());
         // The tooltip shows the move and never reads the path as markup.
         const QString tip = model.index(0).data(Qt::ToolTipRole).toString();
-        QCOMPARE(shownText(tip), QStringLiteral("old.ts → <b>x</b>.ts"));
+        QCOMPARE(bare(shownText(tip)), QStringLiteral("old.ts → <b>x</b>.ts"));
         model.setHighlight(QStringLiteral("y"));
         QVERIFY(model.index(1).data(FileListModel::HighlightRole).toBool());
         model.setHighlight(QString());

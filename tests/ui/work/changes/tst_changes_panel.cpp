@@ -5,6 +5,7 @@
 #include "core/text/i18n.h"
 #include "tests/support/bare_names.h"
 #include "ui/kit/dropdown.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/widgets.h"
 #include "ui/work/changes/branch_menu.h"
 #include "ui/work/changes/changes_panel.h"
@@ -378,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(list);
         QCOMPARE(list->count(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
-            QCOMPARE(list->item(i)->text(), QStringLiteral("• ") + expected.at(i));
+            QCOMPARE(list->item(i)->text(), QStringLiteral("• ") + shownName(expected.at(i)));
         // A long list scrolls instead of growing the dialog.
         if (files > 10)
             QVERIFY(list->height() < list->sizeHintForRow(0) * list->count());
@@ -418,7 +419,7 @@ private Q_SLOTS:
         QVERIFY(d);
         bool named = false;
         for (QLabel *l : d->findChildren<QLabel *>())
-            named = named || l->text().contains(QStringLiteral("the workspace of Linus"));
+            named = named || bare(l->text()).contains(QStringLiteral("the workspace of Linus"));
         QVERIFY(named);
         // The person switches to the main folder while the dialog is open, then confirms.
         app().showChanges(std::nullopt);
@@ -467,7 +468,7 @@ private Q_SLOTS:
             QVERIFY(panel->discardDialog());
             auto *list = panel->discardDialog()->findChild<QListWidget *>(QStringLiteral("discardPaths"));
             QVERIFY(list);
-            QVERIFY(!list->findItems(QStringLiteral("• -rf.txt"), Qt::MatchExactly).isEmpty());
+            QVERIFY(!list->findItems(QStringLiteral("• ") + shownName(QStringLiteral("-rf.txt")), Qt::MatchExactly).isEmpty());
             panel->discardDialog()->confirmButton->click();
         }
         QTRY_COMPARE_WITH_TIMEOUT(bodiesOf(m_backend, QStringLiteral("/api/git/") + action).size(), 1, waitMs);

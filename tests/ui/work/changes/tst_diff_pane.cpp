@@ -1,6 +1,7 @@
 // The diff pane on a real controller and the test backend's real git: what it shows for a
 // text diff, a binary file, no text changes, a failed load and a very long diff, its header,
 // and that it asks once and never caches a failure.
+#include "tests/support/bare_names.h"
 #include "tests/support/hostile_texts.h"
 #include "tests/ui/work/activity/diff_bounds.h"
 #include "tests/ui/work/changes/changes_harness.h"
@@ -152,7 +153,7 @@ private Q_SLOTS:
                                             {QStringLiteral("from"), QStringLiteral("old.txt")},
                                             {QStringLiteral("status"), QStringLiteral("renamed")}});
         DiffPane pane(&app(), moved);
-        QCOMPARE(pane.title(), QStringLiteral("old.txt → new.txt"));
+        QCOMPARE(bare(pane.title()), QStringLiteral("old.txt → new.txt"));
         QVERIFY(pane.previewButton());
     }
 
