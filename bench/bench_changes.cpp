@@ -8,18 +8,16 @@
 //                                 changed and what is visible, not the length of the list; the
 //                                 two windows live side by side and take their turns alternately;
 //   changes_diff_open_ms          opening a 20,000-line diff: rows built, view made, first paint.
+#include "bench/support/bench_app.h"
 #include "bench/support/bench_loop.h"
 #include "bench/support/thread_clock.h"
 #include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
-#include "core/text/i18n.h"
-#include "ui/kit/style.h"
 #include "ui/work/activity/diff_view.h"
 #include "ui/work/changes/changes_logic.h"
 #include "ui/work/changes/changes_panel.h"
 #include "ui/work/changes/file_list.h"
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -130,10 +128,7 @@ double diffOpenMs()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    I18n::load();
-    ThemeManager::instance().applyTo(&qapp);
+    BenchApp qapp(argc, argv);
     StatusRun bigRun(2000), smallRun(20);
     takeTurns(bigRun, smallRun, benchRounds(200), 3,
               [](StatusRun &run, int round, bool timed) { run.apply(round, timed); });

@@ -25,13 +25,13 @@
 //                         process before the chat tab opened.
 // VELQUORA_CHAT_BENCH_BARE=1 measures the chat panel alone in a window (the rest of the shell's
 // share left out); VELQUORA_CHAT_BENCH_TAB=<tab> runs the appends under another tab.
+#include "bench/support/bench_app.h"
 #include "bench/support/bench_loop.h"
 #include "bench/support/bench_frames.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
 #include "core/model/records.h"
-#include "core/text/i18n.h"
 #include "ui/kit/style.h"
 #include "ui/shell/shell.h"
 #include "ui/kit/rich_md.h"
@@ -41,7 +41,6 @@
 #include "ui/work/chat/chat_list_metrics.h"
 #include "ui/work/chat/chat_panel.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -423,10 +422,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    I18n::load();
-    ThemeManager::instance().applyTo(&qapp);
+    BenchApp qapp(argc, argv);
     const int rounds = benchRounds(40);
 
     // The large run opens first, so its memory figure is not helped by caches of the small one.

@@ -11,18 +11,16 @@
 //                            md_width_change_long_ms and md_width_change_short_ms beside it.
 // Every round's messages are texts of its own, so that no round finds another's layouts in the
 // Markdown cache; every width is new too.
+#include "bench/support/bench_app.h"
 #include "bench/support/bench_frames.h"
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/thread_clock.h"
 #include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
-#include "core/text/i18n.h"
-#include "ui/kit/style.h"
 #include "ui/shell/shell.h"
 #include "ui/work/chat/chat_panel.h"
 
-#include <QApplication>
 #include <QJsonArray>
 
 #include <chrono>
@@ -159,10 +157,7 @@ double ratio(double a, double b)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    I18n::load();
-    ThemeManager::instance().applyTo(&qapp);
+    BenchApp qapp(argc, argv);
     const int rounds = benchRounds(15);
 
     {

@@ -14,19 +14,17 @@
 //                         (panels_review_ms, panels_review_small_ms).
 // Goals: at most 1.5 each. The two windows of a figure live side by side and push in turns,
 // each taking the first place by turns; medians of VELQUORA_BENCH_ROUNDS (200).
+#include "bench/support/bench_app.h"
 #include "bench/support/bench_loop.h"
 #include "bench/support/pushed_window.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
-#include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
-#include "ui/kit/style.h"
 #include "ui/project/panels/locks_panel.h"
 #include "ui/project/panels/plan_panel.h"
 #include "ui/project/panels/reviews_panel.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -117,10 +115,7 @@ PushedWindowRun panelsRun(int tasks, int locks, int reviews, Edit change)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    I18n::load();
-    ThemeManager::instance().applyTo(&qapp);
+    BenchApp qapp(argc, argv);
 
     const std::pair<Edit, const char *> figures[] = {
         {Edit::Task, "panels_push"}, {Edit::Lock, "panels_lock"}, {Edit::Review, "panels_review"}};

@@ -4,21 +4,18 @@
 // (chat_select_copy_bare_ms). A list that laid out every row to copy it stands some fifty times
 // above.
 //   chat_select_copy_ratio   goal at most 2.
+#include "bench/support/bench_app.h"
 #include "bench/support/bench_frames.h"
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/thread_clock.h"
 #include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
-#include "core/text/i18n.h"
 #include "ui/kit/md_text.h"
 #include "ui/kit/rich_md.h"
-#include "ui/kit/style.h"
 #include "ui/kit/text_bounds.h"
 #include "ui/work/chat/chat_list.h"
 #include "ui/work/chat/chat_panel.h"
-
-#include <QApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -35,10 +32,7 @@ double msBetween(ThreadCpuClock::time_point a, ThreadCpuClock::time_point b)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    I18n::load();
-    ThemeManager::instance().applyTo(&qapp);
+    BenchApp qapp(argc, argv);
     const int rounds = benchRounds(9);
 
     TimedController controller;

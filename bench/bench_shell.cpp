@@ -12,15 +12,13 @@
 // with 5 sessions and 50 messages. A ratio near 1 means the view cost does not grow with history.
 // Pushes arrive as the socket's do, decoded on the decoder's thread. The two windows take
 // their steps in turns; the figures are medians of VELQUORA_BENCH_ROUNDS (200) rounds.
+#include "bench/support/bench_app.h"
 #include "bench/support/bench_loop.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
-#include "core/text/i18n.h"
 #include "ui/shell/shell.h"
-#include "ui/kit/style.h"
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -136,10 +134,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    I18n::load();
-    ThemeManager::instance().applyTo(&qapp);
+    BenchApp qapp(argc, argv);
 
     StateShape big;
     big.sessions = 500;

@@ -10,18 +10,16 @@
 // Everything else of the state (messages, sessions, plan) is the same in both runs. The two
 // windows live side by side and push in turns, each taking the first place by turns; medians
 // of VELQUORA_BENCH_ROUNDS (200).
+#include "bench/support/bench_app.h"
 #include "bench/support/bench_loop.h"
 #include "bench/support/pushed_window.h"
 #include "bench/support/state_generator.h"
 #include "bench/support/timed_controller.h"
 #include "core/app_controller.h"
-#include "core/text/i18n.h"
 #include "engine/plugins/settings_preferences_store.h"
-#include "ui/kit/style.h"
 #include "ui/work/team/agents_panel.h"
 #include "ui/work/team/team_roster.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,10 +72,7 @@ PushedWindowRun teamRun(int slots)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    I18n::load();
-    ThemeManager::instance().applyTo(&qapp);
+    BenchApp qapp(argc, argv);
 
     PushedWindowRun smallRun = teamRun(4);
     PushedWindowRun bigRun = teamRun(40);
