@@ -68,6 +68,29 @@ DashboardState state(const QString &sid, const QJsonArray &approvals = {}, const
 {
     return DashboardState(stateJson(sid, approvals, messages, awaiting));
 }
+
+// A controller whose desktop notifications are recorded, its preferences in a folder of their
+// own; push() hands it a state frame as the dashboard socket does.
+struct NotifyingController {
+    NotifyingController() { app.notifier()->init(); }
+    void push(const QJsonObject &data)
+    {
+        const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("state")},
+                                {QStringLiteral("data"), data}};
+        app.handleSocketText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    }
+    static AppController::Services recordedBy(RecordingNotifications *desk)
+    {
+        AppController::Services services;
+        services.notifications = desk;
+        return services;
+    }
+
+    QTemporaryDir dir;
+    SettingsPreferencesStore prefs{dir.filePath(QStringLiteral("prefs.json"))};
+    RecordingNotifications desk;
+    AppController app{&prefs, recordedBy(&desk)};
+};
 } // namespace
 
 class TestNotifier : public QObject
@@ -93,29 +116,19 @@ private Q_SLOTS:
     // were: a new approval is announced once, whatever else the pushes around it bring.
     void controllerAnnouncesNewApprovalsOnce()
     {
-        QTemporaryDir dir;
-        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
-        RecordingNotifications desk;
-        AppController::Services services;
-        services.notifications = &desk;
-        AppController app(&prefs, services);
-        app.notifier()->init();
-        const auto push = [&app](const QJsonObject &data) {
-            const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("data"), data}};
-            app.handleSocketText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-        };
+        NotifyingController c;
         const QJsonObject m1 = message(1, QStringLiteral("a1"), QStringLiteral("all"), QStringLiteral("one"));
         const QJsonObject m2 = message(2, QStringLiteral("a1"), QStringLiteral("all"), QStringLiteral("two"));
         const QJsonObject m3 = message(3, QStringLiteral("a1"), QStringLiteral("all"), QStringLiteral("three"));
-        push(stateJson(QStringLiteral("s1"), {approval(1, 1)}, {m1}));
-        push(stateJson(QStringLiteral("s1"), {approval(1, 1)}, {m1, m2}));
-        QVERIFY(desk.shown.isEmpty());
-        push(stateJson(QStringLiteral("s1"), {approval(1, 1), approval(2, 2)}, {m1, m2}));
-        QCOMPARE(desk.shown.size(), 1);
-        QVERIFY(desk.shown.first().title.endsWith(QStringLiteral("is waiting for your approval")));
-        push(stateJson(QStringLiteral("s1"), {approval(1, 1), approval(2, 2)}, {m1, m2, m3}));
-        push(stateJson(QStringLiteral("s1"), {approval(2, 2), approval(1, 1)}, {m1, m2, m3}));
-        QCOMPARE(desk.shown.size(), 1);
+        c.push(stateJson(QStringLiteral("s1"), {approval(1, 1)}, {m1}));
+        c.push(stateJson(QStringLiteral("s1"), {approval(1, 1)}, {m1, m2}));
+        QVERIFY(c.desk.shown.isEmpty());
+        c.push(stateJson(QStringLiteral("s1"), {approval(1, 1), approval(2, 2)}, {m1, m2}));
+        QCOMPARE(c.desk.shown.size(), 1);
+        QVERIFY(c.desk.shown.first().title.endsWith(QStringLiteral("is waiting for your approval")));
+        c.push(stateJson(QStringLiteral("s1"), {approval(1, 1), approval(2, 2)}, {m1, m2, m3}));
+        c.push(stateJson(QStringLiteral("s1"), {approval(2, 2), approval(1, 1)}, {m1, m2, m3}));
+        QCOMPARE(c.desk.shown.size(), 1);
     }
 
     void foregroundItemsStaySeen()
@@ -270,27 +283,19 @@ private Q_SLOTS:
     // Through the controller, whose delta for a message slipped in before the newest is a reset.
     void controllerNotifiesLateMessage()
     {
-        QTemporaryDir dir;
-        SettingsPreferencesStore prefs(dir.filePath(QStringLiteral("prefs.json")));
-        RecordingNotifications desk;
-        AppController::Services services;
-        services.notifications = &desk;
-        AppController app(&prefs, services);
-        app.notifier()->init();
-        const auto push = [&app](const QList<int> &ids) {
+        NotifyingController c;
+        const auto push = [&c](const QList<int> &ids) {
             QJsonArray list;
             for (int id : ids)
                 list.append(message(id, QStringLiteral("a1"), QStringLiteral("human"), QString::number(id)));
-            const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("state")},
-                                    {QStringLiteral("data"), stateJson(QStringLiteral("s1"), {}, list)}};
-            app.handleSocketText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+            c.push(stateJson(QStringLiteral("s1"), {}, list));
         };
         push({1});
         push({1, 3});
         push({1, 2, 3});
         push({1, 2, 3, 4});
         QStringList bodies;
-        for (const auto &s : desk.shown)
+        for (const auto &s : c.desk.shown)
             bodies.append(s.body);
         QCOMPARE(bodies, (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("4")}));
     }
