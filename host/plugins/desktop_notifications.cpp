@@ -103,28 +103,6 @@ QString DesktopNotifications::escapedBody(const QString &body, bool markup)
 {
     if (!markup)
         return body;
-    QString out;
-    out.reserve(body.size() + 16);
-    for (const QChar c : body) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QLatin1String("&amp;");
-            break;
-        case u'<':
-            out += QLatin1String("&lt;");
-            break;
-        case u'>':
-            out += QLatin1String("&gt;");
-            break;
-        case u'"':
-            out += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            out += QLatin1String("&apos;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    // toHtmlEscaped writes "&", "<", ">" and the double quote as entities, but not the single quote.
+    return body.toHtmlEscaped().replace(u'\'', QLatin1String("&apos;"));
 }
