@@ -481,8 +481,19 @@ private Q_SLOTS:
         panel->discard();
         VERIFY_PLACE(check("discard question", panel->discardDialog(), file ? 2 : 1));
         closeDialogs();
+        // The agent's form: its title is sent as it stands, so it holds the whole name written
+        // out (hidden characters shown, nothing cut) and no isolation marks.
         createPrDialog(panel, &app);
-        VERIFY_PLACE(check("agent's pull request", openDialog<FormDialog>(), 1));
+        {
+            FormDialog *form = openDialog<FormDialog>();
+            QVERIFY(form);
+            auto *title = form->findChild<QLineEdit *>();
+            QVERIFY(title);
+            QCOMPARE(title->text(), QStringLiteral("Work of ") + visibleControls(name));
+            for (const QChar c : kHidden)
+                QVERIFY2(!title->text().contains(c), "a hidden character in the title");
+            QVERIFY(std::none_of(title->text().cbegin(), title->text().cend(), [](QChar c) { return opens(c) || closes(c); }));
+        }
         closeDialogs();
 
         if (file) {

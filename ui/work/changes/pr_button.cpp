@@ -226,9 +226,10 @@ FormDialog *createPrDialog(QWidget *context, AppController *app)
         v->setSpacing(4);
         fields->title = dec(new QLineEdit(form));
         if (agent)
-            // The title is the person's to edit and send: it starts with the name as shown, so a
-            // reordering mark in it is neither hidden here nor carried into the pull request.
-            fields->title->setText(::tr(QStringLiteral("Work of {name}"), {{QStringLiteral("name"), inlineName(slot->name())}}));
+            // The title is the person's to edit and send, so it holds what is seen: the whole name
+            // with its hidden and reordering characters written out, and no isolation marks or cut,
+            // which would travel into the pull request.
+            fields->title->setText(::tr(QStringLiteral("Work of {name}"), {{QStringLiteral("name"), visibleControls(slot->name())}}));
         v->addWidget(new FieldRow(QStringLiteral("Title"), fields->title, {}, form));
         fields->body = dec(new QPlainTextEdit(form), QStringLiteral("optional"));
         fields->body->setTabChangesFocus(true);

@@ -299,7 +299,8 @@ private Q_SLOTS:
         auto *title = form->findChild<QLineEdit *>();
         QVERIFY(title);
         const QString shown = title->text();
-        QCOMPARE(bare(shown), QStringLiteral("Work of Linus"));
+        // Sent as it stands: no isolation marks travel into the pull request.
+        QCOMPARE(shown, QStringLiteral("Work of Linus"));
         form->submit();
         QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(form), waitMs);
         const auto bodies = bodiesOf(m_backend, QStringLiteral("/api/git/pr"));
