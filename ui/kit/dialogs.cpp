@@ -4,6 +4,7 @@
 #include "ui/kit/compositing.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/shadow.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -128,10 +129,11 @@ private:
   }
 };
 
-// The form's body: as tall as its content up to a limit, scrolling beyond it.
-class FormScroll : public QScrollArea {
+// The form's body: as tall as its content up to a limit, scrolling beyond it (and then a Tab
+// stop with a ring, so the keyboard can scroll past text that holds no control).
+class FormScroll : public PageScroll {
 public:
-  FormScroll(int maxHeight, int width, QWidget *parent) : QScrollArea(parent), m_max(maxHeight), m_width(width) {}
+  FormScroll(int maxHeight, int width, QWidget *parent) : PageScroll(parent), m_max(maxHeight), m_width(width) {}
   QSize sizeHint() const override {
     const QWidget *w = widget();
     if (!w)
@@ -464,10 +466,7 @@ FormDialog *formDialog(QWidget *context, const FormBuilder &builder, std::functi
   const QScreen *screen = context && context->window()->screen() ? context->window()->screen() : nullptr;
   const int maxH = std::max(200, screen ? screen->availableGeometry().height() - 220 : 600);
   auto *scroll = new FormScroll(maxH, opts.wide ? 760 : 520, d);
-  scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
   auto *content = new QWidget;
   content->setAutoFillBackground(false);
   auto *v = new QVBoxLayout(content);

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRingInset = 3;
@@ -44,8 +46,20 @@ PageScroll::PageScroll(QWidget *parent) : QScrollArea(parent), m_ring(new PageRi
           [this](int, int max) { setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
     if (now && widget() && widget()->isAncestorOf(now))
-      ensureWidgetVisible(now, 0, kRevealMargin);
+      reveal(now);
   });
+}
+
+// Scrolls the whole of `child` into view, with room above and below; its top when it is taller
+// than the view. (ensureWidgetVisible reveals a text field's caret only, and may leave the
+// field's frame cut off.)
+void PageScroll::reveal(QWidget *child) {
+  const QRect at(child->mapTo(widget(), QPoint(0, 0)), child->size());
+  QScrollBar *bar = verticalScrollBar();
+  int value = bar->value();
+  value = std::max(value, at.bottom() + 1 + kRevealMargin - viewport()->height());
+  value = std::min(value, at.top() - kRevealMargin);
+  bar->setValue(value);
 }
 
 void PageScroll::focusInEvent(QFocusEvent *e) {

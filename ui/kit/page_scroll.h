@@ -24,6 +24,7 @@ protected:
 
 private:
   void showRing(bool on);
+  void reveal(QWidget *child);
   QWidget *m_ring;
   bool m_keyFocus = false;
 };

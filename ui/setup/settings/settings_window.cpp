@@ -2,6 +2,7 @@
 
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/setup/remote/remote_access_panel.h"
@@ -153,10 +154,8 @@ SettingsWindow::SettingsWindow(QWidget *context, AppController *app)
   rcol->addSpacing(10);
   rcol->addWidget(new Rule(Qt::Horizontal, [] { return withAlpha(AppColors::accent(), 0.35); }, right));
   rcol->addSpacing(14);
-  m_scroll = new QScrollArea(right);
+  m_scroll = new PageScroll(right);
   m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rcol->addWidget(m_scroll, 1);
   row->addWidget(right, 1);
   bodyLayout()->addWidget(frame);

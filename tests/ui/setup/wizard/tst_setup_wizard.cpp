@@ -2,6 +2,7 @@
 // never twice at a time), what closing stores, the 10 s refresh that runs only on the visible
 // agents page, the agents page and the agent cards with their steps.
 #include "tests/support/manual_clock.h"
+#include "tests/support/tab_cycle.h"
 #include "tests/ui/setup/status/setup_fixture.h"
 #include "tests/ui/shell/centre_harness.h"
 
@@ -63,18 +64,6 @@ int statusRequests(TestBackend &b)
     return int(b.requestLog(QStringLiteral("/api/setup/status")).size());
 }
 
-// Whether all of `w` lies inside every widget around it up to its window: nothing of it is
-// scrolled away or cut off.
-bool shownWhole(const QWidget *w)
-{
-    const QWidget *win = w->window();
-    const QRect own(w->mapTo(win, QPoint(0, 0)), w->size());
-    for (const QWidget *a = w->parentWidget(); a && a != win; a = a->parentWidget())
-        if (!QRect(a->mapTo(win, QPoint(0, 0)), a->size()).contains(own))
-            return false;
-    return w->isVisible() && win->rect().contains(own);
-}
-
 // Whether `a` comes before `b` as the page is read: a widget before what it holds; else, where
 // their branches part, the upper one, or the left one of two side by side.
 bool readsBefore(const QWidget *a, const QWidget *b)
@@ -92,13 +81,6 @@ bool readsBefore(const QWidget *a, const QWidget *b)
     return sideBySide ? ra.left() < rb.left() : ra.top() < rb.top();
 }
 
-QByteArray describe(const QWidget *w)
-{
-    QString name = w->accessibleName();
-    if (const auto *b = qobject_cast<const QAbstractButton *>(w); b && name.isEmpty())
-        name = b->text();
-    return QByteArray(w->metaObject()->className()) + " \"" + name.toUtf8() + '"';
-}
 } // namespace
 
 class TestSetupWizard : public QObject {
@@ -435,38 +417,9 @@ private Q_SLOTS:
         // The page just shown lays out its cards, as it does before any key could reach it.
         QCoreApplication::sendPostedEvents();
         AnimationClock::instance().finishAll();
-        QList<QWidget *> stops;
-        for (;;) {
-            QWidget *from = QApplication::focusWidget();
-            QVERIFY(from);
-            QTest::keyClick(from, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
-            AnimationClock::instance().finishAll();
-            QWidget *stop = QApplication::focusWidget();
-            QVERIFY(stop && w->isAncestorOf(stop));
-            if (!stops.isEmpty() && stop == stops.first())
-                break;
-            stops.append(stop);
-            QVERIFY2(stops.size() < 80, "the cycle never comes back");
-            const QByteArray name = describe(stop);
-            QVERIFY2(shownWhole(stop), name.constData());
-            // The mark: the stop looks different once the focus is elsewhere.
-            const QImage marked = stop->grab().toImage();
-            w->setFocus(Qt::OtherFocusReason);
-            AnimationClock::instance().finishAll();
-            QVERIFY2(stop->grab().toImage() != marked, name.constData());
-            stop->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            // A page is a stop only while it has something to scroll, and the keys scroll it.
-            if (auto *area = qobject_cast<QAbstractScrollArea *>(stop)) {
-                QScrollBar *bar = area->verticalScrollBar();
-                QVERIFY(bar->maximum() > 0);
-                QTest::keyClick(area, Qt::Key_End);
-                QCOMPARE(bar->value(), bar->maximum());
-                QTest::keyClick(area, Qt::Key_PageUp);
-                QVERIFY(bar->value() < bar->maximum());
-                QTest::keyClick(area, Qt::Key_Home);
-                QCOMPARE(bar->value(), 0);
-            }
-        }
+        const tab_cycle::Walk walk = tab_cycle::walk(w, forward, [] { AnimationClock::instance().finishAll(); });
+        QVERIFY2(walk.fault.isEmpty(), walk.fault.constData());
+        const QList<QWidget *> &stops = walk.stops;
         QVERIFY(stops.size() >= 3);
         // The cycle reads the wizard from top to bottom (or back up): it turns round only once.
         const qsizetype n = stops.size();
@@ -474,7 +427,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < n; ++i) {
             const QWidget *now = stops.at(i), *then = stops.at((i + 1) % n);
             if (!readsBefore(forward ? now : then, forward ? then : now))
-                turns.append(QString::fromUtf8(describe(now) + " > " + describe(then)));
+                turns.append(QString::fromUtf8(tab_cycle::describe(now) + " > " + tab_cycle::describe(then)));
         }
         QVERIFY2(turns.size() == 1, qPrintable(turns.join(QStringLiteral("; "))));
     }

@@ -1,0 +1,111 @@
+#pragma once
+
+// Walks a window's Tab cycle the way a person does, checking at each stop that it lies in view
+// and draws a mark; a scroll area that is a stop must have something to scroll, and its keys
+// must scroll it.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QList>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+
+namespace tab_cycle {
+
+// Whether all of `w` lies inside every widget around it up to its window: nothing of it is
+// scrolled away or cut off.
+inline bool shownWhole(const QWidget *w)
+{
+    const QWidget *win = w->window();
+    const QRect own(w->mapTo(win, QPoint(0, 0)), w->size());
+    for (const QWidget *a = w->parentWidget(); a && a != win; a = a->parentWidget())
+        if (!QRect(a->mapTo(win, QPoint(0, 0)), a->size()).contains(own))
+            return false;
+    return w->isVisible() && win->rect().contains(own);
+}
+
+inline QByteArray describe(const QWidget *w)
+{
+    QString name = w->accessibleName();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w); b && name.isEmpty())
+        name = b->text();
+    return QByteArray(w->metaObject()->className()) + " \"" + name.toUtf8() + '"';
+}
+
+// What is wrong with `stop`, reached by the keyboard (`forward`: Tab, else Shift+Tab), or an
+// empty text. `root` takes the focus for a moment, to compare the stop with and without it.
+inline QByteArray stopFault(QWidget *stop, QWidget *root, bool forward, const std::function<void()> &settle)
+{
+    const QByteArray name = describe(stop);
+    if (!shownWhole(stop))
+        return "not in view: " + name;
+    // The mark: the stop looks different once the focus is elsewhere.
+    const QImage marked = stop->grab().toImage();
+    root->setFocus(Qt::OtherFocusReason);
+    if (settle)
+        settle();
+    const bool same = stop->grab().toImage() == marked;
+    stop->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (settle)
+        settle();
+    if (same)
+        return "no focus mark: " + name;
+    // A scroll area is a stop only while it has something to scroll, and the keys scroll it.
+    if (auto *area = qobject_cast<QScrollArea *>(stop)) {
+        QScrollBar *bar = area->verticalScrollBar();
+        if (bar->maximum() <= 0)
+            return "nothing to scroll: " + name;
+        QTest::keyClick(area, Qt::Key_End);
+        const bool toEnd = bar->value() == bar->maximum();
+        QTest::keyClick(area, Qt::Key_PageUp);
+        const bool up = bar->value() < bar->maximum();
+        QTest::keyClick(area, Qt::Key_Home);
+        if (!toEnd || !up || bar->value() != bar->minimum())
+            return "the keys do not scroll it: " + name;
+    }
+    return {};
+}
+
+struct Walk {
+    QList<QWidget *> stops;   // in the order reached, the first one once
+    QByteArray fault;         // the first thing wrong, or empty
+};
+
+// Presses Tab (or Shift+Tab) from the focus in `root`'s window until the focus comes back to the
+// first stop, checking each stop on the way. `settle` runs after each key (animations, say).
+inline Walk walk(QWidget *root, bool forward, const std::function<void()> &settle = {})
+{
+    Walk out;
+    for (;;) {
+        QWidget *from = QApplication::focusWidget();
+        if (!from) {
+            out.fault = "no focus";
+            return out;
+        }
+        QTest::keyClick(from, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        if (settle)
+            settle();
+        QWidget *stop = QApplication::focusWidget();
+        if (!stop || !(stop == root || root->isAncestorOf(stop))) {
+            out.fault = "the focus left: " + (stop ? describe(stop) : QByteArray("nothing"));
+            return out;
+        }
+        if (!out.stops.isEmpty() && stop == out.stops.first())
+            return out;
+        out.stops.append(stop);
+        if (out.stops.size() >= 80) {
+            out.fault = "the cycle never comes back";
+            return out;
+        }
+        out.fault = stopFault(stop, root, forward, settle);
+        if (!out.fault.isEmpty())
+            return out;
+    }
+}
+
+} // namespace tab_cycle

@@ -1,0 +1,162 @@
+// The dialogs' Tab cycles, by keyboard alone: every stop lies in view and shows its mark, in a
+// dialog that fits and in one small enough to scroll. A body that scrolls is a stop only while it
+// has something to scroll.
+#include "tests/support/tab_cycle.h"
+#include "tests/ui/shell/centre_harness.h"
+
+#include "ui/kit/dialogs.h"
+#include "ui/kit/fields.h"
+#include "ui/kit/page_scroll.h"
+#include "ui/kit/widgets.h"
+#include "ui/setup/settings/settings_window.h"
+#include "ui/teams/new_team/new_session_dialog.h"
+#include "ui/teams/new_team/new_team_dialog.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace centre_test;
+
+namespace {
+// A kit form of `fields` text rows under a paragraph of reading matter.
+FormDialog *kitForm(QWidget *context, int fields)
+{
+    const FormBuilder build = [fields](FormDialog *dialog) {
+        auto *form = new QWidget(dialog);
+        auto *v = new QVBoxLayout(form);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(6);
+        auto *note = new QLabel(QStringLiteral("What the form is for, at some length. ").repeated(6), form);
+        note->setWordWrap(true);
+        v->addWidget(note);
+        QLineEdit *first = nullptr;
+        for (int i = 0; i < fields; ++i) {
+            auto *edit = dec(new QLineEdit(form));
+            first = first ? first : edit;
+            v->addWidget(new FieldRow(QStringLiteral("Field %1").arg(i + 1), edit, {}, form));
+        }
+        if (first)
+            first->setFocus();
+        return form;
+    };
+    return formDialog(context, build, [](FormReply r) { r.accept(); }, QStringLiteral("Save"), QStringLiteral("A form"));
+}
+
+QWidget *openDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible() && !d->finished())
+            return d;
+    return nullptr;
+}
+} // namespace
+
+class TestDialogFocusMarks : public QObject {
+    Q_OBJECT
+    TestBackend m_backend;
+    std::unique_ptr<Harness> m_h;
+    std::unique_ptr<QWidget> m_main;
+
+    // Opens `which` over a main window of `mainSize`; answers the dialog once it holds the focus.
+    QWidget *open(const QString &which, QSize mainSize)
+    {
+        m_main = std::make_unique<QWidget>();
+        m_main->resize(mainSize);
+        m_main->show();
+        if (!QTest::qWaitForWindowExposed(m_main.get()))
+            return nullptr;
+        if (which == QLatin1String("short form"))
+            kitForm(m_main.get(), 2);
+        else if (which == QLatin1String("long form"))
+            kitForm(m_main.get(), 16);
+        else if (which == QLatin1String("new session"))
+            newSessionDialog(m_main.get(), m_h->app.get());
+        else if (which == QLatin1String("new team"))
+            newTeamDialog(m_main.get(), m_h->app.get());
+        else
+            settingsWindow(m_main.get(), m_h->app.get())->showSection(which.mid(int(sizeof("settings ")) - 1));
+        QWidget *d = nullptr;
+        if (!QTest::qWaitFor([&] { return (d = openDialog()) != nullptr; }, waitMs) || !QTest::qWaitForWindowActive(d))
+            return nullptr;
+        // The dialog holds the focus as it does when it opens from a click.
+        if (!QTest::qWaitFor([d] { return QApplication::focusWidget() && d->isAncestorOf(QApplication::focusWidget()); },
+                             waitMs))
+            d->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendPostedEvents();
+        return d;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
+    }
+    void cleanup()
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (auto *d = qobject_cast<ModalDialog *>(openDialog()))
+                d->finish(QDialog::Rejected);
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(!openDialog());
+        m_main.reset();
+    }
+    void cleanupTestCase()
+    {
+        m_h.reset();
+    }
+
+    void everyTabStopShowsItsFocus_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QSize>("main");
+        QTest::addColumn<bool>("scrolls");   // whether the body has something to scroll
+        QTest::addColumn<bool>("forward");
+        const QSize normal(1200, 900), small(400, 300);
+        QTest::newRow("short form") << "short form" << normal << false << true;
+        QTest::newRow("long form") << "long form" << normal << true << true;
+        QTest::newRow("long form, backwards") << "long form" << normal << true << false;
+        QTest::newRow("new session") << "new session" << normal << false << true;
+        QTest::newRow("new team") << "new team" << normal << true << true;
+        QTest::newRow("new team, backwards") << "new team" << normal << true << false;
+        // Each settings section, and whether it scrolls in a normal and in a small window.
+        const struct {
+            const char *id;
+            bool normal, small;
+        } sections[] = {{"appearance", true, true},
+                        {"agents", false, true},
+                        {"display", true, true},
+                        {"connection", false, false},
+                        {"help", false, false}};
+        for (const auto &s : sections) {
+            const QString name = QStringLiteral("settings ") + QLatin1String(s.id);
+            QTest::newRow(qPrintable(name)) << name << normal << s.normal << true;
+            QTest::newRow(qPrintable(name + QStringLiteral(", small"))) << name << small << s.small << true;
+        }
+        QTest::newRow("settings display, small, backwards") << "settings display" << small << true << false;
+    }
+    void everyTabStopShowsItsFocus()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QSize, main);
+        QFETCH(bool, scrolls);
+        QFETCH(bool, forward);
+        QWidget *d = open(dialog, main);
+        QVERIFY(d);
+        auto *settings = qobject_cast<SettingsWindow *>(d);
+        QScrollArea *body = settings ? settings->scrollArea() : d->findChild<QScrollArea *>();
+        QVERIFY(body);
+        QCOMPARE(body->verticalScrollBar()->maximum() > 0, scrolls);
+        const tab_cycle::Walk walk = tab_cycle::walk(d, forward);
+        QVERIFY2(walk.fault.isEmpty(), walk.fault.constData());
+        QVERIFY(walk.stops.size() >= 2);
+        // The body is a stop exactly while it has something to scroll.
+        QCOMPARE(walk.stops.contains(body), scrolls);
+    }
+};
+
+QTEST_MAIN(TestDialogFocusMarks)
+#include "tst_dialog_focus_marks.moc"
