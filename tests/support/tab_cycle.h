@@ -44,12 +44,14 @@ inline QByteArray stopFault(QWidget *stop, QWidget *root, bool forward, const st
     const QByteArray name = describe(stop);
     if (!shownWhole(stop))
         return "not in view: " + name;
-    // The mark: the stop looks different once the focus is elsewhere.
-    const QImage marked = stop->grab().toImage();
+    // The mark: the stop, and what lies just round it, look different once the focus is elsewhere.
+    QWidget *win = stop->window();
+    const QRect around = QRect(stop->mapTo(win, QPoint(0, 0)), stop->size()).adjusted(-12, -12, 12, 12);
+    const QImage marked = win->grab(around).toImage();
     root->setFocus(Qt::OtherFocusReason);
     if (settle)
         settle();
-    const bool same = stop->grab().toImage() == marked;
+    const bool same = win->grab(around).toImage() == marked;
     stop->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     if (settle)
         settle();

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kShadowMargin = 18;
 constexpr int kPad = 24;
+constexpr int kBodyRingOutset = 8;   // within kPad
 
 // Covers the parent window while a dialog is open: dims it and takes its clicks and keys.
 class DialogBarrier : public QWidget {
@@ -480,6 +481,8 @@ FormDialog *formDialog(QWidget *context, const FormBuilder &builder, std::functi
   v->addStretch(1);
   scroll->setWidget(content);
   d->bodyLayout()->addWidget(scroll);
+  // The fields run to the body's edges: the ring goes round the body, in the dialog's padding.
+  scroll->setRingOutset(kBodyRingOutset);
   QObject::connect(d, &ModalDialog::closedWith, d, [onClosed](int r) {
     if (onClosed)
       onClosed(r == QDialog::Accepted);

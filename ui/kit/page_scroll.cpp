@@ -19,10 +19,10 @@ constexpr double kRingRadius = 8;
 // Room kept above and below a child that scrolls into view.
 constexpr int kRevealMargin = 16;
 
-// Lies over the viewport and draws only the ring; presses go through to the page.
+// Lies over the viewport (or round the whole area) and draws only the ring; presses go through.
 class PageRing : public ThemedWidget {
 public:
-  explicit PageRing(QWidget *parent) : ThemedWidget(parent) {
+  PageRing(QWidget *parent, int inset) : ThemedWidget(parent), m_inset(inset) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
   }
@@ -30,13 +30,16 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    paintFocusRing(p, QRectF(rect()).adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset), kRingRadius);
+    paintFocusRing(p, QRectF(rect()).adjusted(m_inset, m_inset, -m_inset, -m_inset), kRingRadius);
   }
+
+private:
+  int m_inset;
 };
 
 } // namespace
 
-PageScroll::PageScroll(QWidget *parent) : QScrollArea(parent), m_ring(new PageRing(this)) {
+PageScroll::PageScroll(QWidget *parent) : QScrollArea(parent), m_ring(new PageRing(this, kRingInset)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::NoFocus);
@@ -48,6 +51,12 @@ PageScroll::PageScroll(QWidget *parent) : QScrollArea(parent), m_ring(new PageRi
     if (now && widget() && widget()->isAncestorOf(now))
       reveal(now);
   });
+}
+
+PageScroll::~PageScroll() {
+  // A ring drawn round the area lives in the parent, which may outlive the area.
+  if (m_outset > 0)
+    delete m_ring;
 }
 
 // Scrolls the whole of `child` into view, with room above and below; its top when it is taller
@@ -84,15 +93,54 @@ void PageScroll::keyPressEvent(QKeyEvent *e) {
     QScrollArea::keyPressEvent(e);
 }
 
+void PageScroll::setRingOutset(int outset) {
+  if (outset <= 0 || m_outset > 0)
+    return;
+  delete m_ring;
+  m_outset = outset;
+  m_ring = new PageRing(window(), 0);
+  showRing(showsFocusRing());
+}
+
 bool PageScroll::eventFilter(QObject *watched, QEvent *event) {
   if (watched == viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-    m_ring->setGeometry(viewport()->geometry());
+    placeRing();
+  else if (m_ring && watched == m_ring->parentWidget() && watched != this && event->type() == QEvent::Resize)
+    placeRing();   // the window around may move the area without moving it in its parent
   return QScrollArea::eventFilter(watched, event);
 }
 
-void PageScroll::showRing(bool on) {
-  if (on) {
+void PageScroll::moveEvent(QMoveEvent *e) {
+  QScrollArea::moveEvent(e);
+  placeRing();
+}
+
+void PageScroll::resizeEvent(QResizeEvent *e) {
+  QScrollArea::resizeEvent(e);
+  placeRing();
+}
+
+void PageScroll::placeRing() {
+  if (!m_ring)
+    return;
+  if (m_outset > 0) {
+    // The ring lives in the window: the area's own parent may be no larger than the area.
+    if (QWidget *win = window(); m_ring->parentWidget() != win) {
+      if (m_ring->parentWidget())
+        m_ring->parentWidget()->removeEventFilter(this);
+      m_ring->setParent(win);
+      win->installEventFilter(this);
+    }
+    m_ring->setGeometry(QRect(mapTo(window(), QPoint(0, 0)), size()).adjusted(-m_outset, -m_outset, m_outset, m_outset));
+  } else
     m_ring->setGeometry(viewport()->geometry());
+}
+
+void PageScroll::showRing(bool on) {
+  if (!m_ring)
+    return;
+  if (on) {
+    placeRing();
     m_ring->raise();
   }
   m_ring->setVisible(on);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
 class QFocusEvent;
 class QKeyEvent;
+class QMoveEvent;
+class QResizeEvent;
 
 // A vertical scroll area for a page of reading matter (a wizard page). While its content is
 // taller than itself it is a Tab stop, so that the arrow, page, Home and End keys can scroll a
@@ -14,17 +17,25 @@ class PageScroll : public QScrollArea {
   Q_OBJECT
 public:
   explicit PageScroll(QWidget *parent = nullptr);
+  ~PageScroll() override;
   bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
+  // Draws the ring `outset` px outside the area, over the window, instead of inside what it
+  // shows: for a page whose content runs to its edges.
+  void setRingOutset(int outset);
 
 protected:
   void focusInEvent(QFocusEvent *) override;
   void focusOutEvent(QFocusEvent *) override;
   void keyPressEvent(QKeyEvent *) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void moveEvent(QMoveEvent *) override;
+  void resizeEvent(QResizeEvent *) override;
 
 private:
   void showRing(bool on);
   void reveal(QWidget *child);
-  QWidget *m_ring;
+  void placeRing();
+  QPointer<QWidget> m_ring;
+  int m_outset = 0;
   bool m_keyFocus = false;
 };

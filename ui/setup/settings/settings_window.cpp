@@ -154,8 +154,11 @@ SettingsWindow::SettingsWindow(QWidget *context, AppController *app)
   rcol->addSpacing(10);
   rcol->addWidget(new Rule(Qt::Horizontal, [] { return withAlpha(AppColors::accent(), 0.35); }, right));
   rcol->addSpacing(14);
-  m_scroll = new PageScroll(right);
-  m_scroll->setWidgetResizable(true);
+  auto *page = new PageScroll(right);
+  page->setWidgetResizable(true);
+  // The section runs to the page's edges: the ring goes round the page.
+  page->setRingOutset(8);
+  m_scroll = page;
   rcol->addWidget(m_scroll, 1);
   row->addWidget(right, 1);
   bodyLayout()->addWidget(frame);

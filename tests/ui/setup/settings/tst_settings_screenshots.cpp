@@ -104,6 +104,43 @@ private Q_SLOTS:
         setAppLang(QStringLiteral("en"));
         ThemeManager::instance().setDark(false);
     }
+
+    // A small window: the section scrolls, and with the keyboard's focus shows the ring.
+    void pageFocus_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("lang");
+        for (bool dark : {false, true})
+            for (const char *lang : {"en", "zh"})
+                QTest::addRow("%s-%s", dark ? "dark" : "light", lang) << dark << QString::fromLatin1(lang);
+    }
+    void pageFocus()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, lang);
+        setAppLang(lang);
+        ThemeManager::instance().setDark(dark);
+        ThemeManager::instance().applyTo(qApp);
+        QWidget main;
+        main.resize(800, 600);
+        main.setAutoFillBackground(true);
+        main.show();
+        SettingsWindow *w = settingsWindow(&main, m_h->app.get());
+        w->showSection(QStringLiteral("display"));
+        QVERIFY(harness::requestsSettled(*m_h->app));
+        settle();
+        QVERIFY(w->scrollArea()->focusPolicy() & Qt::TabFocus);
+        w->scrollArea()->setFocus(Qt::TabFocusReason);
+        settle();
+        const QImage image = w->grab().toImage();
+        const QString path = shotDir() + QStringLiteral("/settings_pagefocus_%1_%2.png")
+                                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), lang);
+        QVERIFY(image.save(path));
+        w->close();
+        QTRY_VERIFY(!SettingsWindow::current());
+        setAppLang(QStringLiteral("en"));
+        ThemeManager::instance().setDark(false);
+    }
 };
 
 QTEST_MAIN(TestSettingsScreenshots)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollArea>
 
 using namespace new_team_test;
 
@@ -51,7 +52,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("which");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("lang");
-        for (const char *which : {"new_team", "new_team_draft", "new_session"})
+        for (const char *which : {"new_team", "new_team_draft", "new_team_focus", "new_session"})
             for (bool dark : {false, true})
                 for (const char *lang : {"en", "zh"})
                     QTest::addRow("%s_%s_%s", which, dark ? "dark" : "light", lang)
@@ -88,6 +89,9 @@ private Q_SLOTS:
                 form->state().testResult = QStringLiteral("✓ Connected to gpu-box\ncores: 64 · memory: 256 GB");
                 form->refresh();
             }
+            // The body holding the keyboard: its ring round what it shows.
+            if (which == QLatin1String("new_team_focus"))
+                dialog->findChild<QScrollArea *>()->setFocus(Qt::TabFocusReason);
             settle();
             img = dialog->grab().toImage();
             // The whole form too, also what lies below the dialog's fold.
