@@ -34,6 +34,31 @@ class TestSettingsScreenshots : public QObject
     TestBackend m_backend{QStringLiteral("screenshot-token-abcdefghijkl")};
     std::unique_ptr<Harness> m_h;
 
+    // The settings window on `section` over `main`, in the look asked for, once its loads (share
+    // and push status) have arrived and the picture has settled.
+    SettingsWindow *open(QWidget &main, QSize size, const QString &section, bool dark, const QString &lang)
+    {
+        setAppLang(lang);
+        ThemeManager::instance().setDark(dark);
+        ThemeManager::instance().applyTo(qApp);
+        main.resize(size);
+        main.setAutoFillBackground(true);
+        main.show();
+        SettingsWindow *w = settingsWindow(&main, m_h->app.get());
+        w->showSection(section);
+        if (!harness::requestsSettled(*m_h->app))
+            return nullptr;
+        settle();
+        return w;
+    }
+    static void close(SettingsWindow *w)
+    {
+        w->close();
+        QTRY_VERIFY(!SettingsWindow::current());
+        setAppLang(QStringLiteral("en"));
+        ThemeManager::instance().setDark(false);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -81,28 +106,16 @@ private Q_SLOTS:
         QFETCH(QString, section);
         QFETCH(bool, dark);
         QFETCH(QString, lang);
-        setAppLang(lang);
-        ThemeManager::instance().setDark(dark);
-        ThemeManager::instance().applyTo(qApp);
         QWidget main;
-        main.resize(1200, 860);
-        main.setAutoFillBackground(true);
-        main.show();
-        SettingsWindow *w = settingsWindow(&main, m_h->app.get());
-        w->showSection(section);
-        // Loads (share and push status) arrive, then the picture settles.
-        QVERIFY(harness::requestsSettled(*m_h->app));
-        settle();
+        SettingsWindow *w = open(main, QSize(1200, 860), section, dark, lang);
+        QVERIFY(w);
         const QImage image = w->grab().toImage();
         QVERIFY(!image.isNull());
         QVERIFY(image.width() >= 1040);
         const QString path = shotDir() + QStringLiteral("/settings_%1_%2_%3.png")
                                              .arg(section, dark ? QStringLiteral("dark") : QStringLiteral("light"), lang);
         QVERIFY(image.save(path));
-        w->close();
-        QTRY_VERIFY(!SettingsWindow::current());
-        setAppLang(QStringLiteral("en"));
-        ThemeManager::instance().setDark(false);
+        close(w);
     }
 
     // A small window: the section scrolls, and with the keyboard's focus shows the ring.
@@ -118,17 +131,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QFETCH(QString, lang);
-        setAppLang(lang);
-        ThemeManager::instance().setDark(dark);
-        ThemeManager::instance().applyTo(qApp);
         QWidget main;
-        main.resize(800, 600);
-        main.setAutoFillBackground(true);
-        main.show();
-        SettingsWindow *w = settingsWindow(&main, m_h->app.get());
-        w->showSection(QStringLiteral("display"));
-        QVERIFY(harness::requestsSettled(*m_h->app));
-        settle();
+        SettingsWindow *w = open(main, QSize(800, 600), QStringLiteral("display"), dark, lang);
+        QVERIFY(w);
         QVERIFY(w->scrollArea()->focusPolicy() & Qt::TabFocus);
         w->scrollArea()->setFocus(Qt::TabFocusReason);
         settle();
@@ -136,10 +141,7 @@ private Q_SLOTS:
         const QString path = shotDir() + QStringLiteral("/settings_pagefocus_%1_%2.png")
                                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), lang);
         QVERIFY(image.save(path));
-        w->close();
-        QTRY_VERIFY(!SettingsWindow::current());
-        setAppLang(QStringLiteral("en"));
-        ThemeManager::instance().setDark(false);
+        close(w);
     }
 };
 
