@@ -51,7 +51,15 @@ class TestBranchPr : public QObject
             return false;
         if (!reloadGit(app(), slot))
             return false;
-        return QTest::qWaitFor([&] { return app().branches().has_value() && !app().prLoading(); }, gitWaitMs);
+        // A poll sent before the repository changed may have answered first: wait for the
+        // branches the repository has now, not for any branches at all.
+        QueryList q{{QStringLiteral("session_id"), app().sid().value_or(QString())}};
+        if (slot)
+            q.append({QStringLiteral("slot_id"), QString::number(*slot)});
+        const QJsonValue now = m_backend.get(QStringLiteral("/api/git/branches"), q).result();
+        if (!now.isObject())
+            return false;
+        return QTest::qWaitFor([&] { return app().branches() == now.toObject() && !app().prLoading(); }, gitWaitMs);
     }
 
 private Q_SLOTS:
