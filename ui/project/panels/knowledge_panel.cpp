@@ -5,6 +5,7 @@
 #include "core/model/json_coerce.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/focus_guard.h"
@@ -90,7 +91,8 @@ KnowledgePanel::KnowledgePanel(AppController *app, QWidget *parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new PageScroll(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);

@@ -6,6 +6,7 @@
 #include "core/text/clock.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/flow_layout.h"
@@ -67,7 +68,8 @@ LocksPanel::LocksPanel(AppController *app, QWidget *parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new PageScroll(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);

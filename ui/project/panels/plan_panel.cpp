@@ -4,6 +4,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/model/json_coerce.h"
 #include "core/text/i18n.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
 #include "ui/kit/fields.h"
@@ -60,7 +61,8 @@ PlanPanel::PlanPanel(AppController *app, QWidget *parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new PageScroll(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);

@@ -5,6 +5,7 @@
 #include "core/model/json_coerce.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/plain_text.h"
@@ -51,7 +52,8 @@ UsagePanel::UsagePanel(AppController *app, QWidget *parent) : QWidget(parent), m
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new PageScroll(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);

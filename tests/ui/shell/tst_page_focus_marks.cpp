@@ -1,6 +1,6 @@
-// The dialogs' Tab cycles, by keyboard alone: every stop lies in view and shows its mark, in a
-// dialog that fits and in one small enough to scroll. A body that scrolls is a stop only while it
-// has something to scroll.
+// The Tab cycles of the dialogs and the project panels, by keyboard alone: every stop lies in view
+// and shows its mark, in a window where the page fits and in one small enough to scroll. A page
+// that scrolls is a stop only while it has something to scroll.
 #include "tests/support/tab_cycle.h"
 #include "tests/ui/shell/centre_harness.h"
 
@@ -8,6 +8,10 @@
 #include "ui/kit/fields.h"
 #include "ui/kit/page_scroll.h"
 #include "ui/kit/widgets.h"
+#include "ui/project/panels/knowledge_panel.h"
+#include "ui/project/panels/locks_panel.h"
+#include "ui/project/panels/plan_panel.h"
+#include "ui/project/panels/usage_panel.h"
 #include "ui/setup/settings/settings_window.h"
 #include "ui/teams/new_team/new_session_dialog.h"
 #include "ui/teams/new_team/new_team_dialog.h"
@@ -54,15 +58,41 @@ QWidget *openDialog()
 }
 } // namespace
 
-class TestDialogFocusMarks : public QObject {
+class TestPageFocusMarks : public QObject {
     Q_OBJECT
     TestBackend m_backend;
     std::unique_ptr<Harness> m_h;
     std::unique_ptr<QWidget> m_main;
 
-    // Opens `which` over a main window of `mainSize`; answers the dialog once it holds the focus.
+    // A project panel filling a window of `size`; answers the window once it is active.
+    template <typename Panel>
+    QWidget *openPanel(QSize size)
+    {
+        m_main = std::make_unique<QWidget>();
+        m_main->resize(size);
+        auto *v = new QVBoxLayout(m_main.get());
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(new Panel(m_h->app.get(), m_main.get()));
+        m_main->show();
+        if (!QTest::qWaitForWindowActive(m_main.get()))
+            return nullptr;
+        m_main->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendPostedEvents();
+        return m_main.get();
+    }
+
+    // Opens `which` over a main window of `mainSize` (or a panel in a window of that size);
+    // answers the dialog, or the panel's window, once it holds the focus.
     QWidget *open(const QString &which, QSize mainSize)
     {
+        if (which == QLatin1String("plan panel"))
+            return openPanel<PlanPanel>(mainSize);
+        if (which == QLatin1String("knowledge panel"))
+            return openPanel<KnowledgePanel>(mainSize);
+        if (which == QLatin1String("locks panel"))
+            return openPanel<LocksPanel>(mainSize);
+        if (which == QLatin1String("usage panel"))
+            return openPanel<UsagePanel>(mainSize);
         m_main = std::make_unique<QWidget>();
         m_main->resize(mainSize);
         m_main->show();
@@ -136,6 +166,10 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(name)) << name << normal << s.normal << true;
             QTest::newRow(qPrintable(name + QStringLiteral(", small"))) << name << small << s.small << true;
         }
+        // The plan panel, in a roomy window and in a small one.
+        QTest::newRow("plan panel") << "plan panel" << QSize(1100, 900) << false << true;
+        QTest::newRow("plan panel, small") << "plan panel" << QSize(420, 320) << true << true;
+        QTest::newRow("plan panel, small, backwards") << "plan panel" << QSize(420, 320) << true << false;
         QTest::newRow("settings display, small, backwards") << "settings display" << small << true << false;
     }
     void everyTabStopShowsItsFocus()
@@ -148,6 +182,8 @@ private Q_SLOTS:
         QVERIFY(d);
         auto *settings = qobject_cast<SettingsWindow *>(d);
         QScrollArea *body = settings ? settings->scrollArea() : d->findChild<QScrollArea *>();
+        if (d == m_main.get())   // a panel: its page, not a table's sideways scroller
+            body = d->findChild<QWidget *>()->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(body);
         QCOMPARE(body->verticalScrollBar()->maximum() > 0, scrolls);
         const tab_cycle::Walk walk = tab_cycle::walk(d, forward);
@@ -156,7 +192,37 @@ private Q_SLOTS:
         // The body is a stop exactly while it has something to scroll.
         QCOMPARE(walk.stops.contains(body), scrolls);
     }
+
+    // The other project panels' pages, stop by stop: their lists and tables are checked apart.
+    void panelPageShowsItsFocus_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("scrolls");
+        for (const char *panel : {"knowledge panel", "locks panel", "usage panel"}) {
+            const QSize roomy(1100, QLatin1String(panel) == QLatin1String("usage panel") ? 1400 : 900);
+            QTest::newRow(panel) << panel << roomy << false;
+            QTest::newRow(qPrintable(QLatin1String(panel) + QStringLiteral(", small"))) << panel << QSize(420, 320) << true;
+        }
+    }
+    void panelPageShowsItsFocus()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QSize, window);
+        QFETCH(bool, scrolls);
+        QWidget *w = open(panel, window);
+        QVERIFY(w);
+        auto *page = w->findChild<QWidget *>()->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(page);
+        QCOMPARE(page->verticalScrollBar()->maximum() > 0, scrolls);
+        QCOMPARE(bool(page->focusPolicy() & Qt::TabFocus), scrolls);
+        if (scrolls) {
+            page->setFocus(Qt::TabFocusReason);
+            const QByteArray fault = tab_cycle::stopFault(page, w, true, {});
+            QVERIFY2(fault.isEmpty(), fault.constData());
+        }
+    }
 };
 
-QTEST_MAIN(TestDialogFocusMarks)
-#include "tst_dialog_focus_marks.moc"
+QTEST_MAIN(TestPageFocusMarks)
+#include "tst_page_focus_marks.moc"
