@@ -12,11 +12,14 @@
 #include "ui/project/panels/locks_panel.h"
 #include "ui/project/panels/plan_panel.h"
 #include "ui/project/panels/usage_panel.h"
+#include "ui/work/team/agents_panel.h"
+#include "ui/work/team/team_roster.h"
 #include "ui/setup/settings/settings_window.h"
 #include "ui/teams/new_team/new_session_dialog.h"
 #include "ui/teams/new_team/new_team_dialog.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -68,6 +71,7 @@ class TestPageFocusMarks : public QObject {
     template <typename Panel>
     QWidget *openPanel(QSize size)
     {
+        QCursor::setPos(-100, -100);   // no row under the pointer: a hover wash is not a focus mark
         m_main = std::make_unique<QWidget>();
         m_main->resize(size);
         auto *v = new QVBoxLayout(m_main.get());
@@ -93,6 +97,10 @@ class TestPageFocusMarks : public QObject {
             return openPanel<LocksPanel>(mainSize);
         if (which == QLatin1String("usage panel"))
             return openPanel<UsagePanel>(mainSize);
+        if (which == QLatin1String("team roster"))
+            return openPanel<TeamRoster>(mainSize);
+        if (which == QLatin1String("agents panel"))
+            return openPanel<AgentsPanel>(mainSize);
         m_main = std::make_unique<QWidget>();
         m_main->resize(mainSize);
         m_main->show();
@@ -170,6 +178,13 @@ private Q_SLOTS:
         QTest::newRow("plan panel") << "plan panel" << QSize(1100, 900) << false << true;
         QTest::newRow("plan panel, small") << "plan panel" << QSize(420, 320) << true << true;
         QTest::newRow("plan panel, small, backwards") << "plan panel" << QSize(420, 320) << true << false;
+        // The team's roster and agent cards, in a side pane's width.
+        for (const char *panel : {"team roster", "agents panel"}) {
+            QTest::newRow(panel) << panel << QSize(QLatin1String(panel) == QLatin1String("team roster") ? 360 : 1100, 900)
+                                 << false << true;
+            QTest::newRow(qPrintable(QLatin1String(panel) + QStringLiteral(", small"))) << panel << QSize(360, 200) << true << true;
+            QTest::newRow(qPrintable(QLatin1String(panel) + QStringLiteral(", small, backwards"))) << panel << QSize(360, 200) << true << false;
+        }
         QTest::newRow("settings display, small, backwards") << "settings display" << small << true << false;
     }
     void everyTabStopShowsItsFocus()
@@ -182,8 +197,8 @@ private Q_SLOTS:
         QVERIFY(d);
         auto *settings = qobject_cast<SettingsWindow *>(d);
         QScrollArea *body = settings ? settings->scrollArea() : d->findChild<QScrollArea *>();
-        if (d == m_main.get())   // a panel: its page, not a table's sideways scroller
-            body = d->findChild<QWidget *>()->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        if (d == m_main.get())   // a panel: its page, found before a table's sideways scroller
+            body = d->findChild<QScrollArea *>();
         QVERIFY(body);
         QCOMPARE(body->verticalScrollBar()->maximum() > 0, scrolls);
         const tab_cycle::Walk walk = tab_cycle::walk(d, forward);
@@ -212,7 +227,7 @@ private Q_SLOTS:
         QFETCH(bool, scrolls);
         QWidget *w = open(panel, window);
         QVERIFY(w);
-        auto *page = w->findChild<QWidget *>()->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *page = w->findChild<QScrollArea *>();
         QVERIFY(page);
         QCOMPARE(page->verticalScrollBar()->maximum() > 0, scrolls);
         QCOMPARE(bool(page->focusPolicy() & Qt::TabFocus), scrolls);

@@ -3,6 +3,7 @@
 #include "core/app_controller.h"
 #include "core/model/dashboard_state.h"
 #include "core/text/i18n.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/widgets.h"
 #include "ui/services/centre_actions.h"
 #include "ui/work/team/agent_card.h"
@@ -33,7 +34,7 @@ AgentsPanel::AgentsPanel(AppController *app, QWidget *parent)
     });
     m_stack->addWidget(m_empty);
 
-    m_scroll = new QScrollArea(m_stack);
+    m_scroll = new PageScroll(m_stack);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);

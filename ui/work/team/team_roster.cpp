@@ -4,6 +4,7 @@
 #include "core/model/dashboard_state.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/dropdown.h"
 #include "ui/services/centre_actions.h"
 #include "ui/kit/frame_controls.h"
@@ -333,7 +334,7 @@ TeamRoster::TeamRoster(AppController *app, QWidget *parent)
             CentreActions::addAgentDialog(this, m_app, *m_app->state()->sessionId());
     });
     m_stack->addWidget(m_noAgents);
-    m_scroll = new QScrollArea(m_stack);
+    m_scroll = new PageScroll(m_stack);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 
 using namespace team_test;
 
@@ -110,6 +111,20 @@ private Q_SLOTS:
         const QPoint inside = first->mapTo(&boardPane, QPoint(first->width() - 6, first->height() - 6));
         QCOMPARE(boardShot.pixelColor(inside).rgb(), theme().lowest.rgb());
         QCOMPARE(boardShot.pixelColor(4, 4).rgb(), theme().surface.rgb());
+
+        // Short panes scroll; their page, holding the keyboard, shows the ring.
+        for (auto [pane, height, name] : {std::tuple{&rosterPane, 260, "team_roster_pagefocus_"},
+                                          std::tuple{&boardPane, 480, "team_board_pagefocus_"}}) {
+            pane->resize(pane->width(), height);
+            pane->activateWindow();   // the focus comes in only to the active window
+            QVERIFY(QTest::qWaitForWindowActive(pane));
+            settle();
+            auto *page = pane->findChild<QScrollArea *>();
+            QVERIFY(page && page->focusPolicy() & Qt::TabFocus);
+            page->setFocus(Qt::TabFocusReason);
+            settle();
+            QVERIFY(pane->grab().toImage().save(shotDir() + QLatin1Char('/') + QLatin1String(name) + look + QStringLiteral(".png")));
+        }
     }
 };
 

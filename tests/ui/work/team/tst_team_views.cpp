@@ -15,6 +15,8 @@
 #include "ui/work/team/agents_panel.h"
 #include "ui/work/team/team_roster.h"
 
+#include <QScrollArea>
+
 using namespace team_test;
 
 namespace {
@@ -66,7 +68,7 @@ private Q_SLOTS:
     void rosterOrderAndRows()
     {
         TeamRoster roster(&app());
-        QCOMPARE(roster.currentPage()->metaObject()->className(), "QScrollArea");
+        QVERIFY(qobject_cast<QScrollArea *>(roster.currentPage()));   // the rows, not an empty note
         // Connected by id, then the others, released last.
         QCOMPARE(idsOf(roster), (QList<qint64>{1, 2, 4, 5, 3, 6}));
         team::RosterRow *ada = roster.row(1);
