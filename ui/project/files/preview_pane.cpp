@@ -3,6 +3,7 @@
 #include "core/app_controller.h"
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/link_host.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
@@ -571,7 +572,7 @@ void PreviewPane::showText(const QByteArray &utf8)
             showNoPreview(::tr(QStringLiteral("This file is too large to preview.")));
             return;
         }
-        auto *scroll = new QScrollArea(this);
+        auto *scroll = new PageScroll(this);
         scroll->setObjectName(QStringLiteral("markdownView"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);

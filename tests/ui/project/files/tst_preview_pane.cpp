@@ -5,6 +5,7 @@
 #include "tests/support/bare_names.h"
 #include "tests/support/hostile_texts.h"
 #include "tests/support/shown_text.h"
+#include "tests/support/tab_cycle.h"
 
 #include "ui/project/files/code_view.h"
 #include "ui/project/files/csv_view.h"
@@ -21,6 +22,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
@@ -232,6 +234,39 @@ private Q_SLOTS:
             blocks.append(b.text());
         QCOMPARE(blocks, (QStringList{QStringLiteral("Notes"), QStringLiteral("The first paragraph was wrapped at eighty columns in the file."),
                                       QStringLiteral("Ends here") + QChar(QChar::LineSeparator) + QStringLiteral("after a hard break.")}));
+    }
+
+    // A Markdown page is a Tab stop only while it has something to scroll, and then shows the
+    // focus ring, and the keys scroll it.
+    void markdownPageIsAStopWhileItScrolls_data()
+    {
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("fits") << 2 << false;
+        QTest::newRow("scrolls") << 60 << true;
+    }
+    void markdownPageIsAStopWhileItScrolls()
+    {
+        QFETCH(int, paragraphs);
+        QFETCH(bool, scrolls);
+        QByteArray text("# Notes\n");
+        for (int i = 0; i < paragraphs; ++i)
+            text += "\nA paragraph of the notes, long enough to wrap once or twice in the pane.\n";
+        QVERIFY(putFile(m_backend, QStringLiteral("page.md"), text));
+        auto pane = openIn(QStringLiteral("page.md"));
+        QCOMPARE(pane->contentKind(), QStringLiteral("markdown"));
+        pane->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+        auto *page = pane->findChild<QScrollArea *>(QStringLiteral("markdownView"));
+        QVERIFY(page);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(page->verticalScrollBar()->maximum() > 0, scrolls);
+        QCOMPARE(bool(page->focusPolicy() & Qt::TabFocus), scrolls);
+        if (scrolls) {
+            page->setFocus(Qt::TabFocusReason);
+            const QByteArray fault = tab_cycle::stopFault(page, pane.get(), true, {});
+            QVERIFY2(fault.isEmpty(), fault.constData());
+        }
     }
 
     // A Markdown file of any content shows at once: the first part, readable and within the
