@@ -1,6 +1,7 @@
 #include "ui/kit/dropdown.h"
 
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/shadow.h"
 
 #include <QApplication>
@@ -183,7 +184,8 @@ int GlassDropdownItemWidget::heightForWidth(int w) const {
   if (m_selected)
     avail -= 14;
   const QFontMetrics fm(labelFont());
-  const int th = fm.boundingRect(QRect(0, 0, std::max(10, int(avail)), 100000), Qt::TextWordWrap, m_item.label).height();
+  const int th = m_look.oneLine ? fm.height()
+                                : fm.boundingRect(QRect(0, 0, std::max(10, int(avail)), 100000), Qt::TextWordWrap, m_item.label).height();
   return int(std::ceil(2 * (kMarginV + kPadV) + std::max(th, m_look.iconSize)));
 }
 
@@ -238,7 +240,10 @@ void GlassDropdownItemWidget::paintEvent(QPaintEvent *) {
   }
   p.setFont(labelFont());
   p.setPen(labelColor());
-  p.drawText(content, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, m_item.label);
+  if (m_look.oneLine)
+    p.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, elidedLine(m_item.label, QFontMetricsF(p.font()), content.width()));
+  else
+    p.drawText(content, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, m_item.label);
 }
 
 void GlassDropdownItemWidget::enterEvent(QEnterEvent *) {

@@ -86,6 +86,9 @@ public:
     double fontSize = 12;
     int iconSize = 14;
     QColor accent, textColor, mutedColor;
+    // The label on one line, cut with "…" to the row, instead of wrapping: for a list as wide as
+    // its field that offers names (which may hold no place to wrap).
+    bool oneLine = false;
   };
   GlassDropdownItemWidget(const GlassDropdownItem &item, bool selected, const Look &look,
                           std::function<void()> onTap, QWidget *parent = nullptr);

@@ -4,6 +4,7 @@
 #include "ui/kit/dropdown.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/shadow.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -182,10 +183,11 @@ public:
     look.accent = st.accent;
     look.textColor = st.text;
     look.mutedColor = st.muted;
+    look.oneLine = true;
     for (const QString &s : items) {
       GlassDropdownItem it;
       it.value = s;
-      it.label = s;
+      it.label = shownName(s);
       QPointer<SuggestField> f(field);
       auto *row = new GlassDropdownItemWidget(it, s == current, look, [f, s] {
         if (f)

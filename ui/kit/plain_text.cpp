@@ -165,20 +165,32 @@ QString elidedName(const QString &name, const QFontMetrics &metrics, int width, 
     return QChar(0x2068) + inner + QChar(0x2069);
 }
 
-QString inlineName(const QString &name)
+namespace {
+// `elidedName` cut to `width` pixels of the interface's 13-pixel semi-bold face.
+QString nameCutTo(const QString &name, int width)
 {
     // Without a screen (a logic test) there are no fonts to measure: a share of the characters.
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const QString shown = shownName(name);
-        constexpr qsizetype chars = 32;
+        const qsizetype chars = 32 * width / kInlineNameWidth;
         return shown.size() <= chars + 2 ? shown : QChar(0x2068) + shown.mid(1, chars) + QChar(0x2026) + QChar(0x2069);
     }
-    return inlineName(name, uiFont(13, 600));
+    return elidedName(name, QFontMetrics(uiFont(13, 600)), width);
 }
+} // namespace
+
+QString inlineName(const QString &name) { return nameCutTo(name, kInlineNameWidth); }
 
 QString inlineName(const QString &name, const QFont &font)
 {
     return elidedName(name, QFontMetrics(font), kInlineNameWidth);
+}
+
+QString listedName(const QString &name) { return nameCutTo(name, kListedNameWidth); }
+
+QString listedName(const QString &name, const QFont &font)
+{
+    return elidedName(name, QFontMetrics(font), kListedNameWidth);
 }
 
 namespace {

@@ -46,6 +46,13 @@ QString inlineName(const QString &name);
 QString inlineName(const QString &name, const QFont &font);
 inline constexpr int kInlineNameWidth = 240;
 
+// A name as an entry of a picker (a model provider, a CLI): the same, cut to `kListedNameWidth`
+// pixels instead, so that a real name ("Zhipu GLM Coding Plan (international)") reads whole where
+// it is the whole entry, and a menu of hostile ones still fits the window.
+QString listedName(const QString &name);
+QString listedName(const QString &name, const QFont &font);
+inline constexpr int kListedNameWidth = 480;
+
 // `text` cut with "…" at the right to `width` pixels: for a line that holds names from
 // `shownName` among other words. A cut inside a name closes its isolation, so nothing drawn after
 // the line is pulled into it. Text that fits comes back unchanged.

@@ -10,18 +10,24 @@
 // same way; the release question and the send-back form of each name go to
 // <build>/screenshots/names_dialog_<release|send_back>_<name>.png. The same table runs through
 // git and files on real git (the branch, changed files, a workspace named in a question, the
-// pull-request form, the preview's path), the terminal's tabs and the restart question.
+// pull-request form, the preview's path), the terminal's tabs and the restart question; and
+// through the CLI and model-provider registries with the name given to a CLI, a provider and its
+// model, in the forms that offer them (the add-agent form and the two registries go to
+// <build>/screenshots/names_registry_<form>_<name>.png).
 #include "centre_harness.h"
 #include "shell_harness.h"
 #include "tests/support/drawn_text.h"
 #include "tests/support/screenshot_looks.h"
 #include "tests/support/shown_text.h"
 #include "tests/support/workspace_shell.h"
+#include "tests/ui/teams/agent_dialogs/dialogs_harness.h"
+#include "tests/ui/teams/registries/registries_harness.h"
 #include "tests/ui/work/changes/changes_harness.h"
 
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/dropdown.h"
+#include "ui/kit/fields.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/project/files/explorer.h"
@@ -35,7 +41,15 @@
 #include "ui/shell/session_list.h"
 #include "ui/shell/shell.h"
 #include "ui/shell/top_bar.h"
+#include "ui/teams/agent_dialogs/add_agent_dialog.h"
 #include "ui/teams/agent_dialogs/send_back_dialog.h"
+#include "ui/teams/fields/field_note.h"
+#include "ui/teams/fields/growing_text.h"
+#include "ui/teams/fields/model_fields.h"
+#include "ui/teams/new_team/new_team_dialog.h"
+#include "ui/teams/new_team/team_agent_row.h"
+#include "ui/teams/registries/clis_dialog.h"
+#include "ui/teams/registries/providers_dialog.h"
 #include "ui/work/activity/activity_panel.h"
 #include "ui/work/activity/approval_cards.h"
 #include "ui/work/changes/branch_menu.h"
@@ -129,8 +143,9 @@ Verdict judge(const QList<drawn::Item> &items, const QString &start, const QStri
 }
 
 // The entries of every picker in the view: a name in one is isolated, shows its hidden
-// characters, and takes at most its own part of the entry, so the entry keeps it on one line.
-Verdict judgePickers(QWidget *view, const QString &start, const QString &mark)
+// characters, and takes at most its own part of the entry (`room`), so the entry keeps it on one
+// line.
+Verdict judgePickers(QWidget *view, const QString &start, const QString &mark, int room = kInlineNameWidth)
 {
     Verdict v;
     const QFontMetrics fm(uiFont(13, 600));
@@ -147,7 +162,7 @@ Verdict judgePickers(QWidget *view, const QString &start, const QString &mark)
             const qsizetype to = it.label.indexOf(QChar(0x2069), from);
             if (from < 0 || to < 0)
                 v.problems << QStringLiteral("a picker entry's name is not isolated: ") + it.label.left(60);
-            else if (fm.horizontalAdvance(it.label.mid(from, to - from + 1)) > kInlineNameWidth + 1)
+            else if (fm.horizontalAdvance(it.label.mid(from, to - from + 1)) > room + 1)
                 v.problems << QStringLiteral("a picker entry's name is wider than its part: ") + it.label.left(60);
         }
     }
@@ -212,6 +227,12 @@ QString failuresOf(const char *what, const Verdict &v, int least, const QString 
     else if (!v.marked && v.cut < v.names)
         out << QStringLiteral("no drawn name shows ") + mark;
     return out.isEmpty() ? QString() : QLatin1String(what) + QStringLiteral(": ") + out.join(QStringLiteral("; "));
+}
+
+// The current row's name as part of a file name.
+QString rowTag()
+{
+    return QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
 }
 
 // The kit's dialog that is open, none when none is.
@@ -591,9 +612,7 @@ private Q_SLOTS:
             return failuresOf(what, judgeDialog(d, start, mark, cut), least, mark);
         };
         const auto picture = [](const char *what) {
-            const QString row =
-                QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
-            return openDialog()->grab().save(looks::shotDir() + QStringLiteral("/names_dialog_%1_%2.png").arg(QLatin1String(what), row));
+            return openDialog()->grab().save(looks::shotDir() + QStringLiteral("/names_dialog_%1_%2.png").arg(QLatin1String(what), rowTag()));
         };
         const auto close = [] {
             if (ModalDialog *d = openDialog())
@@ -652,6 +671,155 @@ private Q_SLOTS:
                              judge(drawn::textsOf(sendBack->errorLabel()), start, mark, cut, sendBack->errorLabel()->width()),
                              1, mark);
         QVERIFY(close());
+        failed.removeAll(QString());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
+    }
+    // The registries with the hostile name given to a CLI (its name and vendor; not installed), a
+    // model provider (its name and default model) and that provider's one model. The add-agent
+    // form's CLI, model-source and provider pickers, its model suggestions, the help on the
+    // provider's models and the "not installed" message; the new-team form's pickers and its
+    // "not installed" message; the registries' rows and their "Delete {name}?" questions: each
+    // names it isolated, with the hidden characters shown, on one line.
+    void hostileNamesInRegistries_data() { hostileNamesInAgentDialogs_data(); }
+
+    void hostileNamesInRegistries()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        QFETCH(QString, mark);
+        QFETCH(bool, cut);
+        looks::applyLook(false, QStringLiteral("en"));
+        const QJsonArray providers{QJsonObject{{"id", "hp"},
+                                               {"name", name},
+                                               {"base_url", "https://hp.example/v1"},
+                                               {"anthropic_base_url", "https://hp.example/anthropic"},
+                                               {"default_model", name},
+                                               {"models", QJsonArray{name}}}};
+        const QJsonArray clis{QJsonObject{
+            {"id", "hc"}, {"name", name}, {"vendor", name}, {"installed", false}, {"command", "hc"}, {"install", "pip install hc"}}};
+        QVERIFY(registry_fixture::serveRegistries(m_backend, providers, clis));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        QVERIFY(loadAndWait(m_backend, *h.app, editedModel(m_backend, [](QJsonObject &) {})));
+        const QString sid = h.app->state()->sessionId().value_or(QString());
+        QVERIFY(!sid.isEmpty());
+        QWidget context;
+        context.resize(1024, 768);
+        context.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&context));
+
+        QStringList failed;
+        // A picker's entry is the name alone: it has the room of a listed name.
+        const auto pickers = [&](const char *what, QWidget *view) {
+            failed << failuresOf(what, judgePickers(view, start, mark, kListedNameWidth), 1, mark);
+        };
+        const auto picture = [](const char *what, QWidget *w) {
+            looks::settle();
+            return w->grab().save(looks::shotDir() + QStringLiteral("/names_registry_%1_%2.png").arg(QLatin1String(what), rowTag()));
+        };
+        const auto drawnIn = [&](const char *what, QWidget *w, int least) {
+            looks::settle();
+            failed << failuresOf(what, judge(drawn::textsOf(w), start, mark, cut, w->width()), least, mark);
+        };
+        // The confirmation a row's Delete opens, judged as drawn, then closed.
+        const auto deleteQuestion = [&](const char *what, QWidget *row) {
+            AppButton *del = nullptr;
+            for (AppButton *b : row->findChildren<AppButton *>())
+                if (b->text() == QStringLiteral("Delete") && b->isVisible())
+                    del = b;
+            QVERIFY(del);
+            del->click();
+            ConfirmDialog *ask = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (ask = registries_test::openDialogOf<ConfirmDialog>()) != nullptr; }, shellWaitMs));
+            looks::settle();
+            failed << failuresOf(what, judgeDialog(ask, start, mark, cut), 1, mark);
+            ask->finish(QDialog::Rejected);
+            QVERIFY(QTest::qWaitFor([] { return registries_test::openDialogOf<ConfirmDialog>() == nullptr; }, shellWaitMs));
+        };
+
+        // Add agent.
+        FormDialog *dialog = nullptr;
+        addAgentDialog(&context, h.app.get(), sid, [&](FormDialog *d) { dialog = d; });
+        QTRY_VERIFY_WITH_TIMEOUT(dialog, shellWaitMs);
+        auto *form = dialog->findChild<AddAgentForm *>();
+        QVERIFY(form);
+        ModelFields *fields = form->modelFields();
+        form->chooseType(QStringLiteral("custom"));
+        pickers("add agent: CLI picker", dialog);
+        QVERIFY(dialogs_test::choose(fields->cliPick(), QStringLiteral("hc")));
+        QTest::keyClicks(form->nameEdit(), QStringLiteral("Kim"));
+        form->roleField()->choose(QStringLiteral("Worker"));
+        QTest::keyClicks(form->taskEdit(), QStringLiteral("Go"));
+        dialog->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->errorShown(), shellWaitMs);
+        drawnIn("add agent: not installed", dialog->errorLabel(), 1);
+        form->chooseType(QStringLiteral("claude"));
+        pickers("add agent: model source picker", dialog);
+        QVERIFY(dialogs_test::choose(fields->sourcePick(), QStringLiteral("hp")));
+        QTRY_VERIFY_WITH_TIMEOUT(fields->sourceHelp()->isVisible(), shellWaitMs);
+        drawnIn("add agent: on the provider's models", fields->sourceHelp(), 1);
+        QVERIFY(picture("add_agent", dialog));
+        // The provider's model: the empty model field's hint, and what it offers below.
+        drawnIn("add agent: model hint", fields->modelEdit(), 1);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        fields->modelEdit()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(fields->modelField()->popup(), shellWaitMs);
+        drawnIn("add agent: model suggestions", fields->modelField()->popup(), 1);
+        form->chooseType(QStringLiteral("api"));
+        pickers("add agent: provider picker", dialog);
+        dialog->finish(QDialog::Rejected);
+        QVERIFY(QTest::qWaitFor([] { return openDialog() == nullptr; }, shellWaitMs));
+
+        // New team: each agent row's pickers, its model hint on the provider, and the message on a
+        // launch with that CLI.
+        NewTeamForm *team = nullptr;
+        newTeamDialog(&context, h.app.get(), [&](FormDialog *d, NewTeamForm *f) {
+            dialog = d;
+            team = f;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(team, shellWaitMs);
+        for (const QString &type : {QStringLiteral("api"), QStringLiteral("claude"), QStringLiteral("custom")}) {
+            team->agentRows().first()->chooseType(type);
+            pickers(qPrintable(QStringLiteral("new team: %1 picker").arg(type)), dialog);
+            if (type == QLatin1String("api"))
+                drawnIn("new team: model hint", team->agentRows().first()->modelField()->lineEdit(), 1);
+        }
+        QVERIFY(dialogs_test::choose(team->agentRows().first()->cliPick(), QStringLiteral("hc")));
+        dialog->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->errorShown(), shellWaitMs);
+        drawnIn("new team: not installed", dialog->errorLabel(), 1);
+        dialog->finish(QDialog::Rejected);
+        QVERIFY(QTest::qWaitFor([] { return openDialog() == nullptr; }, shellWaitMs));
+
+        // The registries: the provider's row (its name and default model), the CLI's (its name
+        // and vendor), and the question each Delete asks.
+        providersDialog(&context, h.app.get());
+        QVERIFY(QTest::qWaitFor([] { return openProvidersDialog() != nullptr; }, shellWaitMs));
+        auto *providersPanel = openProvidersDialog()->findChild<ProvidersPanel *>();
+        QVERIFY(providersPanel);
+        QTRY_VERIFY_WITH_TIMEOUT(providersPanel->row(QStringLiteral("hp")), shellWaitMs);
+        drawnIn("providers: row", providersPanel->row(QStringLiteral("hp")), 2);
+        QVERIFY(picture("providers", openProvidersDialog()));
+        deleteQuestion("providers: delete", providersPanel->row(QStringLiteral("hp")));
+        if (QTest::currentTestFailed())
+            return;
+        openProvidersDialog()->finish(QDialog::Rejected);
+        QVERIFY(QTest::qWaitFor([] { return openDialog() == nullptr; }, shellWaitMs));
+
+        clisDialog(&context, h.app.get());
+        QVERIFY(QTest::qWaitFor([] { return openClisDialog() != nullptr; }, shellWaitMs));
+        auto *clisPanel = openClisDialog()->findChild<ClisPanel *>();
+        QVERIFY(clisPanel);
+        QTRY_VERIFY_WITH_TIMEOUT(clisPanel->row(QStringLiteral("hc")), shellWaitMs);
+        drawnIn("CLIs: row", clisPanel->row(QStringLiteral("hc")), 2);
+        QVERIFY(picture("clis", openClisDialog()));
+        deleteQuestion("CLIs: delete", clisPanel->row(QStringLiteral("hc")));
+        if (QTest::currentTestFailed())
+            return;
+        openClisDialog()->finish(QDialog::Rejected);
+        QVERIFY(QTest::qWaitFor([] { return openDialog() == nullptr; }, shellWaitMs));
+
         failed.removeAll(QString());
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
     }

@@ -71,7 +71,7 @@ FormBody addAgentBody(const QString &sessionId, const AddAgentValues &v, const Q
     if (!cliInstalled(*profile)) {
       const QString cmd = profile->install().isEmpty() ? profile->command() : profile->install();
       out.error = ::tr(QStringLiteral("{name} is not installed. Install: {cmd}"),
-                       {{QStringLiteral("name"), profile->name()}, {QStringLiteral("cmd"), cmd}});
+                       {{QStringLiteral("name"), inlineName(profile->name())}, {QStringLiteral("cmd"), cmd}});
       return out;
     }
   } else if (!api && availability.value(v.type, true) == false) {

@@ -2,6 +2,7 @@
 
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/teams/fields/agent_tables.h"
 
 namespace {
@@ -40,10 +41,10 @@ QString textOf(const JsonRecord &r, const char *key) {
 bool cliInstalled(const CliProfile &profile) { return profile.value(QLatin1String("installed")) == QJsonValue(true); }
 
 QString cliItemLabel(const CliProfile &profile) {
-  QString label = profile.name();
+  QString label = listedName(profile.name());
   const QString vendor = textOf(profile, "vendor");
   if (!vendor.isEmpty())
-    label += QStringLiteral(" · ") + vendor;
+    label += QStringLiteral(" · ") + listedName(vendor);
   if (!cliInstalled(profile))
     label += ::tr(QStringLiteral(" (not installed)"));
   return label;
@@ -84,12 +85,12 @@ ModelFieldsPlan planModelFields(const ModelFieldsInput &in, const QList<ApiProvi
     plan.sourceItems.append({QString(), ::tr(QStringLiteral("Anthropic (your Claude login)"))});
     for (const ApiProvider &p : providers)
       if (hasAnthropicUrl(p))
-        plan.sourceItems.append({p.id(), p.name()});
+        plan.sourceItems.append({p.id(), listedName(p.name())});
     plan.sourcePickEnabled = unlocked;
     plan.manageProviders = unlocked && in.hasManageProviders;
     plan.sourceHelp =
         provider ? ::tr(QStringLiteral("Claude Code with its own tools, on {name}'s models."),
-                        {{QStringLiteral("name"), provider->name()}})
+                        {{QStringLiteral("name"), inlineName(provider->name())}})
                  : ::tr(QStringLiteral("Or run Claude Code on DeepSeek, Kimi, GLM, Qwen, MiniMax… (a model provider "
                                        "with an Anthropic-compatible URL)."));
   }
@@ -97,7 +98,7 @@ ModelFieldsPlan planModelFields(const ModelFieldsInput &in, const QList<ApiProvi
   if (isType(in, "api")) {
     plan.providerRow = true;
     for (const ApiProvider &p : providers)
-      plan.providerItems.append({p.id(), p.name()});
+      plan.providerItems.append({p.id(), listedName(p.name())});
     plan.providerPickEnabled = unlocked && in.hasOnProvider;
     plan.manageProviders = unlocked && in.hasManageProviders;
   }
@@ -116,7 +117,7 @@ ModelFieldsPlan planModelFields(const ModelFieldsInput &in, const QList<ApiProvi
     plan.modelHint = QStringLiteral("default");
   } else {
     const QString def = provider ? textOf(*provider, "default_model") : QString();
-    plan.modelHint = def.isEmpty() ? QStringLiteral("model name") : def;
+    plan.modelHint = def.isEmpty() ? QStringLiteral("model name") : shownName(def);
   }
 
   if (isType(in, "custom"))

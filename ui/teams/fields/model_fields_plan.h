@@ -47,7 +47,7 @@ struct ModelFieldsPlan {
 
   // "Model" row.
   QStringList suggestions;
-  QString modelHint;                 // English source text, or a provider's model name
+  QString modelHint;                 // English source text, or a provider's model name (`shownName`)
   QString modelHelp;                 // translated
 
   // "Effort" row: no levels means "not available for this agent".

@@ -2,6 +2,7 @@
 
 #include "core/model/json_coerce.h"
 #include "core/text/format.h"
+#include "ui/kit/plain_text.h"
 #include "ui/teams/fields/agent_tables.h"
 
 namespace {
@@ -156,7 +157,7 @@ QString rowModelHint(const TeamAgent &a, const TeamRegistry &reg)
     if (a.agentType == QLatin1String("api") || (a.agentType == QLatin1String("claude") && !a.provider.isEmpty())) {
         const auto p = reg.providerById(a.provider);
         const QString model = p ? textAt(p->json(), "default_model") : QString();
-        return model.isEmpty() ? QStringLiteral("model name") : model;
+        return model.isEmpty() ? QStringLiteral("model name") : shownName(model);
     }
     return QStringLiteral("model (default)");
 }

@@ -5,6 +5,7 @@
 #include "ui/kit/dropdown.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/teams/fields/agent_tables.h"
@@ -183,13 +184,13 @@ void TeamAgentRow::rebuildSourcePicks()
     if (type == QLatin1String("api")) {
         QList<PickItem> items;
         for (const ApiProvider &p : reg.providers)
-            items.append({p.id(), p.name()});
+            items.append({p.id(), listedName(p.name())});
         m_providerPick = new Pick(m_agent->provider, items, setProvider, ::tr(QStringLiteral("Provider")));
         m_sourceBox->addWidget(boxed(m_providerPick, this));
     } else if (type == QLatin1String("claude") && !reg.claudeProviders().isEmpty()) {
         QList<PickItem> items{{QString(), QStringLiteral("Anthropic")}};
         for (const ApiProvider &p : reg.claudeProviders())
-            items.append({p.id(), p.name()});
+            items.append({p.id(), listedName(p.name())});
         m_providerPick = new Pick(m_agent->provider, items, setProvider);
         m_providerPick->setToolTip(::tr(QStringLiteral("Model source")));
         m_sourceBox->addWidget(boxed(m_providerPick, this));
@@ -197,7 +198,7 @@ void TeamAgentRow::rebuildSourcePicks()
         QList<PickItem> items;
         for (const CliProfile &c : reg.clis)
             items.append({jsonText(c.json(), "id"),
-                          c.name() + (installed(c) ? QString() : ::tr(QStringLiteral(" (not installed)")))});
+                          listedName(c.name()) + (installed(c) ? QString() : ::tr(QStringLiteral(" (not installed)")))});
         const QVariant value = reg.cliById(m_agent->cli) ? QVariant(m_agent->cli) : QVariant();
         m_cliPick = new Pick(value, items, [this](const QVariant &v) {
             m_agent->cli = v.isValid() ? v.toString() : QString();

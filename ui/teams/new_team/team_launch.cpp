@@ -2,6 +2,7 @@
 
 #include "core/text/format.h"
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 
 #include <QRegularExpression>
 
@@ -88,7 +89,7 @@ std::optional<LaunchRefusal> checkTeamLaunch(const TeamLaunchForm &f, const Team
             const QString cmd = cli->install().isEmpty() ? cli->command() : cli->install();
             return LaunchRefusal{QStringLiteral("{name}: {cli} is not installed. Install: {cmd}"),
                                  {{QStringLiteral("name"), a.name.trimmed()},
-                                  {QStringLiteral("cli"), cli->name()},
+                                  {QStringLiteral("cli"), inlineName(cli->name())},
                                   {QStringLiteral("cmd"), cmd}}};
         }
     }

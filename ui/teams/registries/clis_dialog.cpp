@@ -4,6 +4,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/frame_controls.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,8 +77,14 @@ public:
         h->setSpacing(8);
         m_mark = new InstalledMark(this);
         h->addWidget(m_mark, 0, Qt::AlignVCenter);
-        m_name = new RegistryLabel(QString(), 14, RegistryLabel::Tone::Text, this, false, 600);
-        m_vendor = new RegistryLabel(QString(), 12, RegistryLabel::Tone::Hint, this);
+        m_name = new ThemedLabel(QString(), ThemedLabel::Tone::Text, uiFont(14, 600), this);
+        m_vendor = new ThemedLabel(QString(), ThemedLabel::Tone::Hint, uiFont(12), this);
+        // Name and vendor take their own width while the row has room and are cut with "…" when
+        // it has not, so the row's buttons stay in it.
+        for (ThemedLabel *l : {m_name, m_vendor}) {
+            l->setElided(true);
+            l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        }
         m_command = new RegistryLabel(QString(), 11.5, RegistryLabel::Tone::Hint, this, true);
         m_notInstalled = new RegistryLabel(::tr(QStringLiteral("not installed")), 12, RegistryLabel::Tone::Hint, this);
         m_untried = new RegistryLabel(::tr(QStringLiteral("preset not yet tried here")), 11.5,
@@ -113,9 +122,11 @@ public:
         setObjectName(QStringLiteral("cliRow:") + m_id);
         const CliRowControls c = cliRowControls(p);
         m_mark->setInstalled(!c.notInstalled);
-        setTextIfChanged(m_name, p.name());
+        m_name->setFullText(shownName(p.name()));
         const QString vendor = textOf(p.json().value(QLatin1String("vendor")));
-        setTextIfChanged(m_vendor, vendor);
+        m_vendor->setFullText(shownName(vendor));
+        // A long name leaves the vendor a few letters.
+        m_vendor->setMinimumWidth(std::min(48, m_vendor->sizeHint().width()));
         m_vendor->setVisible(!vendor.isEmpty());
         setTextIfChanged(m_command, p.command());
         m_notInstalled->setVisible(c.notInstalled);
@@ -146,7 +157,8 @@ public:
     ClisPanel *m_panel;
     QString m_id;
     InstalledMark *m_mark;
-    RegistryLabel *m_name, *m_vendor, *m_command, *m_notInstalled, *m_untried;
+    ThemedLabel *m_name, *m_vendor;
+    RegistryLabel *m_command, *m_notInstalled, *m_untried;
     AppButton *m_copy, *m_try, *m_edit, *m_delete;
     ResultBox *m_result;
 };
@@ -425,7 +437,7 @@ void ClisPanel::confirmDelete(const QString &id)
     opts.danger = true;
     confirmDialog(this, QStringLiteral("Delete"),
                   ::tr(QStringLiteral("Agents already running on it keep running until they restart.")),
-                  ::tr(QStringLiteral("Delete {name}?"), {{QStringLiteral("name"), p->name()}}), opts,
+                  ::tr(QStringLiteral("Delete {name}?"), {{QStringLiteral("name"), inlineName(p->name())}}), opts,
                   [self, id](bool ok) {
                       if (!ok || !self || !self->m_app)
                           return;

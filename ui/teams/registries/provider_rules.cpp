@@ -1,6 +1,7 @@
 #include "ui/teams/registries/provider_rules.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/teams/fields/number_input.h"
 
 #include <QJsonArray>
@@ -196,7 +197,7 @@ QString providerSubtitle(const ApiProvider &p)
                  (hint.isEmpty() ? ::tr(QStringLiteral("none")) : hint));
     const QString model = text(p, "default_model");
     if (!model.isEmpty())
-        parts.append(::tr(QStringLiteral("default model")) + QStringLiteral(": ") + model);
+        parts.append(::tr(QStringLiteral("default model")) + QStringLiteral(": ") + inlineName(model));
     const qsizetype n = p.models().size();
     if (n > 0)
         parts.append(::tr(QStringLiteral("{n} models"), {{QStringLiteral("n"), n}}));

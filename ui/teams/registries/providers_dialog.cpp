@@ -4,6 +4,7 @@
 #include "core/text/i18n.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/teams/agent_dialogs/form_keys.h"
@@ -72,7 +73,7 @@ public:
     {
         m_id = p.id();
         setObjectName(QStringLiteral("providerRow:") + m_id);
-        setTextIfChanged(m_name, p.name());
+        setTextIfChanged(m_name, inlineName(p.name(), m_name->font()));
         const QJsonValue url = p.json().value(QLatin1String("base_url"));
         setTextIfChanged(m_url, url.isString() ? url.toString() : QString());
         setTextIfChanged(m_sub, providerSubtitle(p));
@@ -298,7 +299,7 @@ void ProvidersPanel::checkKey(std::function<void()> go, std::function<void()> re
     confirmDialog(this, QStringLiteral("Use saved key"),
                   ::tr(QStringLiteral("The saved key of {name} belongs to {saved}. Type the key for {url} in the API key "
                                       "field, or confirm to let the saved key be sent there."),
-                       {{QStringLiteral("name"), f.name.trimmed()},
+                       {{QStringLiteral("name"), inlineName(f.name.trimmed())},
                         {QStringLiteral("saved"), f.savedBaseUrl},
                         {QStringLiteral("url"), f.baseUrl.trimmed()}}),
                   ::tr(QStringLiteral("Send the saved key to a new address?")), opts,
@@ -413,7 +414,7 @@ void ProvidersPanel::confirmDelete(const QString &id)
     opts.danger = true;
     confirmDialog(this, QStringLiteral("Delete"),
                   ::tr(QStringLiteral("Agents already running on it keep running until they restart.")),
-                  ::tr(QStringLiteral("Delete {name}?"), {{QStringLiteral("name"), name}}), opts, [self, id](bool ok) {
+                  ::tr(QStringLiteral("Delete {name}?"), {{QStringLiteral("name"), inlineName(name)}}), opts, [self, id](bool ok) {
                       if (!ok || !self || !self->m_app)
                           return;
                       QPointer<AppController> app = self->m_app;

@@ -80,7 +80,7 @@ private Q_SLOTS:
     v.apiProviderId = apiProvider;
     v.cliId = cli;
     const FormBody b = addAgentBody(QStringLiteral("s1"), v, allUnavailable ? allFalse() : QMap<QString, bool>{}, clis());
-    QCOMPARE(b.error, error);
+    QCOMPARE(bare(b.error), error);
     QCOMPARE(b.body.isEmpty(), !error.isEmpty());
   }
 

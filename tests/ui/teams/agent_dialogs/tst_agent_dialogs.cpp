@@ -180,7 +180,7 @@ private Q_SLOTS:
     QTest::mouseClick(d->submitButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d) || !d->busy(), waitMs);
     QVERIFY(!finishedOrGone(d));
-    QCOMPARE(d->errorText(), error);
+    QCOMPARE(bare(d->errorText()), error);
     QVERIFY(bodiesOf(m_backend, QStringLiteral("/api/agents/add")).isEmpty());
     // The message below the last field is brought into sight and takes the focus.
     QVERIFY(inSight(scroll, d->errorLabel()));
@@ -213,7 +213,7 @@ private Q_SLOTS:
     app().loadProviders([&](const QList<ApiProvider> &) { loaded = true; });
     QTRY_VERIFY_WITH_TIMEOUT(loaded, waitMs);
     QCOMPARE(form->values().apiProviderId, QStringLiteral("deepseek"));
-    QCOMPARE(form->modelFields()->providerPick()->buttonText(), QStringLiteral("DeepSeek"));
+    QCOMPARE(bare(form->modelFields()->providerPick()->buttonText()), QStringLiteral("DeepSeek"));
     // The Claude source stays the login.
     QCOMPARE(form->values().claudeProviderId, QString());
     submitAndWait(d);
@@ -334,7 +334,7 @@ private Q_SLOTS:
                qPrintable(QStringLiteral("%1 in %2 px").arg(item.label).arg(source->textRoom())));
     // The longest choice shows whole also as the chosen one.
     QVERIFY(choose(source, QStringLiteral("deepseek")));
-    QCOMPARE(source->buttonText(), providerName);
+    QCOMPARE(bare(source->buttonText()), providerName);
     QApplication::processEvents();
     QVERIFY(fm.horizontalAdvance(providerName) <= source->textRoom());
 
@@ -473,7 +473,7 @@ private Q_SLOTS:
 
     d = openSettings(deep, &form);
     QVERIFY(d && form);
-    QCOMPARE(form->modelFields()->sourcePick()->buttonText(), QStringLiteral("DeepSeek"));
+    QCOMPARE(bare(form->modelFields()->sourcePick()->buttonText()), QStringLiteral("DeepSeek"));
     QVERIFY(form->modelFields()->noEffortText()->isVisible());
     submitAndWait(d);
     QTRY_VERIFY_WITH_TIMEOUT(finishedOrGone(d), waitMs);

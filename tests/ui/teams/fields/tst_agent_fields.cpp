@@ -1,6 +1,7 @@
 // The agent configuration tables and fields: the type choices, what the model rows offer for
 // each type and provider, the approval chooser, number input, and the widgets keeping focus
 // and caret while the dialog's values and the controller's registries change under them.
+#include "tests/support/bare_names.h"
 #include "tests/ui/shell/centre_harness.h"
 #include "tests/ui/teams/fields/registry_fixture.h"
 
@@ -26,7 +27,7 @@ namespace {
 QStringList labels(const QList<PickItem> &items) {
   QStringList out;
   for (const PickItem &i : items)
-    out << i.label;
+    out << bare(i.label);
   return out;
 }
 QStringList values(const QList<PickItem> &items) {
@@ -204,9 +205,9 @@ private Q_SLOTS:
                                               withRegistries ? clis() : QList<CliProfile>{});
     QCOMPARE(rowsOf(p), rows);
     QCOMPARE(p.suggestions, suggestions);
-    QCOMPARE(p.modelHint, hint);
+    QCOMPARE(bare(p.modelHint), hint);
     QCOMPARE(p.effortLevels, effort);
-    QCOMPARE(p.cliRow ? p.cliHelp : p.sourceHelp, help);
+    QCOMPARE(bare(p.cliRow ? p.cliHelp : p.sourceHelp), help);
     QCOMPARE(p.manageProviders, !locked && (p.sourceRow || p.providerRow));
     QCOMPARE(p.manageClis, !locked && p.cliRow);
     QCOMPARE(p.cliPickEnabled || p.sourcePickEnabled || p.providerPickEnabled, !locked && !rows.isEmpty());
@@ -342,7 +343,7 @@ private Q_SLOTS:
     ModelFields f(&app(), cb, /*locked*/ true);
     f.setValues({QStringLiteral("claude"), QStringLiteral("high"), QStringLiteral("deepseek"), {}});
     QVERIFY(!f.sourceRow()->isHidden());
-    QCOMPARE(f.sourcePick()->buttonText(), QStringLiteral("DeepSeek"));
+    QCOMPARE(bare(f.sourcePick()->buttonText()), QStringLiteral("DeepSeek"));
     QVERIFY(!f.sourcePick()->isPickEnabled());
     QVERIFY(!f.manageProvidersButton());
     QVERIFY(!f.manageClisButton());
@@ -357,7 +358,7 @@ private Q_SLOTS:
 
     f.setValues({QStringLiteral("custom"), {}, {}, QStringLiteral("kimi")});
     QVERIFY(!f.cliPick()->isPickEnabled());
-    QCOMPARE(f.cliPick()->buttonText(), QStringLiteral("Kimi CLI (not installed)"));
+    QCOMPARE(bare(f.cliPick()->buttonText()), QStringLiteral("Kimi CLI (not installed)"));
     QCOMPARE(f.cliHelp()->text(), QStringLiteral("Not installed. Install: pip install kimi-cli"));
   }
 
@@ -397,7 +398,7 @@ private Q_SLOTS:
     f->setValues({QStringLiteral("claude"), {}, QStringLiteral("deepseek"), {}});
     QVERIFY(f->providerRow()->isHidden());
     QVERIFY(!f->sourceRow()->isHidden());
-    QCOMPARE(f->modelEdit()->placeholderText(), QStringLiteral("deepseek-chat"));
+    QCOMPARE(bare(f->modelEdit()->placeholderText()), QStringLiteral("deepseek-chat"));
     QVERIFY(edit->hasFocus());
     QCOMPARE(edit->text(), QStringLiteral("my-model"));
     QCOMPARE(edit->selectedText(), QStringLiteral("mo"));

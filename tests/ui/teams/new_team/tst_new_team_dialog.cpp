@@ -1,6 +1,7 @@
 // The new-team form on a real controller connected to the test backend: what it offers at
 // opening, the stored draft and the "Save draft?" question, the SSH host and its connection
 // test, and what "Start Team" sends, announces and refuses.
+#include "tests/support/bare_names.h"
 #include "tests/ui/teams/new_team/new_team_harness.h"
 
 #include "core/text/i18n.h"
@@ -319,7 +320,7 @@ private Q_SLOTS:
         row->chooseType(QStringLiteral("api"));
         QCOMPARE(row->agent()->provider, QStringLiteral("openai"));
         QVERIFY(row->providerPick());
-        QCOMPARE(row->providerPick()->buttonText(), QStringLiteral("OpenAI"));
+        QCOMPARE(bare(row->providerPick()->buttonText()), QStringLiteral("OpenAI"));
         QCOMPARE(row->modelField()->lineEdit()->placeholderText(), QStringLiteral("model name"));
         row->chooseType(QStringLiteral("claude"));
         QCOMPARE(row->agent()->provider, QString());
@@ -456,7 +457,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(loaded, waitMs);
         QCOMPARE(f->agentRows().first(), row);
         QVERIFY(row->providerPick());
-        QCOMPARE(row->providerPick()->buttonText(), QStringLiteral("OpenAI"));
+        QCOMPARE(bare(row->providerPick()->buttonText()), QStringLiteral("OpenAI"));
         row->chooseType(QStringLiteral("codex"));
         row->agent()->provider.clear();
         row->chooseType(QStringLiteral("api"));

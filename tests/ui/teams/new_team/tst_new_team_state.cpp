@@ -1,5 +1,7 @@
 // The new-team form's values as plain rules: defaults by availability, the type change of a
 // row, presets and templates, the draft written and read back, clearing.
+#include "tests/support/bare_names.h"
+
 #include "core/text/i18n.h"
 #include "core/text/templates.h"
 #include "ui/teams/fields/agent_tables.h"
@@ -183,7 +185,7 @@ private Q_SLOTS:
         a.provider = provider;
         a.cli = cli;
         QCOMPARE(rowModelSuggestions(a, reg, {QStringLiteral("opus"), QStringLiteral("gpt")}), suggestions);
-        QCOMPARE(rowModelHint(a, reg), hint);
+        QCOMPARE(bare(rowModelHint(a, reg)), hint);
     }
 
     void firstOpening_data()

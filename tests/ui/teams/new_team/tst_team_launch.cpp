@@ -1,5 +1,6 @@
 // What "Start Team" sends and refuses, as tables: plan lines assigned to agents, agent
 // entries, the order of the checks and the body of team/create.
+#include "tests/support/bare_names.h"
 #include "core/text/i18n.h"
 #include "ui/teams/new_team/team_launch.h"
 
@@ -188,7 +189,7 @@ private Q_SLOTS:
         form.dir = dir;
         form.name = QStringLiteral("S");
         const auto refusal = checkTeamLaunch(form, reg, availability);
-        QCOMPARE(refusal ? refusal->translated() : QString(), expected);
+        QCOMPARE(refusal ? bare(refusal->translated()) : QString(), expected);
     }
 
     void body()

@@ -4,6 +4,7 @@
 // shown, logged or stored on this side.
 
 #include "registries_harness.h"
+#include "tests/support/bare_names.h"
 #include "tests/support/in_sight.h"
 
 #include "ui/kit/fields.h"
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(!p->emptyLine()->isVisible());
         bool summary = false;
         for (QLabel *l : p->row("ds")->findChildren<QLabel *>())
-            summary = summary || l->text() == QStringLiteral("Key: sk-…0111 · default model: deepseek-chat · 2 models");
+            summary = summary || bare(l->text()) == QStringLiteral("Key: sk-…0111 · default model: deepseek-chat · 2 models");
         QVERIFY(summary);
         buttonIn(p->row("ds"), "Edit")->click();
         const ProviderForm f = p->form();
@@ -484,7 +485,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&ask] { return (ask = openDialogOf<ConfirmDialog>()) != nullptr; }, waitMs));
         bool titled = false;
         for (QLabel *l : ask->findChildren<QLabel *>())
-            titled = titled || l->text() == QStringLiteral("Delete DeepSeek?");
+            titled = titled || bare(l->text()) == QStringLiteral("Delete DeepSeek?");
         QVERIFY(titled);
         ask->confirmButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(p->rowIds(), QStringList{"or"}, waitMs);

@@ -2,6 +2,7 @@
 // filling the provider form, where a saved key may go, key hints, row summaries, the CLI
 // form and its save body, row controls, test results and restore answers.
 
+#include "tests/support/bare_names.h"
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "ui/teams/registries/cli_rules.h"
@@ -236,7 +237,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, provider);
         QFETCH(QString, line);
-        QCOMPARE(providerSubtitle(ApiProvider(QJsonDocument::fromJson(provider.toUtf8()).object())), line);
+        QCOMPARE(bare(providerSubtitle(ApiProvider(QJsonDocument::fromJson(provider.toUtf8()).object()))), line);
     }
 
     void cliDefaultsAndFill()
