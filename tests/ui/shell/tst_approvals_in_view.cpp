@@ -7,6 +7,7 @@
 #include "shell_harness.h"
 #include "tests/support/press_clock.h"
 #include "tests/support/screenshot_looks.h"
+#include "tests/support/tab_cycle.h"
 #include "tests/support/workspace_shell.h"
 
 #include "ui/kit/style.h"
@@ -154,6 +155,44 @@ private Q_SLOTS:
         for (const QJsonValue &r : m_backend.requestLog(QStringLiteral("/api/approvals/decide")))
             sent.append(r.toObject().value(QStringLiteral("body")).toObject().value(QStringLiteral("approval_id")).toInteger());
         QCOMPARE(sent, decided);
+    }
+
+    // The cards' frame is a Tab stop only while it has something to scroll, and then shows the
+    // focus ring, and the keys scroll it.
+    void frameIsAStopWhileItScrolls_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("one short, 1440x900") << QSize(1440, 900) << QList<int>{0} << false;
+        QTest::newRow("one short, 1024x600") << QSize(1024, 600) << QList<int>{0} << true;   // shown from its answers up
+        QTest::newRow("four long, 1024x600") << QSize(1024, 600) << QList<int>{80, 120, 60, 200} << true;
+    }
+    void frameIsAStopWhileItScrolls()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QList<int>, lines);
+        QFETCH(bool, scrolls);
+        looks::applyLook(false, QStringLiteral("en"));
+        ShellHarness h(m_backend.url().toString());
+        QJsonArray approvals;
+        for (int i = 0; i < lines.size(); ++i)
+            approvals.append(approval(50 + i, 1 + i % 3, lines.at(i)));
+        QVERIFY(waiting(h, approvals));
+        auto shell = workspace_test::showShell(h.app.get(), window.width(), window.height());
+        QVERIFY(shell);
+        ActivityPanel *panel = activityOf(shell.get());
+        QVERIFY(panel);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->approvals()->cards().size(), lines.size(), shellWaitMs);
+        looks::settle();
+        ApprovalArea *area = panel->approvalsArea();
+        QCOMPARE(area->verticalScrollBar()->maximum() > 0, scrolls);
+        QCOMPARE(bool(area->focusPolicy() & Qt::TabFocus), scrolls);
+        if (scrolls) {
+            area->setFocus(Qt::TabFocusReason);
+            const QByteArray fault = tab_cycle::stopFault(area, shell.get(), true, {});
+            QVERIFY2(fault.isEmpty(), fault.constData());
+        }
     }
 
     void screenshots_data()

@@ -8,14 +8,11 @@
 
 #include <algorithm>
 
-ApprovalArea::ApprovalArea(AppController *app, QWidget *parent) : QScrollArea(parent)
+ApprovalArea::ApprovalArea(AppController *app, QWidget *parent) : PageScroll(parent)
 {
     m_cards = new ApprovalCards(app, this);
     setWidget(m_cards);
     setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
     m_cards->setAutoFillBackground(false);
     connect(m_cards, &ApprovalCards::focusMoved, this, &ApprovalArea::reveal);
 }
@@ -97,7 +94,7 @@ void ApprovalArea::wheelEvent(QWheelEvent *e)
 {
     // A touchpad scrolls as the fingers move; a wheel's notches go card by card.
     if (!e->pixelDelta().isNull() || e->angleDelta().y() == 0) {
-        QScrollArea::wheelEvent(e);
+        PageScroll::wheelEvent(e);
         return;
     }
     m_notches += e->angleDelta().y();

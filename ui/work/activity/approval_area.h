@@ -6,13 +6,13 @@
 // card by card, a wheel's notch bringing the next card to its top.
 
 #include <QList>
-#include <QScrollArea>
+#include "ui/kit/page_scroll.h"
 
 class AppController;
 class ApprovalCard;
 class ApprovalCards;
 
-class ApprovalArea : public QScrollArea {
+class ApprovalArea : public PageScroll {
     Q_OBJECT
 public:
     explicit ApprovalArea(AppController *app, QWidget *parent = nullptr);
