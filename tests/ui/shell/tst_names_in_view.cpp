@@ -794,31 +794,26 @@ private Q_SLOTS:
 
         // The registries: the provider's row (its name and default model), the CLI's (its name
         // and vendor), and the question each Delete asks.
+        const auto registry = [&](const QString &what, const char *shot, FormDialog *(*opened)(), const QString &rowName) {
+            QVERIFY(QTest::qWaitFor([&] { return opened() != nullptr; }, shellWaitMs));
+            QWidget *row = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((row = opened()->findChild<QWidget *>(rowName)) != nullptr, shellWaitMs);
+            drawnIn(qPrintable(what + QStringLiteral(": row")), row, 2);
+            QVERIFY(picture(shot, opened()));
+            deleteQuestion(qPrintable(what + QStringLiteral(": delete")), row);
+            if (QTest::currentTestFailed())
+                return;
+            opened()->finish(QDialog::Rejected);
+            QVERIFY(QTest::qWaitFor([] { return openDialog() == nullptr; }, shellWaitMs));
+        };
         providersDialog(&context, h.app.get());
-        QVERIFY(QTest::qWaitFor([] { return openProvidersDialog() != nullptr; }, shellWaitMs));
-        auto *providersPanel = openProvidersDialog()->findChild<ProvidersPanel *>();
-        QVERIFY(providersPanel);
-        QTRY_VERIFY_WITH_TIMEOUT(providersPanel->row(QStringLiteral("hp")), shellWaitMs);
-        drawnIn("providers: row", providersPanel->row(QStringLiteral("hp")), 2);
-        QVERIFY(picture("providers", openProvidersDialog()));
-        deleteQuestion("providers: delete", providersPanel->row(QStringLiteral("hp")));
+        registry(QStringLiteral("providers"), "providers", openProvidersDialog, QStringLiteral("providerRow:hp"));
         if (QTest::currentTestFailed())
             return;
-        openProvidersDialog()->finish(QDialog::Rejected);
-        QVERIFY(QTest::qWaitFor([] { return openDialog() == nullptr; }, shellWaitMs));
-
         clisDialog(&context, h.app.get());
-        QVERIFY(QTest::qWaitFor([] { return openClisDialog() != nullptr; }, shellWaitMs));
-        auto *clisPanel = openClisDialog()->findChild<ClisPanel *>();
-        QVERIFY(clisPanel);
-        QTRY_VERIFY_WITH_TIMEOUT(clisPanel->row(QStringLiteral("hc")), shellWaitMs);
-        drawnIn("CLIs: row", clisPanel->row(QStringLiteral("hc")), 2);
-        QVERIFY(picture("clis", openClisDialog()));
-        deleteQuestion("CLIs: delete", clisPanel->row(QStringLiteral("hc")));
+        registry(QStringLiteral("CLIs"), "clis", openClisDialog, QStringLiteral("cliRow:hc"));
         if (QTest::currentTestFailed())
             return;
-        openClisDialog()->finish(QDialog::Rejected);
-        QVERIFY(QTest::qWaitFor([] { return openDialog() == nullptr; }, shellWaitMs));
 
         failed.removeAll(QString());
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
