@@ -178,6 +178,10 @@ private Q_SLOTS:
         QTest::newRow("plan panel") << "plan panel" << QSize(1100, 900) << false << true;
         QTest::newRow("plan panel, small") << "plan panel" << QSize(420, 320) << true << true;
         QTest::newRow("plan panel, small, backwards") << "plan panel" << QSize(420, 320) << true << false;
+        // The knowledge page: its painted list marks the entry the keyboard stands on.
+        QTest::newRow("knowledge panel") << "knowledge panel" << QSize(1100, 900) << false << true;
+        QTest::newRow("knowledge panel, small") << "knowledge panel" << QSize(420, 320) << true << true;
+        QTest::newRow("knowledge panel, small, backwards") << "knowledge panel" << QSize(420, 320) << true << false;
         // The team's roster and agent cards, in a side pane's width.
         for (const char *panel : {"team roster", "agents panel"}) {
             QTest::newRow(panel) << panel << QSize(QLatin1String(panel) == QLatin1String("team roster") ? 360 : 1100, 900)

@@ -1,6 +1,8 @@
 #include "ui/project/panels/knowledge_list.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/focus_guard.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/rich_md.h"
 #include "ui/kit/style.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -256,6 +259,8 @@ void KnowledgeList::paintEvent(QPaintEvent *event)
             p.setPen(Qt::NoPen);
             p.setBrush(withAlpha(t.accent, 0.08));
             p.drawRoundedRect(QRectF(2, b.top + 2, w - 4, b.height - 4), 6, 6);
+            if (m_keyRing)
+                paintFocusRing(p, QRectF(2, b.top + 2, w - 4, b.height - 4), 6);
         }
         int y = b.top + pad;
         // Key and category badge.
@@ -427,10 +432,12 @@ void KnowledgeList::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Down:
         m_current = qMin(int(m_rows.size()) - 1, m_current + 1);
+        m_keyRing = true;
         update();
         return;
     case Qt::Key_Up:
         m_current = qMax(0, m_current - 1);
+        m_keyRing = true;
         update();
         return;
     case Qt::Key_Return:
@@ -445,6 +452,25 @@ void KnowledgeList::keyPressEvent(QKeyEvent *event)
     default: break;
     }
     QWidget::keyPressEvent(event);
+}
+
+void KnowledgeList::focusInEvent(QFocusEvent *event)
+{
+    if (keyboardFocusReason(event->reason()))
+        m_keyRing = true;
+    else if (event->reason() == Qt::MouseFocusReason)
+        m_keyRing = false;
+    // Arriving by keyboard with nothing to stand on: the first entry.
+    if (m_current < 0 && m_keyRing && !m_rows.isEmpty())
+        m_current = 0;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void KnowledgeList::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void KnowledgeList::contextMenuEvent(QContextMenuEvent *event)

@@ -69,6 +69,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
     void leaveEvent(QEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
     void contextMenuEvent(QContextMenuEvent *) override;
 
 private:
@@ -101,6 +103,7 @@ private:
     quint64 m_laidGeneration = 0;
     int m_total = 0;
     int m_current = -1;
+    bool m_keyRing = false;   // the focus came from the keyboard: the current block shows the ring
     int m_hoverRow = -1;
     Part m_hoverPart = Part::None;
     // The selection lies in one entry's value, kept by its key and value (a push that changes
