@@ -5,6 +5,7 @@
 // must scroll it.
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QList>
@@ -17,15 +18,30 @@
 
 namespace tab_cycle {
 
+// Whether `own` shows as much as fits in `box` along one axis: all of it, or, when it is larger,
+// the whole of the box.
+inline bool fitsAlong(int ownStart, int ownEnd, int boxStart, int boxEnd)
+{
+    return (ownStart >= boxStart && ownEnd <= boxEnd) || (ownStart <= boxStart && ownEnd >= boxEnd);
+}
+
 // Whether all of `w` lies inside every widget around it up to its window: nothing of it is
-// scrolled away or cut off.
+// scrolled away or cut off. Only a scroller may clip a widget larger than it (a wide table), and
+// then the widget fills it along that axis; what shows of it must lie whole in the rest.
 inline bool shownWhole(const QWidget *w)
 {
     const QWidget *win = w->window();
-    const QRect own(w->mapTo(win, QPoint(0, 0)), w->size());
-    for (const QWidget *a = w->parentWidget(); a && a != win; a = a->parentWidget())
-        if (!QRect(a->mapTo(win, QPoint(0, 0)), a->size()).contains(own))
+    QRect own(w->mapTo(win, QPoint(0, 0)), w->size());
+    for (const QWidget *a = w->parentWidget(); a && a != win; a = a->parentWidget()) {
+        const QRect box(a->mapTo(win, QPoint(0, 0)), a->size());
+        if (box.contains(own))
+            continue;
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(a->parentWidget());
+        if (!area || area->viewport() != a || !fitsAlong(own.left(), own.right(), box.left(), box.right())
+            || !fitsAlong(own.top(), own.bottom(), box.top(), box.bottom()))
             return false;
+        own = own.intersected(box);
+    }
     return w->isVisible() && win->rect().contains(own);
 }
 
@@ -58,13 +74,15 @@ inline QByteArray stopFault(QWidget *stop, QWidget *root, bool forward, const st
     if (same)
         return "no focus mark: " + name;
     // A scroll area is a stop only while it has something to scroll, and the keys scroll it.
+    // One that scrolls only sideways answers Left where a page answers PageUp.
     if (auto *area = qobject_cast<QScrollArea *>(stop)) {
-        QScrollBar *bar = area->verticalScrollBar();
+        const bool across = area->verticalScrollBar()->maximum() <= 0;
+        QScrollBar *bar = across ? area->horizontalScrollBar() : area->verticalScrollBar();
         if (bar->maximum() <= 0)
             return "nothing to scroll: " + name;
         QTest::keyClick(area, Qt::Key_End);
         const bool toEnd = bar->value() == bar->maximum();
-        QTest::keyClick(area, Qt::Key_PageUp);
+        QTest::keyClick(area, across ? Qt::Key_Left : Qt::Key_PageUp);
         const bool up = bar->value() < bar->maximum();
         QTest::keyClick(area, Qt::Key_Home);
         if (!toEnd || !up || bar->value() != bar->minimum())

@@ -39,13 +39,17 @@ private:
 
 } // namespace
 
-PageScroll::PageScroll(QWidget *parent) : QScrollArea(parent), m_ring(new PageRing(this, kRingInset)) {
+PageScroll::PageScroll(QWidget *parent, Qt::Orientation orientation)
+    : QScrollArea(parent), m_ring(new PageRing(this, kRingInset)), m_orientation(orientation) {
   setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (orientation == Qt::Vertical)
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  else
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::NoFocus);
   viewport()->setAutoFillBackground(false);
   viewport()->installEventFilter(this);
-  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+  connect(bar(), &QScrollBar::rangeChanged, this,
           [this](int, int max) { setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
     if (now && widget() && widget()->isAncestorOf(now))
@@ -62,13 +66,22 @@ PageScroll::~PageScroll() {
 // Scrolls the whole of `child` into view, with room above and below; its top when it is taller
 // than the view. (ensureWidgetVisible reveals a text field's caret only, and may leave the
 // field's frame cut off.)
+// Sideways, a child wider than the view stays where it is while the view lies within it.
 void PageScroll::reveal(QWidget *child) {
   const QRect at(child->mapTo(widget(), QPoint(0, 0)), child->size());
-  QScrollBar *bar = verticalScrollBar();
-  int value = bar->value();
-  value = std::max(value, at.bottom() + 1 + kRevealMargin - viewport()->height());
-  value = std::min(value, at.top() - kRevealMargin);
-  bar->setValue(value);
+  const bool across = m_orientation == Qt::Horizontal;
+  const int start = across ? at.left() : at.top();
+  const int end = (across ? at.right() : at.bottom()) + 1;
+  const int view = across ? viewport()->width() : viewport()->height();
+  const int value = bar()->value();
+  const int last = end + kRevealMargin - view, first = start - kRevealMargin;
+  if (across && last < first && value >= last && value <= first)
+    return;
+  bar()->setValue(std::min(std::max(value, last), first));
+}
+
+QScrollBar *PageScroll::bar() const {
+  return m_orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
 }
 
 void PageScroll::focusInEvent(QFocusEvent *e) {
@@ -84,11 +97,10 @@ void PageScroll::focusOutEvent(QFocusEvent *e) {
 }
 
 void PageScroll::keyPressEvent(QKeyEvent *e) {
-  QScrollBar *bar = verticalScrollBar();
   if (e->key() == Qt::Key_Home && e->modifiers() == Qt::NoModifier)
-    bar->setValue(bar->minimum());
+    bar()->setValue(bar()->minimum());
   else if (e->key() == Qt::Key_End && e->modifiers() == Qt::NoModifier)
-    bar->setValue(bar->maximum());
+    bar()->setValue(bar()->maximum());
   else
     QScrollArea::keyPressEvent(e);
 }

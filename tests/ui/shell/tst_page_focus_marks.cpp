@@ -10,6 +10,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/knowledge_panel.h"
 #include "ui/project/panels/locks_panel.h"
+#include "ui/project/panels/panel_table.h"
 #include "ui/project/panels/plan_panel.h"
 #include "ui/project/panels/usage_panel.h"
 #include "ui/work/team/agents_panel.h"
@@ -179,9 +180,15 @@ private Q_SLOTS:
         QTest::newRow("plan panel, small") << "plan panel" << QSize(420, 320) << true << true;
         QTest::newRow("plan panel, small, backwards") << "plan panel" << QSize(420, 320) << true << false;
         // The knowledge page: its painted list marks the entry the keyboard stands on.
-        QTest::newRow("knowledge panel") << "knowledge panel" << QSize(1100, 900) << false << true;
-        QTest::newRow("knowledge panel, small") << "knowledge panel" << QSize(420, 320) << true << true;
-        QTest::newRow("knowledge panel, small, backwards") << "knowledge panel" << QSize(420, 320) << true << false;
+        // The knowledge, locks and usage pages: the painted list marks the entry the keyboard
+        // stands on; a table wider than its card scrolls sideways, a stop of its own then.
+        for (const char *panel : {"knowledge panel", "locks panel", "usage panel"}) {
+            const QSize roomy(1100, QLatin1String(panel) == QLatin1String("usage panel") ? 1400 : 900);
+            QTest::newRow(panel) << panel << roomy << false << true;
+            QTest::newRow(qPrintable(QLatin1String(panel) + QStringLiteral(", small"))) << panel << QSize(420, 320) << true << true;
+            QTest::newRow(qPrintable(QLatin1String(panel) + QStringLiteral(", small, backwards")))
+                << panel << QSize(420, 320) << true << false;
+        }
         // The team's roster and agent cards, in a side pane's width.
         for (const char *panel : {"team roster", "agents panel"}) {
             QTest::newRow(panel) << panel << QSize(QLatin1String(panel) == QLatin1String("team roster") ? 360 : 1100, 900)
@@ -210,6 +217,17 @@ private Q_SLOTS:
         QVERIFY(walk.stops.size() >= 2);
         // The body is a stop exactly while it has something to scroll.
         QCOMPARE(walk.stops.contains(body), scrolls);
+        // So is a table's sideways scroller; in a small window the tables are wider than their cards.
+        int sideways = 0;
+        for (QScrollArea *area : d->findChildren<QScrollArea *>()) {
+            if (!qobject_cast<PanelTable *>(area->widget()) || !area->isVisible())
+                continue;
+            const bool wide = area->horizontalScrollBar()->maximum() > 0;
+            QCOMPARE(walk.stops.contains(area), wide);
+            sideways += wide ? 1 : 0;
+        }
+        const bool tables = dialog == QLatin1String("locks panel") || dialog == QLatin1String("usage panel");
+        QCOMPARE(sideways > 0, tables && main.width() < 500);
     }
 
     // The other project panels' pages, stop by stop: their lists and tables are checked apart.

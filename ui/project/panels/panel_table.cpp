@@ -1,5 +1,6 @@
 #include "ui/project/panels/panel_table.h"
 
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
@@ -7,7 +8,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QPainterPath>
 #include <QSet>
 #include <QToolTip>
@@ -416,16 +416,14 @@ bool TableDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const 
     return true;
 }
 
-// A table that scrolls sideways when it is wider than its card.
+// A table that scrolls sideways when it is wider than its card: then, and only then, the frame
+// is a Tab stop of its own with the focus ring, and Left, Right, Home and End scroll it.
 QScrollArea *sidewaysScroll(PanelTable *table, QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = new PageScroll(parent, Qt::Horizontal);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(table);
     auto fit = [scroll, table] { scroll->setFixedHeight(table->height() + 14); };
     QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, scroll, fit);
