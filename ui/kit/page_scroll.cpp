@@ -105,12 +105,13 @@ void PageScroll::keyPressEvent(QKeyEvent *e) {
     QScrollArea::keyPressEvent(e);
 }
 
-void PageScroll::setRingOutset(int outset) {
+void PageScroll::setRingOutset(int outset, QWidget *host) {
   if (outset <= 0 || m_outset > 0)
     return;
   delete m_ring;
   m_outset = outset;
-  m_ring = new PageRing(window(), 0);
+  m_ringHost = host;
+  m_ring = new PageRing(host ? host : window(), 0);
   showRing(showsFocusRing());
 }
 
@@ -136,14 +137,16 @@ void PageScroll::placeRing() {
   if (!m_ring)
     return;
   if (m_outset > 0) {
-    // The ring lives in the window: the area's own parent may be no larger than the area.
-    if (QWidget *win = window(); m_ring->parentWidget() != win) {
+    // The ring lives in the window (or the host): the area's own parent may be no larger than
+    // the area.
+    QWidget *host = m_ringHost ? m_ringHost.data() : window();
+    if (m_ring->parentWidget() != host) {
       if (m_ring->parentWidget())
         m_ring->parentWidget()->removeEventFilter(this);
-      m_ring->setParent(win);
-      win->installEventFilter(this);
+      m_ring->setParent(host);
+      host->installEventFilter(this);
     }
-    m_ring->setGeometry(QRect(mapTo(window(), QPoint(0, 0)), size()).adjusted(-m_outset, -m_outset, m_outset, m_outset));
+    m_ring->setGeometry(QRect(mapTo(host, QPoint(0, 0)), size()).adjusted(-m_outset, -m_outset, m_outset, m_outset));
   } else
     m_ring->setGeometry(viewport()->geometry());
 }

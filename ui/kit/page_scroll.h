@@ -22,9 +22,9 @@ public:
   explicit PageScroll(QWidget *parent = nullptr, Qt::Orientation orientation = Qt::Vertical);
   ~PageScroll() override;
   bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
-  // Draws the ring `outset` px outside the area, over the window, instead of inside what it
-  // shows: for a page whose content runs to its edges.
-  void setRingOutset(int outset);
+  // Draws the ring `outset` px outside the area, over `host` (an ancestor; the window when
+  // null), instead of inside what it shows: for a page whose content runs to its edges.
+  void setRingOutset(int outset, QWidget *host = nullptr);
 
 protected:
   void focusInEvent(QFocusEvent *) override;
@@ -40,6 +40,7 @@ private:
   void placeRing();
   QScrollBar *bar() const;
   QPointer<QWidget> m_ring;
+  QPointer<QWidget> m_ringHost;
   Qt::Orientation m_orientation;
   int m_outset = 0;
   bool m_keyFocus = false;

@@ -164,15 +164,17 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QList<int>>("lines");
         QTest::addColumn<bool>("scrolls");
-        QTest::newRow("one short, 1440x900") << QSize(1440, 900) << QList<int>{0} << false;
-        QTest::newRow("one short, 1024x600") << QSize(1024, 600) << QList<int>{0} << true;   // shown from its answers up
-        QTest::newRow("four long, 1024x600") << QSize(1024, 600) << QList<int>{80, 120, 60, 200} << true;
+        QTest::addColumn<bool>("inputsScroll");   // each card's tool input, held to its share of the frame
+        QTest::newRow("one short, 1440x900") << QSize(1440, 900) << QList<int>{0} << false << false;
+        QTest::newRow("one short, 1024x600") << QSize(1024, 600) << QList<int>{0} << true << false;   // shown from its answers up
+        QTest::newRow("four long, 1024x600") << QSize(1024, 600) << QList<int>{80, 120, 60, 200} << true << true;
     }
     void frameIsAStopWhileItScrolls()
     {
         QFETCH(QSize, window);
         QFETCH(QList<int>, lines);
         QFETCH(bool, scrolls);
+        QFETCH(bool, inputsScroll);
         looks::applyLook(false, QStringLiteral("en"));
         ShellHarness h(m_backend.url().toString());
         QJsonArray approvals;
@@ -192,6 +194,19 @@ private Q_SLOTS:
             area->setFocus(Qt::TabFocusReason);
             const QByteArray fault = tab_cycle::stopFault(area, shell.get(), true, {});
             QVERIFY2(fault.isEmpty(), fault.constData());
+        }
+        // So is each card's tool input, its ring drawn round it in the card.
+        for (ApprovalCard *card : panel->approvals()->cards()) {
+            auto *input = card->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY(input);
+            QCOMPARE(input->verticalScrollBar()->maximum() > 0, inputsScroll);
+            QCOMPARE(bool(input->focusPolicy() & Qt::TabFocus), inputsScroll);
+            if (inputsScroll) {
+                input->setFocus(Qt::TabFocusReason);
+                looks::settle();
+                const QByteArray fault = tab_cycle::stopFault(input, shell.get(), true, looks::settle);
+                QVERIFY2(fault.isEmpty(), fault.constData());
+            }
         }
     }
 

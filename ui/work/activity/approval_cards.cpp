@@ -7,6 +7,7 @@
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/focus_guard.h"
 #include "ui/kit/frame_controls.h"
+#include "ui/kit/page_scroll.h"
 #include "ui/kit/plain_text.h"
 #include "ui/kit/press_guard.h"
 #include "ui/kit/style.h"
@@ -49,6 +50,8 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nul
 
 // More than any path that names a file.
 constexpr qsizetype pathChars = 4096;
+// The tool input's ring lies this far round it, inside the card's margin.
+constexpr int kInputRingOutset = 4;
 
 // A file named in a tool input: plain text that opens the file in the preview pane.
 class PathLine : public QLabel
@@ -148,17 +151,17 @@ public:
 
 // The tool input inside a card: its natural height up to a cap, scrolling beyond it, so that a
 // long diff never pushes the card's answers out of sight.
-class InputScroll : public QScrollArea
+// A Tab stop only while its cap makes it scroll; then it shows the ring just round it, in the
+// card's margin, since the input runs to its edges.
+class InputScroll : public PageScroll
 {
 public:
-    explicit InputScroll(QWidget *parent) : QScrollArea(parent)
+    explicit InputScroll(QWidget *card) : PageScroll(card)
     {
-        setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        viewport()->setAutoFillBackground(false);
+        setRingOutset(kInputRingOutset, card);
     }
 
     void setContent(QWidget *content)
@@ -202,12 +205,12 @@ protected:
         // The content grew or shrank (all rows of a diff shown, text wrapped anew).
         if (o == widget() && e->type() == QEvent::LayoutRequest)
             updateGeometry();
-        return QScrollArea::eventFilter(o, e);
+        return PageScroll::eventFilter(o, e);
     }
     void resizeEvent(QResizeEvent *e) override
     {
         const int before = e->oldSize().width();
-        QScrollArea::resizeEvent(e);
+        PageScroll::resizeEvent(e);
         // Wrapped text takes another height at another width.
         if (before != width())
             updateGeometry();
