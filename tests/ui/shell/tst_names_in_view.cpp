@@ -13,13 +13,16 @@
 // pull-request form, the preview's path), the terminal's tabs and the restart question; and
 // through the CLI and model-provider registries with the name given to a CLI, a provider and its
 // model, in the forms that offer them (the add-agent form and the two registries go to
-// <build>/screenshots/names_registry_<form>_<name>.png).
+// <build>/screenshots/names_registry_<form>_<name>.png); and through what the backend offers: an
+// SSH host and a skill in the new-team form (<build>/screenshots/names_offered_new_team_<name>.png),
+// an installed tool in the setup wizard, a document whose references are checked.
 #include "centre_harness.h"
 #include "shell_harness.h"
 #include "tests/support/drawn_text.h"
 #include "tests/support/screenshot_looks.h"
 #include "tests/support/shown_text.h"
 #include "tests/support/workspace_shell.h"
+#include "tests/ui/setup/status/setup_fixture.h"
 #include "tests/ui/teams/agent_dialogs/dialogs_harness.h"
 #include "tests/ui/teams/registries/registries_harness.h"
 #include "tests/ui/work/changes/changes_harness.h"
@@ -32,8 +35,12 @@
 #include "ui/kit/style.h"
 #include "ui/project/files/explorer.h"
 #include "ui/project/files/preview_pane.h"
+#include "ui/project/files/refs_check.h"
 #include "ui/services/centre_actions.h"
 #include "ui/setup/remote/access_token.h"
+#include "ui/setup/status/setup_agent_card.h"
+#include "ui/setup/wizard/agents_page.h"
+#include "ui/setup/wizard/setup_wizard.h"
 #include "ui/shell/banners.h"
 #include "ui/shell/left_pane.h"
 #include "ui/shell/session_bar.h"
@@ -46,6 +53,7 @@
 #include "ui/teams/fields/field_note.h"
 #include "ui/teams/fields/growing_text.h"
 #include "ui/teams/fields/model_fields.h"
+#include "ui/teams/new_team/form_pieces.h"
 #include "ui/teams/new_team/new_team_dialog.h"
 #include "ui/teams/new_team/team_agent_row.h"
 #include "ui/teams/registries/clis_dialog.h"
@@ -69,6 +77,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 
 using centre_test::editedModel;
 using centre_test::loadAndWait;
@@ -814,6 +823,92 @@ private Q_SLOTS:
         registry(QStringLiteral("CLIs"), "clis", openClisDialog, QStringLiteral("cliRow:hc"));
         if (QTest::currentTestFailed())
             return;
+
+        failed.removeAll(QString());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
+    }
+
+    // The last names the backend hands over: an SSH host and a skill offered by the new-team
+    // form, an installed tool in the setup wizard ("{name} {version} is installed at {path}", the
+    // path being the name too), and a document whose references are to be checked.
+    void hostileNamesInOfferedLists_data() { hostileNamesInAgentDialogs_data(); }
+
+    void hostileNamesInOfferedLists()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        QFETCH(QString, mark);
+        QFETCH(bool, cut);
+        looks::applyLook(false, QStringLiteral("en"));
+        QVERIFY(!m_backend
+                     .control("POST", QStringLiteral("newteam/setup"),
+                              QJsonObject{{"hosts", QJsonArray{name}},
+                                          {"skills", QJsonArray{QJsonObject{{"name", name}, {"description", "Does the work."}}}}})
+                     .isUndefined());
+        QVERIFY(setup_test::setTools(
+            m_backend, QJsonArray{setup_test::toolEntry(QStringLiteral("hx"), QJsonObject{{"name", name},
+                                                                                         {"installed", true},
+                                                                                         {"version", "1.0"},
+                                                                                         {"path", name}})}));
+        ShellHarness h(m_backend.url().toString());
+        h.connect();
+        QVERIFY(loadAndWait(m_backend, *h.app, editedModel(m_backend, [](QJsonObject &) {})));
+        QWidget context;
+        context.resize(1024, 768);
+        context.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&context));
+        QStringList failed;
+        const auto drawnIn = [&](const char *what, QWidget *w, int least) {
+            looks::settle();
+            failed << failuresOf(what, judge(drawn::textsOf(w), start, mark, cut, w->width()), least, mark);
+        };
+
+        // New team: the host picker's entries (hosts come trimmed) and the skill's row.
+        FormDialog *dialog = nullptr;
+        NewTeamForm *team = nullptr;
+        newTeamDialog(&context, h.app.get(), [&](FormDialog *d, NewTeamForm *f) {
+            dialog = d;
+            team = f;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(team, shellWaitMs);
+        const QString hostMark = name.trimmed() == name ? mark : visibleControls(name.trimmed());
+        failed << failuresOf("new team: SSH host picker", judgePickers(team->hostPick(), start, hostMark, kListedNameWidth), 1, hostMark);
+        QCOMPARE(team->skillRows().size(), 1);
+        drawnIn("new team: skill", team->skillRows().first(), 1);
+        // The picture shows the host chosen and the skill's row.
+        team->sshRow()->box()->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(team->hostLine()->isVisible(), shellWaitMs);
+        looks::settle();
+        for (QScrollArea *scroll : dialog->findChildren<QScrollArea *>())
+            if (scroll->isAncestorOf(team->skillRows().first()))
+                scroll->ensureWidgetVisible(team->skillRows().first());
+        looks::settle();
+        QVERIFY(dialog->grab().save(looks::shotDir() + QStringLiteral("/names_offered_new_team_%1.png").arg(rowTag())));
+        dialog->finish(QDialog::Rejected);
+        QVERIFY(QTest::qWaitFor([] { return openDialog() == nullptr; }, shellWaitMs));
+
+        // Setup: the installed tool's card, opened.
+        showSetupWizard(&context, h.app.get(), true, [] {});
+        SetupWizard *wizard = SetupWizard::current();
+        QVERIFY(wizard);
+        wizard->go(SetupWizard::Agents);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard->agentsPage()->card(QStringLiteral("hx")), shellWaitMs);
+        SetupAgentCard *card = wizard->agentsPage()->card(QStringLiteral("hx"));
+        card->setExpanded(true);
+        QTRY_VERIFY_WITH_TIMEOUT(card->stepRows().size() > 1, shellWaitMs);
+        QCOMPARE(card->stepRows().at(1)->step().kind, ToolStep::Kind::Installed);
+        drawnIn("setup: installed", card->stepRows().at(1), 2);
+        wizard->closeWizard();
+        QTRY_VERIFY_WITH_TIMEOUT(SetupWizard::current() == nullptr, shellWaitMs);
+
+        // Files: the question before a document's references leave the project.
+        checkReferencesDialog(&context, h.app.get(), name);
+        ConfirmDialog *ask = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (ask = registries_test::openDialogOf<ConfirmDialog>()) != nullptr; }, shellWaitMs));
+        looks::settle();
+        failed << failuresOf("files: check references", judgeDialog(ask, start, mark, cut), 1, mark);
+        ask->finish(QDialog::Rejected);
+        QVERIFY(QTest::qWaitFor([] { return registries_test::openDialogOf<ConfirmDialog>() == nullptr; }, shellWaitMs));
 
         failed.removeAll(QString());
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));

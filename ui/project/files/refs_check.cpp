@@ -3,6 +3,7 @@
 #include "core/app_controller.h"
 #include "core/text/i18n.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/files/busy_circle.h"
@@ -121,7 +122,7 @@ void checkReferencesDialog(QWidget *context, AppController *app, const std::opti
                       ::tr(QStringLiteral("The references of {path} are looked up in Crossref and PubMed (about a "
                                           "second per reference): the document's reference list is sent to these "
                                           "services."),
-                           {{QStringLiteral("path"), *path}}),
+                           {{QStringLiteral("path"), inlineName(*path)}}),
                       ::tr(QStringLiteral("Check references")), opts,
                       [ctx, appGuard, session, path](bool ok) {
                           if (!ok || !ctx || !appGuard)

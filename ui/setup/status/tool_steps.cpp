@@ -1,6 +1,7 @@
 #include "ui/setup/status/tool_steps.h"
 
 #include "core/text/i18n.h"
+#include "ui/kit/plain_text.h"
 #include "ui/setup/status/setup_texts.h"
 
 QString signInText(const SetupTool &tool)
@@ -24,9 +25,9 @@ QList<ToolStep> toolSteps(const SetupTool &tool, const std::optional<SetupTest> 
     if (tool.installed) {
         steps.append({K::Installed, ::tr(QStringLiteral("Installed")),
                       ::tr(QStringLiteral("{name} {version} is installed at {path}."),
-                           {{QStringLiteral("name"), tool.name},
+                           {{QStringLiteral("name"), inlineName(tool.name)},
                             {QStringLiteral("version"), tool.version.value_or(QString())},
-                            {QStringLiteral("path"), tool.path.value_or(tool.command)}}),
+                            {QStringLiteral("path"), inlineName(tool.path.value_or(tool.command))}}),
                       {}, true});
     } else if (!tool.install.isEmpty()) {
         steps.append({K::Install, SetupTexts::pasteCommandTitle(),

@@ -19,7 +19,8 @@ CheckRow::CheckRow(const QString &title, const QString &subtitle, QWidget *paren
     row->addWidget(m_box, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto *titleLabel = new ToneLabel(title, [] { return theme().text; }, 13, 600, this);
+    // Shown as it is: with a buddy, a label would take an "&" in a title as a shortcut mark.
+    auto *titleLabel = new ToneLabel(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")), [] { return theme().text; }, 13, 600, this);
     titleLabel->setBuddy(m_box);
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {

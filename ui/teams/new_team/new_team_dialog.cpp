@@ -6,6 +6,7 @@
 #include "ui/kit/dropdown.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/plain_text.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/services/shell_services.h"
@@ -210,7 +211,7 @@ NewTeamForm::NewTeamForm(AppController *app, std::shared_ptr<NewTeamState> state
     hostRow->setSpacing(8);
     QList<PickItem> hosts;
     for (const QString &h : m_state->remoteHosts)
-        hosts.append({h, h});
+        hosts.append({h, listedName(h)});
     m_hostPick = new Pick(m_state->remoteHost, hosts, [this](const QVariant &value) {
         if (value.isValid())
             chooseHost(value.toString());
@@ -248,7 +249,8 @@ void NewTeamForm::buildSkills(QVBoxLayout *into)
         return;
     into->addWidget(sectionLabel(QStringLiteral("Skills"), {}, this));
     for (const OfferedSkill &skill : m_state->offeredSkills) {
-        auto *row = new CheckRow(skill.name, skill.description, this, 3);
+        // A skill's title stands alone on its row: one line, what it holds shown, cut when long.
+        auto *row = new CheckRow(listedName(skill.name, uiFont(13, 600)), skill.description, this, 3);
         const QString name = skill.name;
         connect(row, &CheckRow::toggled, this, [this, name](bool on) {
             m_state->toggleSkill(name, on);

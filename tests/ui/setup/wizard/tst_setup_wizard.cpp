@@ -1,6 +1,7 @@
 // The setup wizard on a controller connected to the test backend: when it opens (once, and
 // never twice at a time), what closing stores, the 10 s refresh that runs only on the visible
 // agents page, the agents page and the agent cards with their steps.
+#include "tests/support/bare_names.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/tab_cycle.h"
 #include "tests/ui/setup/status/setup_fixture.h"
@@ -228,13 +229,13 @@ private Q_SLOTS:
     {
         // No version: an empty text in its place; no path: the command.
         const auto steps = toolSteps(toolFrom(obj(R"({"installed":true,"name":"Claude Code"})")), std::nullopt);
-        QCOMPARE(steps.at(1).body, QStringLiteral("Claude Code  is installed at claude."));
+        QCOMPARE(bare(steps.at(1).body), QStringLiteral("Claude Code  is installed at claude."));
         QCOMPARE(steps.at(0).body, SetupTexts::terminalHint());
         QVERIFY(!steps.at(0).body.contains(QStringLiteral("⌘")));
         const auto withPath = toolSteps(
             toolFrom(obj(R"({"installed":true,"name":"Claude Code","version":"2.1","path":"/opt/bin/claude"})")),
             std::nullopt);
-        QCOMPARE(withPath.at(1).body, QStringLiteral("Claude Code 2.1 is installed at /opt/bin/claude."));
+        QCOMPARE(bare(withPath.at(1).body), QStringLiteral("Claude Code 2.1 is installed at /opt/bin/claude."));
         // Sign-in texts: "more" wins over the id.
         QVERIFY(signInText(toolFrom(obj(R"({"group":"more"})"))).startsWith(QStringLiteral("Run it once")));
         SetupTool gemini = toolFrom(obj(R"({"group":"more"})"));
