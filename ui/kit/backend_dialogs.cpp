@@ -6,9 +6,11 @@
 #include "core/backend/local_backend.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/focus_guard.h"
+#include "ui/kit/focus_ring.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,23 +36,40 @@ constexpr int kLogHeight = 480;
 
 QString dashText() { return QStringLiteral("—"); }
 
-// The rounded block behind the log, in the colour of the kit's monospace blocks.
+// The rounded block behind the log, in the colour of the kit's monospace blocks. While the log
+// holds the focus from the keyboard the block shows the focus ring: the log's caret alone blinks,
+// and in a long log it stands out of view at the top.
 class LogFrame : public ThemedWidget {
 public:
-  LogFrame(QWidget *child, QWidget *parent) : ThemedWidget(parent) {
+  LogFrame(QWidget *child, QWidget *parent) : ThemedWidget(parent), m_child(child) {
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(8, 8, 4, 8);
     l->addWidget(child);
+    child->installEventFilter(this);
   }
 
 protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == m_child && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+      const auto *focus = static_cast<QFocusEvent *>(event);
+      m_ring = event->type() == QEvent::FocusIn && keyboardFocusReason(focus->reason());
+      update();
+    }
+    return ThemedWidget::eventFilter(watched, event);
+  }
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(theme().container);
     p.drawRoundedRect(QRectF(rect()), 6, 6);
+    if (m_ring && m_child->hasFocus())
+      paintFocusRing(p, QRectF(rect()), 6);
   }
+
+private:
+  QWidget *m_child;
+  bool m_ring = false;
 };
 
 // A value of a status row: plain text in the body size, optionally selectable.

@@ -4,9 +4,11 @@
 #include "tests/support/tab_cycle.h"
 #include "tests/ui/shell/centre_harness.h"
 
+#include "ui/kit/backend_dialogs.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/page_scroll.h"
+#include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
 #include "ui/project/panels/knowledge_panel.h"
 #include "ui/project/panels/locks_panel.h"
@@ -15,6 +17,7 @@
 #include "ui/project/panels/usage_panel.h"
 #include "ui/work/team/agents_panel.h"
 #include "ui/work/team/team_roster.h"
+#include "ui/setup/settings/sections.h"
 #include "ui/setup/settings/settings_window.h"
 #include "ui/teams/new_team/new_session_dialog.h"
 #include "ui/teams/new_team/new_team_dialog.h"
@@ -115,6 +118,10 @@ class TestPageFocusMarks : public QObject {
             newSessionDialog(m_main.get(), m_h->app.get());
         else if (which == QLatin1String("new team"))
             newTeamDialog(m_main.get(), m_h->app.get());
+        else if (which == QLatin1String("licences"))
+            licensesDialog(m_main.get());
+        else if (which == QLatin1String("backend log"))
+            backendLogDialog(m_main.get(), m_h->app.get());
         else
             settingsWindow(m_main.get(), m_h->app.get())->showSection(which.mid(int(sizeof("settings ")) - 1));
         QWidget *d = nullptr;
@@ -132,6 +139,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(startConnected(m_backend, m_h), qPrintable(m_backend.errorString()));
+        // The program's palette and style sheet: text fields draw their focus frame from it.
+        ThemeManager::instance().applyTo(qApp);
     }
     void cleanup()
     {
@@ -228,6 +237,34 @@ private Q_SLOTS:
         }
         const bool tables = dialog == QLatin1String("locks panel") || dialog == QLatin1String("usage panel");
         QCOMPARE(sideways > 0, tables && main.width() < 500);
+    }
+
+    // Dialogs of read-only text: the text views are stops, and show it.
+    void textViewsShowTheirFocus_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("forward");
+        for (const char *dialog : {"licences", "backend log"}) {
+            QTest::newRow(dialog) << dialog << true;
+            QTest::newRow(qPrintable(QLatin1String(dialog) + QStringLiteral(", backwards"))) << dialog << false;
+        }
+    }
+    void textViewsShowTheirFocus()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, forward);
+        QWidget *d = open(dialog, QSize(1200, 900));
+        QVERIFY(d);
+        // The log's caret is no mark: it blinks, and in a long log it stands out of view at the top.
+        if (auto *log = d->findChild<BackendLogView *>())
+            log->setCursorWidth(0);
+        const tab_cycle::Walk walk = tab_cycle::walk(d, forward);
+        QVERIFY2(walk.fault.isEmpty(), walk.fault.constData());
+        QVERIFY(walk.stops.size() >= 2);
+        // Each text view is one of the stops.
+        for (QAbstractScrollArea *text : d->findChildren<QAbstractScrollArea *>())
+            if (text->isVisible())
+                QVERIFY2(walk.stops.contains(text), text->metaObject()->className());
     }
 
     // The other project panels' pages, stop by stop: their lists and tables are checked apart.
