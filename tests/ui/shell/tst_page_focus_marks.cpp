@@ -10,6 +10,7 @@
 #include "ui/kit/page_scroll.h"
 #include "ui/kit/style.h"
 #include "ui/kit/widgets.h"
+#include "ui/project/files/refs_check.h"
 #include "ui/project/panels/knowledge_panel.h"
 #include "ui/project/panels/locks_panel.h"
 #include "ui/project/panels/panel_table.h"
@@ -24,7 +25,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QTextBrowser>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -122,6 +126,16 @@ class TestPageFocusMarks : public QObject {
             licensesDialog(m_main.get());
         else if (which == QLatin1String("backend log"))
             backendLogDialog(m_main.get(), m_h->app.get());
+        else if (which == QLatin1String("refs results")) {
+            const QJsonObject answer = QJsonDocument::fromJson(
+                R"({"count": {"verified": 1, "mismatch": 0, "not_found": 1}, "section": true, "results": [)"
+                R"({"ref": "Smith 2020. A real paper.", "result": {"status": "verified", "record": {"title": "A real paper",)"
+                R"( "journal": "Nature", "year": 2020, "url": "https://doi.org/10.1/x"}}},)"
+                R"({"ref": "Jones 2019", "result": {"status": "not_found"}}]})").object();
+            if (!m_backend.control("POST", QStringLiteral("refs/answer"), QJsonObject{{"answer", answer}}).isBool())
+                return nullptr;
+            (new RefsResultDialog(m_main.get(), m_h->app.get(), *m_h->app->sid(), QString(), QStringLiteral("x")))->show();
+        }
         else
             settingsWindow(m_main.get(), m_h->app.get())->showSection(which.mid(int(sizeof("settings ")) - 1));
         QWidget *d = nullptr;
@@ -244,7 +258,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<bool>("forward");
-        for (const char *dialog : {"licences", "backend log"}) {
+        for (const char *dialog : {"licences", "backend log", "refs results"}) {
             QTest::newRow(dialog) << dialog << true;
             QTest::newRow(qPrintable(QLatin1String(dialog) + QStringLiteral(", backwards"))) << dialog << false;
         }
@@ -255,6 +269,17 @@ private Q_SLOTS:
         QFETCH(bool, forward);
         QWidget *d = open(dialog, QSize(1200, 900));
         QVERIFY(d);
+        // The results' links are stops inside the view (Tab walks them, as in a browser), which a
+        // walk that takes the focus away at each stop would restart: the view is checked alone.
+        if (auto *refs = qobject_cast<RefsResultDialog *>(d)) {
+            QTRY_VERIFY_WITH_TIMEOUT(refs->phase() != QLatin1String("pending"), waitMs);
+            QWidget *results = refs->results();
+            QVERIFY(results->focusPolicy() & Qt::TabFocus);
+            results->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            const QByteArray fault = tab_cycle::stopFault(results, d, forward, {});
+            QVERIFY2(fault.isEmpty(), fault.constData());
+            return;
+        }
         // The log's caret is no mark: it blinks, and in a long log it stands out of view at the top.
         if (auto *log = d->findChild<BackendLogView *>())
             log->setCursorWidth(0);
