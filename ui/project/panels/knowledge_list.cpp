@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
 
 namespace {
 
@@ -431,13 +432,10 @@ void KnowledgeList::keyPressEvent(QKeyEvent *event)
     }
     switch (event->key()) {
     case Qt::Key_Down:
-        m_current = qMin(int(m_rows.size()) - 1, m_current + 1);
-        m_keyRing = true;
-        update();
-        return;
     case Qt::Key_Up:
-        m_current = qMax(0, m_current - 1);
+        m_current = event->key() == Qt::Key_Down ? qMin(int(m_rows.size()) - 1, m_current + 1) : qMax(0, m_current - 1);
         m_keyRing = true;
+        revealCurrent();
         update();
         return;
     case Qt::Key_Return:
@@ -452,6 +450,23 @@ void KnowledgeList::keyPressEvent(QKeyEvent *event)
     default: break;
     }
     QWidget::keyPressEvent(event);
+}
+
+// The list is as tall as its blocks; the page around it scrolls the current one into view.
+void KnowledgeList::revealCurrent()
+{
+    relayout();
+    if (m_current < 0 || m_current >= m_blocks.size())
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+            continue;
+        const Block &b = m_blocks.at(m_current);
+        const QPoint top = mapTo(area->widget(), QPoint(0, b.top));
+        area->ensureVisible(top.x(), top.y() + b.height / 2, 0, b.height / 2 + pad);
+        return;
+    }
 }
 
 void KnowledgeList::focusInEvent(QFocusEvent *event)

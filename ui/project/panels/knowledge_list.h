@@ -92,6 +92,7 @@ private:
     std::shared_ptr<const MdLayout> valueLayout(int row) const;
     std::shared_ptr<const MdLayout> valueLayout(int row, int width) const;
     void clearSelection();
+    void revealCurrent();
 
     LinkHost *m_links;
     QList<KnowledgeRow> m_rows;

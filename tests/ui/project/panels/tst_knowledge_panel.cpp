@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 
 using namespace centre_test;
 using panels_test::showPanel;
@@ -127,6 +128,38 @@ private Q_SLOTS:
 
         QVERIFY(setKnowledge(QJsonArray{}));
         QVERIFY(panel->emptyShown());
+    }
+
+    // In a page too small for the list, Up and Down bring the entry they move to into view,
+    // buttons and all.
+    void keysRevealTheCurrentEntry()
+    {
+        QJsonArray entries;
+        for (int i = 0; i < 6; ++i)
+            entries.append(QJsonObject{{QStringLiteral("key"), QStringLiteral("entry-%1").arg(i)},
+                                       {QStringLiteral("value"), QStringLiteral("What entry %1 says.").arg(i)}});
+        QVERIFY(setKnowledge(entries));
+        KnowledgePanel *panel = showPanel<KnowledgePanel>(m_window, &app(), QSize(420, 320));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto *page = panel->findChild<QScrollArea *>();
+        auto *list = panel->findChild<KnowledgeList *>();
+        QVERIFY(page && list);
+        list->setFocus(Qt::TabFocusReason);
+        const auto shown = [&](int row) {
+            const QRect view(page->viewport()->mapTo(m_window.get(), QPoint(0, 0)), page->viewport()->size());
+            const QRect edit = list->buttonRect(row, KnowledgeList::Part::Edit);
+            return view.contains(QRect(list->mapTo(m_window.get(), edit.topLeft()), edit.size()));
+        };
+        QCOMPARE(list->currentRow(), 0);
+        for (int row = 1; row < 6; ++row) {
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(list->currentRow(), row);
+            QVERIFY2(shown(row), qPrintable(QString::number(row)));
+        }
+        for (int row = 4; row >= 0; --row) {
+            QTest::keyClick(list, Qt::Key_Up);
+            QVERIFY2(shown(row), qPrintable(QString::number(row)));
+        }
     }
 
     // An entry filed under a word of its own opens with that word in the picker (not a blank
