@@ -274,6 +274,8 @@ private Q_SLOTS:
         if (auto *refs = qobject_cast<RefsResultDialog *>(d)) {
             QTRY_VERIFY_WITH_TIMEOUT(refs->phase() != QLatin1String("pending"), waitMs);
             QWidget *results = refs->results();
+            // The results come in after the dialog is shown: it lays them out on a later turn.
+            QTRY_VERIFY_WITH_TIMEOUT(tab_cycle::shownWhole(results), waitMs);
             QVERIFY(results->focusPolicy() & Qt::TabFocus);
             results->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             const QByteArray fault = tab_cycle::stopFault(results, d, forward, {});
