@@ -17,31 +17,31 @@ class QScrollBar;
 // does the same across: a stop while its content is wider than itself, Left, Right, Home and
 // End scroll it.
 class PageScroll : public QScrollArea {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit PageScroll(QWidget *parent = nullptr, Qt::Orientation orientation = Qt::Vertical);
-  ~PageScroll() override;
-  bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
-  // Draws the ring `outset` px outside the area, over `host` (an ancestor; the window when
-  // null), instead of inside what it shows: for a page whose content runs to its edges.
-  void setRingOutset(int outset, QWidget *host = nullptr);
+    explicit PageScroll(QWidget *parent = nullptr, Qt::Orientation orientation = Qt::Vertical);
+    ~PageScroll() override;
+    bool showsFocusRing() const { return m_keyFocus && hasFocus(); }
+    // Draws the ring `outset` px outside the area, over `host` (an ancestor; the window when
+    // null), instead of inside what it shows: for a page whose content runs to its edges.
+    void setRingOutset(int outset, QWidget *host = nullptr);
 
 protected:
-  void focusInEvent(QFocusEvent *) override;
-  void focusOutEvent(QFocusEvent *) override;
-  void keyPressEvent(QKeyEvent *) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
-  void moveEvent(QMoveEvent *) override;
-  void resizeEvent(QResizeEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
-  void showRing(bool on);
-  void reveal(QWidget *child);
-  void placeRing();
-  QScrollBar *bar() const;
-  QPointer<QWidget> m_ring;
-  QPointer<QWidget> m_ringHost;
-  Qt::Orientation m_orientation;
-  int m_outset = 0;
-  bool m_keyFocus = false;
+    void showRing(bool on);
+    void reveal(QWidget *child);
+    void placeRing();
+    QScrollBar *bar() const;
+    QPointer<QWidget> m_ring;
+    QPointer<QWidget> m_ringHost;
+    Qt::Orientation m_orientation;
+    int m_outset = 0;
+    bool m_keyFocus = false;
 };
