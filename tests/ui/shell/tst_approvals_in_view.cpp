@@ -88,6 +88,23 @@ class TestApprovalsInView : public QObject {
         return QTest::qWaitFor([&] { return h.app->state() && h.app->state()->approvals().size() == approvals.size(); }, shellWaitMs);
     }
 
+    // A shell of `window` on the activity tab with one waiting card per entry of `lines` (a Write
+    // of that many lines, a command for 0), every card built and settled; null when they did not come.
+    std::unique_ptr<Shell> cardsShown(ShellHarness &h, const QList<int> &lines, QSize window)
+    {
+        QJsonArray approvals;
+        for (int i = 0; i < lines.size(); ++i)
+            approvals.append(approval(50 + i, 1 + i % 3, lines.at(i)));
+        if (!waiting(h, approvals))
+            return nullptr;
+        auto shell = workspace_test::showShell(h.app.get(), window.width(), window.height());
+        ActivityPanel *panel = shell ? activityOf(shell.get()) : nullptr;
+        if (!panel || !QTest::qWaitFor([&] { return panel->approvals()->cards().size() == lines.size(); }, shellWaitMs))
+            return nullptr;
+        looks::settle();
+        return shell;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -119,16 +136,9 @@ private Q_SLOTS:
         looks::applyLook(false, QStringLiteral("en"));
         PressClock presses;
         ShellHarness h(m_backend.url().toString());
-        QJsonArray approvals;
-        for (int i = 0; i < lines.size(); ++i)
-            approvals.append(approval(50 + i, 1 + i % 3, lines.at(i)));
-        QVERIFY(waiting(h, approvals));
-        auto shell = workspace_test::showShell(h.app.get(), window.width(), window.height());
+        auto shell = cardsShown(h, lines, window);
         QVERIFY(shell);
         ActivityPanel *panel = activityOf(shell.get());
-        QVERIFY(panel);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->approvals()->cards().size(), lines.size(), shellWaitMs);
-        looks::settle();
         ApprovalArea *area = panel->approvalsArea();
         QList<qint64> decided;
         for (int i = int(lines.size()) - 1; i >= 0; --i) {
@@ -177,16 +187,9 @@ private Q_SLOTS:
         QFETCH(bool, inputsScroll);
         looks::applyLook(false, QStringLiteral("en"));
         ShellHarness h(m_backend.url().toString());
-        QJsonArray approvals;
-        for (int i = 0; i < lines.size(); ++i)
-            approvals.append(approval(50 + i, 1 + i % 3, lines.at(i)));
-        QVERIFY(waiting(h, approvals));
-        auto shell = workspace_test::showShell(h.app.get(), window.width(), window.height());
+        auto shell = cardsShown(h, lines, window);
         QVERIFY(shell);
         ActivityPanel *panel = activityOf(shell.get());
-        QVERIFY(panel);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->approvals()->cards().size(), lines.size(), shellWaitMs);
-        looks::settle();
         ApprovalArea *area = panel->approvalsArea();
         QCOMPARE(area->verticalScrollBar()->maximum() > 0, scrolls);
         QCOMPARE(bool(area->focusPolicy() & Qt::TabFocus), scrolls);
