@@ -16,6 +16,7 @@
 // <build>/screenshots/names_registry_<form>_<name>.png); and through what the backend offers: an
 // SSH host and a skill in the new-team form (<build>/screenshots/names_offered_new_team_<name>.png),
 // an installed tool in the setup wizard, a document whose references are checked.
+#include "tests/support/dialog_state.h"
 #include "centre_harness.h"
 #include "shell_harness.h"
 #include "tests/support/drawn_text.h"
@@ -244,15 +245,6 @@ QString rowTag()
     return QString::fromUtf8(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
 }
 
-// The kit's dialog that is open, none when none is.
-ModalDialog *openDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible() && !d->finished())
-            return d;
-    return nullptr;
-}
-
 // What a dialog draws outside its fields, judged as a place: a field holds a name as it is sent
 // back (Rename's current name, a role of one's own), for the person to edit.
 Verdict judgeDialog(QWidget *dialog, const QString &start, const QString &mark, bool cut)
@@ -454,10 +446,10 @@ private Q_SLOTS:
         QJsonObject changes{{"plain.txt", "x\n"}};
         if (file)
             changes.insert(name, QStringLiteral("x\n"));
-        QJsonObject spec{{"session_id", "demo-web"}, {"remote", true}, {"changes", changes}};
+        QJsonObject repo{{"session_id", "demo-web"}, {"remote", true}, {"changes", changes}};
         if (hasBranch)
-            spec.insert("branches", QJsonArray{branch, QString(branch + QStringLiteral("-2"))});
-        QVERIFY(!setupRepo(m_backend, spec).isEmpty());
+            repo.insert("branches", QJsonArray{branch, QString(branch + QStringLiteral("-2"))});
+        QVERIFY(!setupRepo(m_backend, repo).isEmpty());
         if (hasBranch)
             QCOMPARE(m_backend.post(QStringLiteral("/api/git/switch"), QJsonObject{{"session_id", "demo-web"}, {"branch", branch}}).status, 200);
         // Linus's workspace (slot 2, the agent of that name) with the same changes.

@@ -1,6 +1,7 @@
 // The Tab cycles of the dialogs and the project panels, by keyboard alone: every stop lies in view
 // and shows its mark, in a window where the page fits and in one small enough to scroll. A page
 // that scrolls is a stop only while it has something to scroll.
+#include "tests/support/dialog_state.h"
 #include "tests/support/tab_cycle.h"
 #include "tests/ui/shell/centre_harness.h"
 
@@ -60,13 +61,6 @@ FormDialog *kitForm(QWidget *context, int fields)
     return formDialog(context, build, [](FormReply r) { r.accept(); }, QStringLiteral("Save"), QStringLiteral("A form"));
 }
 
-QWidget *openDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<ModalDialog *>(w); d && d->isVisible() && !d->finished())
-            return d;
-    return nullptr;
-}
 } // namespace
 
 class TestPageFocusMarks : public QObject {

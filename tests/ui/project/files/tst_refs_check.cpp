@@ -1,6 +1,7 @@
 // The references check against the test backend: the paste form, the confirmation before a
 // file's text leaves, the result dialog, the report and the links it opens.
 
+#include "tests/support/dialog_state.h"
 #include "files_harness.h"
 
 #include "ui/kit/widgets.h"
@@ -20,14 +21,6 @@
 using namespace files_test;
 
 namespace {
-template <typename T> T *openDialog()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->isVisible() && !d->finished())
-            return d;
-    return nullptr;
-}
-
 QJsonObject richAnswer()
 {
     return QJsonDocument::fromJson(R"({)"

@@ -3,6 +3,7 @@
 // Helpers shared by the panel tests: request bodies from the backend's log, the open dialogs,
 // and a state pushed straight through the socket.
 
+#include "tests/support/dialog_state.h"
 #include "tests/ui/shell/centre_harness.h"
 #include "ui/kit/dialogs.h"
 
@@ -17,15 +18,6 @@ inline QList<QJsonObject> bodiesOf(TestBackend &backend, const QString &path)
     for (const QJsonValue &v : backend.requestLog(path))
         out.append(v.toObject().value(QStringLiteral("body")).toObject());
     return out;
-}
-
-template <typename Dialog>
-Dialog *openDialog()
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible() && !d->finished())
-            return d;
-    return nullptr;
 }
 
 inline int openDialogCount()

@@ -4,6 +4,7 @@
 // repositories, and helpers to prepare a repository, read what the backend received and find
 // the dialogs a view opened.
 
+#include "tests/support/dialog_state.h"
 #include "tests/ui/shell/centre_harness.h"
 
 #include "core/model/dashboard_state.h"
@@ -73,15 +74,6 @@ inline QList<QJsonObject> bodiesOf(TestBackend &backend, const QString &path)
         if (v.toObject().value(QStringLiteral("method")).toString() == QLatin1String("POST"))
             out.append(v.toObject().value(QStringLiteral("body")).toObject());
     return out;
-}
-
-template <typename Dialog>
-Dialog *openDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible() && !d->finished())
-            return d;
-    return nullptr;
 }
 
 // Forgets the controller's git data and loads the scope afresh, once no poll is in flight
